@@ -1,0 +1,82 @@
+#pragma once
+// A 24-bit bitmap and the block transfers the game draws with.
+//
+// Pixels are stored top-down, three bytes each in blue, green, red order, rows packed with no
+// padding (stride = 3 * width). Every transfer clips against both the source and the destination
+// bitmap, negative coordinates included, and never touches memory outside either.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kelvane {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb kBlack{0, 0, 0};
+
+// Raster operations of a block transfer: how a source pixel S combines with a destination pixel D.
+enum class Rop {
+    Copy,   // D := S
+    Erase,  // D := S AND (NOT D)
+    Invert, // D := S XOR D
+};
+
+class Bitmap {
+public:
+    Bitmap() = default;
+    Bitmap(int width, int height); // every pixel black
+
+    int width() const noexcept { return width_; }
+    int height() const noexcept { return height_; }
+    bool empty() const noexcept { return width_ == 0 || height_ == 0; }
+    std::size_t stride() const noexcept { return static_cast<std::size_t>(width_) * 3; }
+
+    // Changes the size; every pixel becomes black. Negative sizes are taken as 0.
+    void resize(int width, int height);
+
+    std::uint8_t* row(int y) noexcept { return data_.data() + static_cast<std::size_t>(y) * stride(); }
+    const std::uint8_t* row(int y) const noexcept {
+        return data_.data() + static_cast<std::size_t>(y) * stride();
+    }
+    std::uint8_t* data() noexcept { return data_.data(); }
+    const std::uint8_t* data() const noexcept { return data_.data(); }
+    std::size_t size_bytes() const noexcept { return data_.size(); }
+
+    // Unchecked pixel access; (x, y) must lie inside.
+    Rgb pixel(int x, int y) const noexcept {
+        const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * 3;
+        return Rgb{p[2], p[1], p[0]};
+    }
+    void set_pixel(int x, int y, Rgb c) noexcept {
+        std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * 3;
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+    }
+
+    // Fills the rectangle [x, x+w) x [y, y+h), clipped to the bitmap.
+    void fill(int x, int y, int w, int h, Rgb c) noexcept;
+    void fill(Rgb c) noexcept { fill(0, 0, width_, height_, c); }
+
+    friend bool operator==(const Bitmap&, const Bitmap&) = default;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> data_;
+};
+
+// Transfers the w x h block of src at (sx, sy) onto dst at (dx, dy).
+void Blit(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy, Rop rop) noexcept;
+
+// The same block mirrored left to right. The destination's first written column is dx + w and
+// the block fills leftward: source column sx + i lands in destination column dx + w - i, so the
+// block covers columns dx + 1 to dx + w.
+void BlitMirrored(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy,
+                  Rop rop) noexcept;
+
+} // namespace kelvane

@@ -1,0 +1,40 @@
+#include "stage.hpp"
+
+namespace kelvane {
+
+void RenderStage(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet) {
+    stageImage.fill(kBlack);
+    const int rows = stageImage.height() / kTileSize;
+    const int columns = stageImage.width() / kTileSize;
+    for (int row = 0; row < rows && row < map.rows(); ++row) {
+        for (int column = 0; column < columns && column < map.columns(); ++column) {
+            const std::int32_t t = map.at(column, row);
+            if (t == kEmptyCell) continue;
+            const int sx = (t % kTilesPerSheetRow) * kTileSize;
+            const int sy = (t / kTilesPerSheetRow) * kTileSize;
+            Blit(stageImage, column * kTileSize, row * kTileSize, kTileSize, kTileSize, tileSheet, sx, sy, Rop::Copy);
+        }
+    }
+}
+
+Camera PlaceCamera(std::int32_t heroX, std::int32_t heroY, std::int32_t stageWidth, std::int32_t stageHeight) noexcept {
+    // Computed in 64 bits: the hero's position may be anywhere in the 32-bit range.
+    auto clamp = [](std::int64_t v, std::int64_t hi) -> std::int32_t {
+        if (v < 0) return 0;
+        if (v > hi) return static_cast<std::int32_t>(hi);
+        return static_cast<std::int32_t>(v);
+    };
+    Camera cam;
+    cam.CamX = clamp(std::int64_t{heroX} - 112, std::int64_t{stageWidth} - kViewWidth);
+    cam.CamY = clamp(std::int64_t{heroY} - 96, std::int64_t{stageHeight} - kViewHeight);
+    return cam;
+}
+
+void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam) noexcept {
+    const bool inside = cam.CamX >= 0 && cam.CamY >= 0 && cam.CamX + kViewWidth <= stageImage.width() &&
+                        cam.CamY + kViewHeight <= stageImage.height();
+    if (!inside) backBuffer.fill(kBlack);
+    Blit(backBuffer, 0, 0, kViewWidth, kViewHeight, stageImage, cam.CamX, cam.CamY, Rop::Copy);
+}
+
+} // namespace kelvane

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine (installs what is missing), builds everything and runs every test:
+# the normal build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
+# fuzzing runs, and the Windows build with its end-to-end check under wine.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+
+PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
+          clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb xdotool x11-utils imagemagick)
+
+install_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "== installing: ${missing[*]}"
+    local SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null; then SUDO="sudo"; else
+            echo "missing packages (${missing[*]}) and no root rights: install them and run again" >&2
+            exit 1
+        fi
+    fi
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() { # build DIR [cmake args...]
+    local dir=$1; shift
+    cmake -S "$ROOT" -B "$dir" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    cmake --build "$dir" -j "$JOBS"
+}
+
+install_packages
+mkdir -p out
+
+# The Windows executable, cross-built with MinGW-w64; the main build's tests run it under wine.
+WIN_ARGS=()
+if [ -x src/platform/win32/build.sh ]; then
+    echo "== Windows build"
+    src/platform/win32/build.sh "$ROOT/build-win"
+    WIN_ARGS=(-DKELVANE_WIN_EXE="$ROOT/build-win/bin/kelvane.exe")
+fi
+
+echo "== build and test"
+build build -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON "${WIN_ARGS[@]}"
+(cd build && ctest --output-on-failure -j "$JOBS")
+
+echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON -DKELVANE_SANITIZE=ON \
+    -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j "$JOBS" -LE window)
+
+if [ -x fuzz/run.sh ]; then
+    echo "== fuzzing, ${FUZZ_SECONDS}s a target"
+    build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON \
+        -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
+    fuzz/run.sh "$ROOT/build-fuzz" "$FUZZ_SECONDS"
+fi
+
+echo "== all tests passed"
