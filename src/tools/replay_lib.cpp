@@ -1,0 +1,155 @@
+#include "replay_lib.hpp"
+
+#include <charconv>
+#include <istream>
+#include <sstream>
+
+namespace kelvane {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+Movie::Run ParseLine(std::string_view line, long long number) {
+    Movie::Run run;
+    run.count = 1;
+    std::string_view keys = line;
+    const std::size_t star = line.find('*');
+    if (star != std::string_view::npos) {
+        keys = line.substr(0, star);
+        const std::string_view count = line.substr(star + 1);
+        std::uint64_t k = 0;
+        const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), k);
+        if (count.empty() || ec != std::errc() || end != count.data() + count.size() || count.front() == '+')
+            throw MovieError(number, "bad repeat count \"" + std::string(count) + "\" (expected *K with K >= 1)");
+        if (k < 1) throw MovieError(number, "repeat count must be at least 1");
+        run.count = k;
+    }
+    if (keys.empty()) throw MovieError(number, "no keys before '*' (use '.' for no key)");
+    if (keys == ".") return run;
+    for (char c : keys) {
+        switch (c) {
+        case 'L': run.keys.Left = true; break;
+        case 'R': run.keys.Right = true; break;
+        case 'D': run.keys.Down = true; break;
+        case 'Z': run.keys.Z = true; break;
+        case 'X': run.keys.X = true; break;
+        default:
+            throw MovieError(number, "unexpected \"" + std::string(1, c) + "\" in \"" + std::string(line) +
+                                         "\" (keys are L R D Z X, or . for none)");
+        }
+    }
+    return run;
+}
+
+} // namespace
+
+Movie ParseMovieStream(std::istream& in) {
+    Movie movie;
+    std::string raw;
+    long long number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == '#') continue;
+        Movie::Run run = ParseLine(line, number);
+        if (movie.frames > UINT64_MAX - run.count) throw MovieError(number, "movie too long");
+        movie.frames += run.count;
+        if (!movie.runs.empty() && movie.runs.back().keys == run.keys) movie.runs.back().count += run.count;
+        else movie.runs.push_back(run);
+    }
+    if (in.bad()) throw MovieError(number, "cannot read the movie");
+    return movie;
+}
+
+Movie ParseMovieText(std::string_view text) {
+    std::istringstream in{std::string(text)};
+    return ParseMovieStream(in);
+}
+
+std::vector<Keys> ParseMovie(std::string_view text) {
+    const Movie movie = ParseMovieText(text);
+    std::vector<Keys> frames;
+    frames.reserve(movie.frames);
+    movie.ForEachFrame(movie.frames, [&](const Keys& k) { frames.push_back(k); });
+    return frames;
+}
+
+void RunMovie(Game& game, const Movie& movie, std::uint64_t frames,
+              const std::function<void(std::uint64_t frame, const Game& game)>& afterFrame) {
+    std::uint64_t frame = 0;
+    movie.ForEachFrame(frames, [&](const Keys& keys) {
+        game.StepFrame(keys);
+        ++frame;
+        if (afterFrame) afterFrame(frame, game);
+    });
+}
+
+void RunMovie(Game& game, const std::vector<Keys>& movie, long long frames,
+              const std::function<void(long long frame, const Game& game)>& afterFrame) {
+    for (long long frame = 1; frame <= frames; ++frame) {
+        const auto index = static_cast<std::size_t>(frame - 1);
+        game.StepFrame(index < movie.size() ? movie[index] : Keys{});
+        if (afterFrame) afterFrame(frame, game);
+    }
+}
+
+const char* const kTraceHeader =
+    "frame,cam_x,cam_y,px,py,x,y,state,direction,vspeed,jump_cut,jump_latch,slide_latch,slide_timer,"
+    "slide_direction,shoot_timer,fire_latch,shot_count,anim_index,anim_counter,shots";
+
+std::string FormatFloat(float v) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("nan");
+}
+
+std::string TraceRow(std::uint64_t frame, const Game& game) {
+    const Vantor& p = game.Player();
+    const Camera& cam = game.LastCamera();
+    std::string row;
+    row.reserve(160);
+    auto field = [&row](long long v) {
+        row += std::to_string(v);
+        row += ',';
+    };
+    row += std::to_string(frame);
+    row += ',';
+    field(cam.CamX);
+    field(cam.CamY);
+    row += FormatFloat(p.PX);
+    row += ',';
+    row += FormatFloat(p.PY);
+    row += ',';
+    field(p.X);
+    field(p.Y);
+    field(p.State);
+    field(p.Direction);
+    field(p.VSpeed);
+    field(p.JumpCut);
+    field(p.JumpLatch);
+    field(p.SlideLatch);
+    field(p.SlideTimer);
+    field(p.SlideDirection);
+    field(p.ShootTimer);
+    field(p.FireLatch);
+    field(p.ShotCount);
+    field(p.AnimIndex);
+    field(p.AnimCounter);
+    bool first = true;
+    for (const auto& shot : game.Shots()) {
+        if (!first) row += ' ';
+        first = false;
+        row += FormatFloat(shot->FX);
+        row += ':';
+        row += FormatFloat(shot->FY);
+    }
+    return row;
+}
+
+} // namespace kelvane

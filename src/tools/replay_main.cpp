@@ -1,0 +1,189 @@
+// kelvane-replay: runs the game headless from a movie of per-frame key states and writes a
+// per-frame trace and back-buffer snapshots.
+//
+//   kelvane-replay [--assets DIR] [--frames N] [--trace FILE] [--snapshot N:FILE]... MOVIE
+//
+// Exit status: 0 on success, 2 for a usage or movie error, 1 when a data file is missing or
+// invalid or an output file cannot be written.
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bmp.hpp"
+#include "error.hpp"
+#include "exe_path.hpp"
+#include "file_io.hpp"
+#include "game.hpp"
+#include "replay_lib.hpp"
+
+namespace {
+
+using namespace kelvane;
+
+constexpr const char* kUsage =
+    "usage: kelvane-replay [--assets DIR] [--frames N] [--trace FILE] [--snapshot N:FILE]... MOVIE\n"
+    "  MOVIE            a movie file, or - for standard input\n"
+    "  --assets DIR     read the data files from DIR (default: the executable's directory)\n"
+    "  --frames N       run N frames (default: the movie's length; frames past its end hold no key)\n"
+    "  --trace FILE     write the per-frame CSV trace to FILE (- for standard output)\n"
+    "  --snapshot N:FILE  after frame N, write the back buffer to FILE as a 24-bit BMP (repeatable)\n";
+
+struct UsageError {
+    std::string what;
+};
+
+struct Options {
+    std::optional<std::filesystem::path> assets;
+    std::optional<std::uint64_t> frames;
+    std::optional<std::string> trace;
+    std::multimap<std::uint64_t, std::string> snapshots;
+    std::optional<std::string> movie;
+};
+
+std::uint64_t ParseCount(std::string_view text, const char* what) {
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        throw UsageError{std::string("bad ") + what + " \"" + std::string(text) + "\" (expected a whole number)"};
+    return v;
+}
+
+Options ParseArgs(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view value;
+        bool inlineValue = false;
+        if (arg.starts_with("--") && arg.size() > 2) {
+            const std::size_t eq = arg.find('=');
+            if (eq != std::string_view::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        auto next = [&]() -> std::string_view {
+            if (inlineValue) return value;
+            if (i + 1 >= argc) throw UsageError{std::string(arg) + " needs a value"};
+            return argv[++i];
+        };
+        if (arg == "--assets") {
+            const std::string_view dir = next();
+            if (dir.empty()) throw UsageError{"--assets needs a directory"};
+            std::filesystem::path p{std::string(dir)};
+            p /= ""; // the data files are opened as the directory followed by their names
+            o.assets = p;
+        } else if (arg == "--frames") {
+            o.frames = ParseCount(next(), "frame count");
+        } else if (arg == "--trace") {
+            const std::string_view file = next();
+            if (file.empty()) throw UsageError{"--trace needs a file"};
+            o.trace = std::string(file);
+        } else if (arg == "--snapshot") {
+            const std::string_view spec = next();
+            const std::size_t colon = spec.find(':');
+            if (colon == std::string_view::npos || colon + 1 >= spec.size())
+                throw UsageError{"--snapshot needs N:FILE, got \"" + std::string(spec) + "\""};
+            const std::uint64_t n = ParseCount(spec.substr(0, colon), "snapshot frame");
+            if (n < 1) throw UsageError{"snapshot frame must be at least 1"};
+            o.snapshots.emplace(n, std::string(spec.substr(colon + 1)));
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (arg.starts_with("-") && arg != "-") {
+            throw UsageError{"unknown option " + std::string(argv[i])};
+        } else {
+            if (o.movie) throw UsageError{"more than one movie given"};
+            o.movie = std::string(arg);
+        }
+    }
+    if (!o.movie) throw UsageError{"no movie given"};
+    return o;
+}
+
+int Run(int argc, char** argv) {
+    Options opt;
+    Movie movie;
+    try {
+        opt = ParseArgs(argc, argv);
+        if (*opt.movie == "-") {
+            movie = ParseMovieStream(std::cin);
+        } else {
+            std::ifstream in(std::filesystem::path(*opt.movie), std::ios::binary);
+            if (!in || std::filesystem::is_directory(std::filesystem::path(*opt.movie)))
+                throw UsageError{"cannot open movie " + *opt.movie};
+            movie = ParseMovieStream(in);
+        }
+    } catch (const UsageError& e) {
+        std::cerr << "kelvane-replay: " << e.what << "\n" << kUsage;
+        return 2;
+    } catch (const MovieError& e) {
+        std::cerr << "kelvane-replay: movie " << *opt.movie << ": " << e.what() << "\n";
+        return 2;
+    }
+
+    const std::uint64_t frames = opt.frames.value_or(movie.frames);
+    if (!opt.snapshots.empty() && opt.snapshots.rbegin()->first > frames) {
+        std::cerr << "kelvane-replay: snapshot after frame " << opt.snapshots.rbegin()->first << " but only "
+                  << frames << " frames are run\n";
+        return 2;
+    }
+
+    const std::filesystem::path assets = opt.assets.value_or(MakeAssetDir(ExecutablePath()));
+    std::optional<Game> game;
+    try {
+        game.emplace(assets);
+    } catch (const DataFileError& e) {
+        std::cerr << "kelvane-replay: " << e.what() << "\n";
+        return 1;
+    }
+
+    std::ofstream traceFile;
+    std::ostream* trace = nullptr;
+    if (opt.trace) {
+        if (*opt.trace == "-") {
+            trace = &std::cout;
+        } else {
+            traceFile.open(std::filesystem::path(*opt.trace), std::ios::binary | std::ios::trunc);
+            if (!traceFile) {
+                std::cerr << "kelvane-replay: " << *opt.trace << ": cannot create the trace file\n";
+                return 1;
+            }
+            trace = &traceFile;
+        }
+        *trace << kTraceHeader << '\n';
+    }
+
+    try {
+        RunMovie(*game, movie, frames, [&](std::uint64_t frame, const Game& g) {
+            if (trace) *trace << TraceRow(frame, g) << '\n';
+            const auto [lo, hi] = opt.snapshots.equal_range(frame);
+            for (auto it = lo; it != hi; ++it) SaveBmp(g.BackBuffer(), std::filesystem::path(it->second));
+        });
+    } catch (const DataFileError& e) {
+        std::cerr << "kelvane-replay: " << e.what() << "\n";
+        return 1;
+    }
+    if (trace) {
+        trace->flush();
+        if (!*trace) {
+            std::cerr << "kelvane-replay: " << *opt.trace << ": cannot write the trace\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    return Run(argc, argv);
+}
