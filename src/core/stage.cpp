@@ -31,8 +31,10 @@ Camera PlaceCamera(std::int32_t heroX, std::int32_t heroY, std::int32_t stageWid
 }
 
 void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam) noexcept {
-    const bool inside = cam.CamX >= 0 && cam.CamY >= 0 && cam.CamX + kViewWidth <= stageImage.width() &&
-                        cam.CamY + kViewHeight <= stageImage.height();
+    // In 64 bits: a camera near the end of the int range must not overflow.
+    const bool inside = cam.CamX >= 0 && cam.CamY >= 0 &&
+                        std::int64_t{cam.CamX} + kViewWidth <= stageImage.width() &&
+                        std::int64_t{cam.CamY} + kViewHeight <= stageImage.height();
     if (!inside) backBuffer.fill(kBlack);
     Blit(backBuffer, 0, 0, kViewWidth, kViewHeight, stageImage, cam.CamX, cam.CamY, Rop::Copy);
 }

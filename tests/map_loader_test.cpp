@@ -1,0 +1,228 @@
+// The map file and its loader: cell order, partial and oversized files, sizes, and the files we
+// refuse.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "error.hpp"
+#include "file_io.hpp"
+#include "tile_map.hpp"
+
+using namespace kelvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Put32(std::vector<std::uint8_t>& out, std::int64_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+// A map file written by hand: the header, then the given cells in file order.
+std::vector<std::uint8_t> File(std::int64_t w, std::int64_t h, const std::vector<std::int32_t>& cells = {}) {
+    std::vector<std::uint8_t> out;
+    Put32(out, w);
+    Put32(out, h);
+    for (std::int32_t c : cells) Put32(out, c);
+    return out;
+}
+
+std::vector<std::int32_t> Count(int n, std::int32_t first) {
+    std::vector<std::int32_t> v;
+    for (int k = 0; k < n; ++k) v.push_back(first + k);
+    return v;
+}
+
+// A directory of its own for each test, removed afterwards.
+class MapFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("kelvane-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+        assetDir_ = dir_ / "";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        WriteWholeFile(assetDir_ / name, bytes);
+    }
+    fs::path dir_, assetDir_;
+};
+
+} // namespace
+
+TEST(ParseMap, A512By224StageHas32ColumnsBy14RowsFilledRowByRow) {
+    const MapData d = ParseMap(File(512, 224, Count(448, 0)), "m.dat");
+    EXPECT_EQ(d.width, 512);
+    EXPECT_EQ(d.height, 224);
+    ASSERT_EQ(d.map.columns(), 32);
+    ASSERT_EQ(d.map.rows(), 14);
+    EXPECT_EQ(d.map.at(4, 0), 4) << "the 5th cell, at offset 24";
+    EXPECT_EQ(d.map.at(0, 1), 32) << "the 33rd cell, at offset 136";
+    for (int r = 0; r < 14; ++r)
+        for (int c = 0; c < 32; ++c) ASSERT_EQ(d.map.at(c, r), r * 32 + c) << c << "," << r;
+    EXPECT_EQ(EncodeMap(512, 224, d.map).size(), 1800u);
+}
+
+TEST(ParseMap, PixelsBeyondTheLastWholeTileHaveNoCells) {
+    struct Case {
+        std::int32_t w, h;
+        int columns, rows;
+    } cases[] = {
+        {520, 230, 32, 14}, {0, 0, 0, 0},    {15, 224, 0, 14}, {512, 15, 32, 0},
+        {15, 15, 0, 0},     {16, 16, 1, 1},  {0, 224, 0, 14},  {31, 47, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+        const int cells = c.columns * c.rows;
+        // Cells numbered from 1, then two cells' worth of trailing data that must be ignored.
+        std::vector<std::uint8_t> bytes = File(c.w, c.h, Count(cells + 2, 1));
+        const MapData d = ParseMap(bytes, "m.dat");
+        EXPECT_EQ(d.width, c.w);
+        EXPECT_EQ(d.height, c.h);
+        ASSERT_EQ(d.map.columns(), c.columns);
+        ASSERT_EQ(d.map.rows(), c.rows);
+        for (int r = 0; r < c.rows; ++r)
+            for (int col = 0; col < c.columns; ++col) EXPECT_EQ(d.map.at(col, r), r * c.columns + col + 1);
+    }
+}
+
+TEST(ParseMap, AShortFileFillsTheCellsItHoldsInFileOrderAndLeavesTheRestZero) {
+    const MapData d = ParseMap(File(512, 224, Count(100, 1000)), "m.dat");
+    ASSERT_EQ(d.map.columns(), 32);
+    ASSERT_EQ(d.map.rows(), 14);
+    for (int r = 0; r < 14; ++r) {
+        for (int c = 0; c < 32; ++c) {
+            const int k = r * 32 + c; // rows 0..2 complete, then 4 cells of row 3
+            EXPECT_EQ(d.map.at(c, r), k < 100 ? 1000 + k : 0) << c << "," << r;
+        }
+    }
+}
+
+TEST(ParseMap, ACellCutShortTakesItsBytesAsLowOrderBytes) {
+    struct Case {
+        std::vector<std::uint8_t> tail;
+        std::int32_t want;
+    } cases[] = {
+        {{}, 0},
+        {{0x34}, 0x34},
+        {{0x34, 0x12}, 0x1234},
+        {{0xFF, 0xFF, 0xFF}, 0x00FFFFFF}, // not sign-extended: the missing high byte is 0
+        {{0x80, 0x00, 0x00}, 0x80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.tail.size() << " bytes of the last cell");
+        std::vector<std::uint8_t> bytes = File(48, 16, {-7}); // 3 cells; the second is cut short
+        bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+        const MapData d = ParseMap(bytes, "m.dat");
+        EXPECT_EQ(d.map.at(0, 0), -7);
+        EXPECT_EQ(d.map.at(1, 0), c.want);
+        EXPECT_EQ(d.map.at(2, 0), 0);
+    }
+}
+
+TEST(ParseMap, CellValuesAreKeptUnchanged) {
+    const std::vector<std::int32_t> values = {-1, -2, 1000, 0, INT_MIN, INT_MAX, 255, 256};
+    const MapData d = ParseMap(File(16 * 8, 16, values), "m.dat");
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(d.map.at(c, 0), values[static_cast<std::size_t>(c)]);
+}
+
+TEST(ParseMap, EncodeThenParseGivesBackTheSameStage) {
+    std::mt19937 rng(5);
+    TileMap map(7, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 7; ++c) map.at(c, r) = static_cast<std::int32_t>(rng());
+    const std::vector<std::uint8_t> bytes = EncodeMap(7 * 16 + 9, 3 * 16 + 15, map);
+    EXPECT_EQ(bytes.size(), 8u + 4u * 21u);
+    const MapData d = ParseMap(bytes, "m.dat");
+    EXPECT_EQ(d.width, 7 * 16 + 9);
+    EXPECT_EQ(d.height, 3 * 16 + 15);
+    EXPECT_EQ(d.map, map);
+}
+
+TEST(ParseMap, RejectsFilesThatAreNotMapsNamingTheFile) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"shorter than the width", {0x00, 0x02}},
+        {"only the width", {0x00, 0x02, 0x00, 0x00}},
+        {"seven bytes", {0x00, 0x02, 0x00, 0x00, 0xE0, 0x00, 0x00}},
+        {"negative width", File(-16, 224)},
+        {"negative height", File(512, -1)},
+        {"smallest width", File(INT_MIN, 16)},
+        {"both negative", File(-1, -1)},
+        {"width too large", File(kMaxStageSide + 1, 16)},
+        {"height too large", File(16, kMaxStageSide + 1)},
+        {"largest int", File(INT_MAX, INT_MAX)},
+        {"too many pixels", File(kMaxStageSide, kMaxStagePixels / kMaxStageSide + 1)},
+        {"too many pixels, square", File(8192, 4096)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            (void)ParseMap(c.bytes, "stages/broken.dat");
+            ADD_FAILURE() << "accepted";
+        } catch (const DataFileError& e) {
+            EXPECT_EQ(e.file(), "stages/broken.dat");
+            EXPECT_NE(std::string(e.what()).find("stages/broken.dat"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ParseMap, AcceptsTheLargestStageWithinTheLimits) {
+    const MapData d = ParseMap(File(kMaxStageSide, kMaxStagePixels / kMaxStageSide), "m.dat");
+    EXPECT_EQ(d.map.columns(), kMaxStageSide / 16);
+    EXPECT_EQ(d.map.rows(), kMaxStagePixels / kMaxStageSide / 16);
+}
+
+TEST_F(MapFiles, LoadMapSizesTheImageToTheFullPixelsAndFillsTheMap) {
+    std::vector<std::int32_t> cells = Count(32 * 14, 0);
+    cells[5] = -1;
+    Write("zorvel002.dat", File(520, 230, cells));
+    Bitmap image(3, 3);
+    image.fill(kWhite);
+    TileMap map(2, 2);
+    LoadMap(image, map, assetDir_, "zorvel002.dat");
+    EXPECT_EQ(image.width(), 520);
+    EXPECT_EQ(image.height(), 230);
+    EXPECT_EQ(image.pixel(0, 0), kBlack);
+    EXPECT_EQ(map, ParseMap(File(520, 230, cells), "x").map);
+    EXPECT_EQ(map.at(5, 0), -1);
+}
+
+TEST_F(MapFiles, AFileThatCannotBeLoadedLeavesImageAndMapUntouched) {
+    Write("short.dat", {0x00, 0x02, 0x00});
+    Write("negative.dat", File(512, -224));
+    Write("huge.dat", File(65536, 65536));
+    fs::create_directory(dir_ / "folder.dat");
+    for (const char* name : {"missing.dat", "short.dat", "negative.dat", "huge.dat", "folder.dat"}) {
+        SCOPED_TRACE(name);
+        Bitmap image(3, 2);
+        image.set_pixel(1, 1, Rgb{1, 2, 3});
+        TileMap map(2, 1);
+        map.at(1, 0) = 42;
+        const Bitmap imageBefore = image;
+        const TileMap mapBefore = map;
+        const std::string path = DisplayName(assetDir_ / name);
+        try {
+            LoadMap(image, map, assetDir_, name);
+            ADD_FAILURE() << "loaded";
+        } catch (const DataFileError& e) {
+            EXPECT_EQ(e.file(), path);
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(image, imageBefore);
+        EXPECT_EQ(map, mapBefore);
+    }
+}
