@@ -1,0 +1,226 @@
+// kelvane-replay's command line: movies, the trace, snapshots, and its errors and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bmp.hpp"
+#include "file_io.hpp"
+#include "game_fixture.hpp"
+
+namespace kelvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory holding a small world's four data files.
+class ReplayTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kelvane-replay-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        SaveBmp(HeroSheet(), dir_ / "data" / "vantor.bmp");
+        SaveBmp(ShotSheet(), dir_ / "data" / "buster.bmp");
+        SaveBmp(TileSheet(), dir_ / "data" / "zorvel.bmp");
+        const MapData stage = StageFromText(FlatStage());
+        WriteWholeFile(dir_ / "data" / "zorvel002.dat", EncodeMap(stage.width, stage.height, stage.map));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return dir_ / name;
+    }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs the tool with the arguments (already quoted where needed); returns its exit status.
+    int Run(const std::string& args, const std::string& stdinText = "") {
+        const fs::path in = Write("stdin.txt", stdinText);
+        const std::string cmd = std::string("'") + KELVANE_BIN_DIR + "kelvane-replay' " + args + " <'" +
+                                in.string() + "' >'" + (dir_ / "out.txt").string() + "' 2>'" +
+                                (dir_ / "err.txt").string() + "'";
+        const int status = std::system(cmd.c_str());
+        out = Read(dir_ / "out.txt");
+        err = Read(dir_ / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Data() const { return "--assets " + Quote(dir_ / "data"); }
+    std::string Path(const std::string& name) const { return Quote(dir_ / name); }
+    static std::string Quote(const fs::path& p) {
+        std::string q = "'";
+        q += p.string();
+        q += '\'';
+        return q;
+    }
+
+    fs::path dir_;
+    std::string out, err;
+};
+
+constexpr const char* kHeader =
+    "frame,cam_x,cam_y,px,py,x,y,state,direction,vspeed,jump_cut,jump_latch,slide_latch,slide_timer,"
+    "slide_direction,shoot_timer,fire_latch,shot_count,anim_index,anim_counter,shots";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+TEST_F(ReplayTool, TraceHasTheHeaderAndOneRowAfterEachFrame) {
+    Write("m.txt", "# walk, then stand\n\n  .*2  \nR*3\n");
+    ASSERT_EQ(Run(Data() + " --trace - " + Path("m.txt")), 0) << err;
+    const auto lines = Lines(out);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], kHeader);
+    EXPECT_EQ(lines[1], "1,0,0,112,50,112,50,1,0,1,0,0,0,0,0,0,0,0,0,0,");
+    EXPECT_EQ(lines[2], "2,0,0,112,50.2,112,50,1,0,2,0,0,0,0,0,0,0,0,0,0,");
+    // Every row matches the same game run in this process.
+    auto game = MakeGame(FlatStage());
+    const auto frames = ParseMovie(".*2\nR*3\n");
+    RunMovie(*game, frames, 5, [&](long long f, const Game& g) {
+        EXPECT_EQ(lines[static_cast<std::size_t>(f)], TraceRow(static_cast<std::uint64_t>(f), g));
+    });
+}
+
+TEST_F(ReplayTool, FramesPastTheMovieHoldNoKeyAndStdinIsAMovie) {
+    ASSERT_EQ(Run(Data() + " --frames 300 --trace " + Path("t.csv") + " -", "X\n"), 0) << err;
+    const auto lines = Lines(Read(dir_ / "t.csv"));
+    ASSERT_EQ(lines.size(), 301u);
+    EXPECT_TRUE(lines[300].starts_with("300,"));
+    // One shot was fired in frame 1 and has long left; nothing else was pressed.
+    auto game = MakeGame(FlatStage());
+    RunMovie(*game, ParseMovie("X\n"), 300, nullptr);
+    EXPECT_EQ(lines[300], TraceRow(300, *game));
+    ASSERT_EQ(Run(Data() + " --frames 0 --trace - -", ""), 0) << err;
+    EXPECT_EQ(out, std::string(kHeader) + "\n");
+}
+
+TEST_F(ReplayTool, ShotsColumnListsLiveShotsOldestFirst) {
+    ASSERT_EQ(Run(Data() + " --trace - -", ".*60\nX\n.\nX\n"), 0) << err;
+    const auto lines = Lines(out);
+    EXPECT_TRUE(lines.back().ends_with(",144:160 136:160")) << lines.back();
+}
+
+TEST_F(ReplayTool, FloatsReadBackExactly) {
+    ASSERT_EQ(Run(Data() + " --trace - -", "Z*10\nRZ*7\n"), 0) << err;
+    auto game = MakeGame(FlatStage());
+    const auto lines = Lines(out);
+    RunMovie(*game, ParseMovie("Z*10\nRZ*7\n"), 17, [&](long long f, const Game& g) {
+        std::istringstream row(lines[static_cast<std::size_t>(f)]);
+        std::string field[5];
+        for (auto& s : field) std::getline(row, s, ',');
+        EXPECT_EQ(std::strtof(field[3].c_str(), nullptr), g.Player().PX);
+        EXPECT_EQ(std::strtof(field[4].c_str(), nullptr), g.Player().PY);
+    });
+}
+
+TEST_F(ReplayTool, SnapshotsAreTheBackBufferAfterTheirFrame) {
+    ASSERT_EQ(Run(Data() + " --snapshot 3:" + Path("a.bmp") + " --snapshot=90:" + Path("b.bmp") + " -",
+                  "R*100\n"),
+              0)
+        << err;
+    for (const auto& [frame, name] : {std::pair{3, "a.bmp"}, std::pair{90, "b.bmp"}}) {
+        const std::vector<std::uint8_t> bytes = ReadWholeFile(dir_ / name);
+        ASSERT_GE(bytes.size(), 54u);
+        auto u32 = [&](std::size_t o) {
+            return std::uint32_t{bytes[o]} | std::uint32_t{bytes[o + 1]} << 8 | std::uint32_t{bytes[o + 2]} << 16 |
+                   std::uint32_t{bytes[o + 3]} << 24;
+        };
+        EXPECT_EQ(bytes[0], 'B');
+        EXPECT_EQ(u32(14), 40u);                    // info header
+        EXPECT_EQ(u32(18), 256u);
+        EXPECT_EQ(u32(22), 224u);                   // positive height: bottom-up rows
+        EXPECT_EQ(bytes[28], 24);                   // bits per pixel
+        EXPECT_EQ(u32(30), 0u);                     // uncompressed
+        EXPECT_EQ(bytes.size(), 54u + 256 * 224 * 3);
+        auto game = MakeGame(FlatStage());
+        RunMovie(*game, ParseMovie("R*100\n"), frame, nullptr);
+        EXPECT_TRUE(DecodeBmp(bytes, name) == game->BackBuffer()) << name;
+    }
+}
+
+TEST_F(ReplayTool, UsageErrorsExitWithStatus2) {
+    Write("m.txt", "R\n");
+    const std::string movie = Path("m.txt");
+    const std::string cases[] = {
+        "",
+        Data() + " --bogus " + movie,
+        Data() + " --frames abc " + movie,
+        Data() + " --frames -1 " + movie,
+        Data() + " --frames",
+        Data() + " --snapshot 5 " + movie,
+        Data() + " --snapshot 0:" + Path("x.bmp") + " " + movie,
+        Data() + " --snapshot x:" + Path("x.bmp") + " " + movie,
+        Data() + " --snapshot 2:" + Path("x.bmp") + " " + movie, // only one frame is run
+        Data() + " " + movie + " " + movie,
+        Data() + " " + Path("no-such-movie.txt"),
+    };
+    for (const std::string& args : cases) {
+        EXPECT_EQ(Run(args), 2) << args;
+        EXPECT_FALSE(err.empty()) << args;
+        EXPECT_TRUE(out.empty()) << args;
+    }
+}
+
+TEST_F(ReplayTool, MovieErrorsNameTheLine) {
+    struct Case {
+        const char* movie;
+        const char* line;
+    };
+    for (const Case c : {Case{"R\nQ\n", "line 2"}, Case{"# c\n\nR*0\n", "line 3"}, Case{"R*\n", "line 1"},
+                         Case{"*3\n", "line 1"}, Case{"L.\n", "line 1"}, Case{"r\n", "line 1"},
+                         Case{"R*3x\n", "line 1"}, Case{"R # walk\n", "line 1"},
+                         Case{"R*99999999999999999999999\n", "line 1"}}) {
+        EXPECT_EQ(Run(Data() + " -", c.movie), 2) << c.movie;
+        EXPECT_NE(err.find(c.line), std::string::npos) << c.movie << " -> " << err;
+    }
+}
+
+TEST_F(ReplayTool, MissingOrInvalidDataFileExitsWithStatus1NamingIt) {
+    for (const char* name : {"vantor.bmp", "buster.bmp", "zorvel.bmp", "zorvel002.dat"}) {
+        const fs::path file = dir_ / "data" / name;
+        const std::string saved = Read(file);
+        fs::remove(file);
+        EXPECT_EQ(Run(Data() + " -", "R\n"), 1) << name;
+        EXPECT_NE(err.find(name), std::string::npos) << err;
+        Write(std::string("data/") + name, "junk");
+        EXPECT_EQ(Run(Data() + " -", "R\n"), 1) << name;
+        EXPECT_NE(err.find(name), std::string::npos) << err;
+        Write(std::string("data/") + name, saved);
+    }
+    EXPECT_EQ(Run(Data() + " -", "R\n"), 0) << err;
+}
+
+TEST(Movie, SyntaxTable) {
+    struct Case {
+        const char* text;
+        std::vector<Keys> frames;
+    };
+    const Keys none{}, right{.Right = true}, all{true, true, true, true, true};
+    const Case cases[] = {
+        {"", {}},
+        {"# only a comment\n\n   \n", {}},
+        {".\n", {none}},
+        {"R*3\n", {right, right, right}},
+        {"  XZDRL  \r\n", {all}},
+        {"ZXLRD*2\n.", {all, all, none}},
+        {"R\n#R\n.*1\n", {right, none}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseMovie(c.text), c.frames) << c.text;
+}
+
+} // namespace
+} // namespace kelvane::testing
