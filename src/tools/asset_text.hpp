@@ -1,0 +1,57 @@
+#pragma once
+// The text sources of the game's art and stage, and their conversion to and from the data files.
+//
+// A sheet source (sprite sheets and the tile sheet):
+//
+//     # a comment: a whole line starting with '#', outside a block
+//     sheet 320 96              the sheet's width and height in pixels
+//     cells 32 32               the size of one frame; frame n lies at column n mod (width div
+//                               cell width), row n div (width div cell width) of the grid of cells
+//     transparent .             this character is pure white (255, 255, 255): transparent
+//     colour K 1b1d2b           a character and its colour as rrggbb (pure white is reserved
+//                               for the transparent character)
+//     background .              optional: the character of every pixel outside the frames
+//                               (default: the transparent character)
+//     frame 11                  the frame's block follows: exactly cell-height lines of exactly
+//                               cell-width characters, taken verbatim ('#' is a colour there)
+//
+// A stage source:
+//
+//     stage 512 224             the stage's width and height in pixels: (width div 16) columns
+//                               and (height div 16) rows of cells
+//     tile . -1                 a character and the cell value it stands for (-1 = empty)
+//     grid                      the rows follow: exactly one line per row, one character a cell
+//
+// Every mistake raises SourceError naming the file and the line.
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "bitmap.hpp"
+#include "tile_map.hpp"
+
+namespace kelvane {
+
+class SourceError : public std::runtime_error {
+public:
+    SourceError(const std::string& file, long line, const std::string& what)
+        : std::runtime_error(file + ":" + std::to_string(line) + ": " + what) {}
+};
+
+// Builds a sheet from its source text. `name` is the file's name, used in messages.
+Bitmap ParseSheetText(std::string_view text, const std::string& name);
+
+// Builds a stage (its size in pixels and its grid) from its source text.
+MapData ParseStageText(std::string_view text, const std::string& name);
+
+// The legend of a stage source: character to cell value.
+std::map<char, std::int32_t> ParseStageLegend(std::string_view text, const std::string& name);
+
+// Writes a stage as source text. Characters for cell values come from `legend` where it has
+// them; -1 gets '.' and other values get free characters in the order they first appear.
+// Raises std::runtime_error when the stage uses more distinct values than there are characters.
+std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend);
+
+} // namespace kelvane
