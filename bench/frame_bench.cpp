@@ -1,0 +1,60 @@
+// A whole frame: the background copy, the hero update, three live shots moved, tested and drawn,
+// and the hero drawn on top.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "game.hpp"
+
+namespace {
+
+using namespace kelvane;
+
+// Sheets like the real ones: opaque figures on white in every frame cell.
+Bitmap Sheet(int width, int height) {
+    Bitmap b(width, height);
+    b.fill(kWhite);
+    for (int y = 0; y < height; y += 32)
+        for (int x = 0; x < width; x += 32) b.fill(x + 6, y + 4, 20, 28, Rgb{200, 60, 40});
+    return b;
+}
+
+std::unique_ptr<Game> BenchWorld() {
+    MapData stage;
+    stage.width = 512;
+    stage.height = 224;
+    stage.map = TileMap(32, 14);
+    for (int c = 0; c < 32; ++c)
+        for (int r = 0; r < 14; ++r) stage.map.at(c, r) = r >= 12 ? 1 : (r == 3 && c % 5 == 0 ? 2 : kEmptyCell);
+    Bitmap tiles(256, 16);
+    tiles.fill(0, 0, 256, 16, Rgb{90, 70, 160});
+    auto game = std::make_unique<Game>(GameData{Sheet(320, 96), Sheet(32, 96), std::move(tiles), std::move(stage)});
+    game->Player().SetPX(240.0f); // the camera away from its bounds
+    for (int i = 0; i < 120; ++i) game->StepFrame(Keys{});
+    return game;
+}
+
+void BM_FullFrameThreeShots(benchmark::State& state) {
+    auto game = BenchWorld();
+    Vantor& hero = game->Player();
+    for (int i = 0; i < 3; ++i) {
+        hero.Shoot(game->Shots());
+        hero.FireLatch = 0;
+        game->Shots().back()->FX = hero.PX + 8.0f * static_cast<float>(i);
+    }
+    for (auto _ : state) {
+        // Keep the three shots on screen: put each back where it started before the frame.
+        float x = hero.PX;
+        for (auto& shot : game->Shots()) {
+            shot->FX = x;
+            x += 8.0f;
+        }
+        game->StepFrame(Keys{});
+        benchmark::DoNotOptimize(game->BackBuffer().data());
+        benchmark::ClobberMemory();
+    }
+    if (game->Shots().size() != 3) state.SkipWithError("the shots did not stay alive");
+}
+BENCHMARK(BM_FullFrameThreeShots);
+
+} // namespace
