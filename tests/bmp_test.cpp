@@ -305,7 +305,7 @@ Variant MakeVariant(std::uint32_t header, const Format& f, bool topDown, int wid
     s.bpp = f.bpp;
     s.compression = f.compression;
     s.masks = f.masks;
-    const bool full = f.colours == (1u << f.bpp);
+    const bool full = f.bpp <= 8 && f.colours == (1u << f.bpp);
     s.coloursUsed = f.colours != 0 && !full ? f.colours : 0;
     for (std::uint32_t i = 0; i < f.colours; ++i)
         s.palette.push_back(Rgb{static_cast<std::uint8_t>(i * 53 + 7), static_cast<std::uint8_t>(i * 101 + 3),
@@ -566,6 +566,7 @@ Bytes With(Bytes b, const std::function<void(Bytes&)>& change) {
     change(b);
     return b;
 }
+Bytes Cut(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
 Bytes Rle8(std::int32_t w, std::int32_t h, Bytes data) {
     return WriteBmp({40, w, h, 8, kRle8, 2, {kRed, kGreen}, {}, std::move(data)});
 }
@@ -583,8 +584,8 @@ TEST(BmpDecode, MalformedFilesRaiseDataFileErrorNamingTheFile) {
         {"empty", {}, "empty"},
         {"wrong signature", With(Valid24(), [](Bytes& b) { b[0] = 'P'; }), "\"BM\""},
         {"only the signature", {'B', 'M'}, "truncated"},
-        {"cut inside the info header", With(Valid24(), [](Bytes& b) { b.resize(40); }), "truncated"},
-        {"cut inside the pixels", With(Valid24(), [](Bytes& b) { b.resize(b.size() - 4); }), "truncated"},
+        {"cut inside the info header", Cut(Valid24(), 40), "truncated"},
+        {"cut inside the pixels", Cut(Valid24(), Valid24().size() - 4), "truncated"},
         {"unknown header size", With(Valid24(), [](Bytes& b) { Set32(b, 14, 64); }), "header"},
         {"header size 0", With(Valid24(), [](Bytes& b) { Set32(b, 14, 0); }), "header"},
         {"pixel offset past the end", With(Valid24(), [](Bytes& b) { Set32(b, 10, 1000); }), "offset"},
@@ -616,7 +617,7 @@ TEST(BmpDecode, MalformedFilesRaiseDataFileErrorNamingTheFile) {
         {"bit fields: split mask", With(Valid16(), [](Bytes& b) { Set32(b, 54, 0xE800); }), "mask"},
         {"bit fields: mask past 16 bits", With(Valid16(), [](Bytes& b) { Set32(b, 54, 0x1F800); }), "mask"},
         {"bit fields cut short after a 40-byte header",
-         With(WriteBmp({40, 1, 1, 16, kBitfields, 0, {}, {0xF800, 0x7E0, 0x1F, 0}, {}}), [](Bytes& b) { b.resize(60); }),
+         Cut(WriteBmp({40, 1, 1, 16, kBitfields, 0, {}, {0xF800, 0x7E0, 0x1F, 0}, {}}), 60),
          "truncated"},
         {"RLE8 run past the row", Rle8(4, 1, {5, 1, 0, 1}), "past the end of row"},
         {"RLE8 absolute run past the row", Rle8(4, 1, {2, 1, 0, 3, 1, 1, 1, 0, 0, 1}), "past the end of row"},

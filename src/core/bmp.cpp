@@ -282,8 +282,8 @@ private:
             for (std::size_t x = 0; x < n; ++x, dst += 3) {
                 Rgb c;
                 switch (bpp_) {
-                case 1: c = palette_[(src[x / 8] >> (7 - x % 8)) & 1u]; break;
-                case 4: c = palette_[(src[x / 2] >> (x % 2 ? 0 : 4)) & 0xFu]; break;
+                case 1: c = palette_[(std::size_t{src[x / 8]} >> (7 - x % 8)) & 1u]; break;
+                case 4: c = palette_[(std::size_t{src[x / 2]} >> (x % 2 ? 0 : 4)) & 0xFu]; break;
                 case 8: c = palette_[src[x]]; break;
                 case 16: c = from_bits(std::uint32_t{src[2 * x]} | std::uint32_t{src[2 * x + 1]} << 8); break;
                 case 24: c = Rgb{src[3 * x + 2], src[3 * x + 1], src[3 * x]}; break;

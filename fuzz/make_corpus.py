@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora in fuzz/corpus/: small valid BMP files of every kind the decoder reads
+and small map files. Run it again after changing it; the files are committed."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def bmp(header, width, height, bpp, pixels, compression=0, palette=(), colours_used=0, masks=None):
+    """A BMP file: 'header' is 12 (core), 40, 52, 56, 108 or 124; 'pixels' the stored pixel array."""
+    if header == 12:
+        info = struct.pack('<HHHH', width, height, 1, bpp)
+        pal = b''.join(bytes((b, g, r)) for r, g, b in palette)
+    else:
+        info = struct.pack('<iiHHIIiiII', width, height, 1, bpp, compression, len(pixels), 2835, 2835,
+                           colours_used, 0)
+        m = list(masks or (0, 0, 0, 0))
+        if header >= 52 or compression == 3:
+            info += struct.pack('<III', *m[:3])
+        if header >= 56:
+            info += struct.pack('<I', m[3])
+        if header >= 108:
+            info += b'BGRs'
+        want = header - 4 + (12 if header == 40 and compression == 3 else 0)
+        info = info.ljust(want, b'\0')
+        pal = b''.join(bytes((b, g, r, 0)) for r, g, b in palette)
+    offset = 14 + 4 + len(info) + len(pal)
+    return b'BM' + struct.pack('<IHHII', offset + len(pixels), 0, 0, offset, header) + info + pal + pixels
+
+
+def rows(data_rows):
+    """Pads each row of bytes to 4 bytes and joins them."""
+    return b''.join(r + b'\0' * (-len(r) % 4) for r in data_rows)
+
+
+GREYS = [(i * 17, i * 17, i * 17) for i in range(16)]
+COLOURS = [(255, 255, 255), (0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+
+
+def bmp_seeds():
+    yield 'info24_bottom_up.bmp', bmp(40, 5, 3, 24, rows([bytes(range(i * 15, i * 15 + 15)) for i in range(3)]))
+    yield 'core1.bmp', bmp(12, 9, 2, 1, rows([b'\xaa\x80', b'\x55\x00']), palette=[(0, 0, 0), (255, 255, 255)])
+    yield 'core24.bmp', bmp(12, 2, 2, 24, rows([b'\x00\x00\xff\xff\xff\xff', b'\x00\xff\x00\xff\x00\x00']))
+    yield 'info4_top_down_6_colours.bmp', bmp(40, 5, -2, 4, rows([b'\x01\x23\x40', b'\x54\x32\x10']),
+                                              palette=COLOURS, colours_used=6)
+    yield 'v5_8bit.bmp', bmp(124, 3, 2, 8, rows([b'\x00\x05\x0f', b'\x0a\x01\x02']), palette=GREYS,
+                             colours_used=16)
+    yield 'rle8_delta.bmp', bmp(40, 6, 3, 8, b'\x03\x02\x00\x02\x02\x00\x01\x01\x00\x00'
+                                b'\x00\x03\x01\x02\x03\x00\x00\x02\x00\x01\x00\x01',
+                                compression=1, palette=COLOURS, colours_used=6)
+    yield 'rle4_absolute.bmp', bmp(40, 7, 2, 4, b'\x07\x12\x00\x00\x00\x05\x34\x51\x20\x00\x00\x01',
+                                   compression=2, palette=COLOURS, colours_used=6)
+    yield 'info16_565.bmp', bmp(40, 3, 2, 16, rows([b'\x00\xf8\xe0\x07\x1f\x00', b'\xff\xff\x00\x00\x10\x84']),
+                                compression=3, masks=(0xF800, 0x07E0, 0x001F, 0))
+    yield 'info16_555.bmp', bmp(40, 2, 2, 16, rows([b'\x00\x7c\xe0\x03', b'\x1f\x00\xff\x7f']))
+    yield 'v4_32_bitfields.bmp', bmp(108, 2, 2, 32, b'\x00\x00\xff\x80\x00\xff\x00\x80\xff\x00\x00\x80\x10\x20\x30\x40',
+                                     compression=3, masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000))
+    yield 'info32_top_down.bmp', bmp(40, 2, -2, 32, bytes(range(16)))
+    yield 'info52_565_top_down.bmp', bmp(52, 2, -1, 16, b'\x00\xf8\x1f\x00', compression=3,
+                                         masks=(0xF800, 0x07E0, 0x001F, 0))
+
+
+def map_file(width, height, cells, extra=b''):
+    return struct.pack('<ii', width, height) + b''.join(struct.pack('<i', c) for c in cells) + extra
+
+
+def map_seeds():
+    stage = [(-1 if r < 11 else (r * 32 + c) % 48) for r in range(14) for c in range(32)]
+    yield 'stage_512x224.dat', map_file(512, 224, stage)
+    yield 'small_32x32.dat', map_file(32, 32, [-1, 0, 5, -2])
+    yield 'odd_size_40x20.dat', map_file(40, 20, [1000, -1], extra=b'trailing')
+    yield 'cut_short.dat', map_file(64, 48, list(range(7)))[:-2]
+    yield 'no_cells_15x15.dat', map_file(15, 15, [])
+
+
+def main():
+    for kind, seeds in (('bmp', bmp_seeds()), ('map', map_seeds())):
+        folder = os.path.join(HERE, 'corpus', kind)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in seeds:
+            with open(os.path.join(folder, name), 'wb') as f:
+                f.write(data)
+
+
+if __name__ == '__main__':
+    main()

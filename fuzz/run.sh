@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for SECONDS seconds, starting from a scratch copy of its seed corpus in
+# fuzz/corpus/ (the committed corpus is never written). Fails if any target finds a crash, a leak,
+# a timeout or an out-of-memory input; the offending inputs are kept in BUILD_DIR/fuzz-findings/.
+#   usage: fuzz/run.sh BUILD_DIR SECONDS
+set -euo pipefail
+if [ $# -ne 2 ]; then
+    echo "usage: $0 BUILD_DIR SECONDS" >&2
+    exit 2
+fi
+BUILD=$(cd "$1" && pwd)
+FUZZ_TIME=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+TARGETS=(bmp map)
+
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-fuzz.XXXXXX")
+trap 'rm -rf "$SCRATCH"' EXIT
+
+failed=()
+for t in "${TARGETS[@]}"; do
+    exe="$BUILD/bin/${t}_fuzz"
+    if [ ! -x "$exe" ]; then
+        echo "fuzz/run.sh: $exe is missing (configure with -DKELVANE_FUZZ=ON and build)" >&2
+        exit 1
+    fi
+    work="$SCRATCH/$t"
+    mkdir -p "$work/corpus" "$work/artifacts"
+    cp "$HERE/corpus/$t/"* "$work/corpus/"
+    echo "== fuzzing ${t}_fuzz for ${FUZZ_TIME}s ($(ls "$work/corpus" | wc -l) seeds)"
+    if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "$exe" -max_total_time="$FUZZ_TIME" -rss_limit_mb=2048 -timeout=25 -max_len=8192 \
+            -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then
+        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$work/log" || true
+    else
+        echo "!! ${t}_fuzz found a failing input:" >&2
+        grep -v -E '^#[0-9]+ +(NEW|REDUCE|pulse)' "$work/log" | tail -n 60 >&2
+        mkdir -p "$BUILD/fuzz-findings/$t"
+        cp "$work/artifacts/"* "$BUILD/fuzz-findings/$t/" 2>/dev/null || true
+        echo "!! inputs kept in $BUILD/fuzz-findings/$t (replay: $exe FILE)" >&2
+        failed+=("$t")
+    fi
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+    echo "fuzzing failed for: ${failed[*]}" >&2
+    exit 1
+fi
+echo "== fuzzing found nothing"
