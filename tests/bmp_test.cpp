@@ -251,6 +251,7 @@ struct Format {
     std::uint32_t colours; // palette entries written; 0 for none
     bool skips;            // RLE: leave stretches of index 0 out
     bool sdlReads = true;  // SDL2 knows no pixel format for some masks
+    bool padRows = false;  // RLE: encode each row's padding too, as some editors do
 };
 
 const Format kFormats[] = {
@@ -271,6 +272,8 @@ const Format kFormats[] = {
     {"RLE8, 30 colours, with skips", 8, kRle8, {}, 30, true},
     {"RLE4", 4, kRle4, {}, 16, false},
     {"RLE4, 9 colours, with skips", 4, kRle4, {}, 9, true},
+    {"RLE8, rows padded past the width", 8, kRle8, {}, 256, false, true, true},
+    {"RLE4, rows padded past the width", 4, kRle4, {}, 16, false, true, true},
 };
 
 const Format& FormatNamed(const std::string& name) {
@@ -325,6 +328,9 @@ Variant MakeVariant(std::uint32_t header, const Format& f, bool topDown, int wid
                 row[x] = f.bpp == 16 ? noise & 0xFFFF : noise;
             }
         }
+        // Padding to a multiple of 4 pixels, as editors write it. (SDL2 lets pixels past that
+        // spill into the neighbouring row; we clip them, as the fixtures below show.)
+        if (f.padRows) row.resize((w + 3) / 4 * 4, 1);
         rows.push_back(std::move(row));
     }
     if (f.compression == kRle8 || f.compression == kRle4)
@@ -484,6 +490,14 @@ TEST(BmpDecode, FixturesGiveTheirKnownPixels) {
         {"RLE4 alternating run and absolute", {40, 4, 2, 4, kRle4, 0, {grey, kRed, kGreen, kBlue}, {},
                                                {4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1}},
          4, 2, {kBlue, kRed, kGreen, grey, kRed, kGreen, kRed, kGreen}},
+        // Runs, absolute runs and deltas past the end of a row are clipped there; the next row
+        // starts at its first pixel after the end of line.
+        {"RLE8 clipped at the row end", {40, 3, 2, 8, kRle8, 0, {grey, kRed, kGreen}, {},
+                                         {5, 1, 0, 0, 0, 5, 2, 2, 2, 1, 1, 0, 0, 2, 4, 0, 1, 1, 0, 1}},
+         3, 2, {kGreen, kGreen, kGreen, kRed, kRed, kRed}},
+        {"RLE4 clipped at the row end", {40, 3, 2, 4, kRle4, 0, {grey, kRed, kGreen}, {},
+                                         {5, 0x12, 0, 0, 0, 5, 0x22, 0x21, 0x10, 0, 0, 1}},
+         3, 2, {kGreen, kGreen, kGreen, kRed, kGreen, kRed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -619,17 +633,13 @@ TEST(BmpDecode, MalformedFilesRaiseDataFileErrorNamingTheFile) {
         {"bit fields cut short after a 40-byte header",
          Cut(WriteBmp({40, 1, 1, 16, kBitfields, 0, {}, {0xF800, 0x7E0, 0x1F, 0}, {}}), 60),
          "truncated"},
-        {"RLE8 run past the row", Rle8(4, 1, {5, 1, 0, 1}), "past the end of row"},
-        {"RLE8 absolute run past the row", Rle8(4, 1, {2, 1, 0, 3, 1, 1, 1, 0, 0, 1}), "past the end of row"},
         {"RLE8 run past the last row", Rle8(2, 1, {2, 1, 0, 0, 1, 1, 0, 1}), "past the last row"},
-        {"RLE8 delta past the row", Rle8(4, 2, {0, 2, 5, 0, 0, 1}), "outside the image"},
-        {"RLE8 delta past the image", Rle8(4, 2, {0, 2, 0, 3, 0, 1}), "outside the image"},
+        {"RLE8 delta past the last row", Rle8(4, 2, {0, 2, 0, 3, 0, 1}), "past the last row"},
         {"RLE8 data ends inside a row", Rle8(4, 2, {4, 1, 0, 0, 2, 1}), "without an end-of-bitmap"},
         {"RLE8 data ends inside an absolute run", Rle8(4, 1, {0, 4, 1, 1}), "RLE data ends"},
         {"RLE8 data ends inside a delta", Rle8(4, 2, {0, 2, 1}), "RLE data ends"},
         {"RLE8 no data at all", Rle8(4, 2, {}), "RLE data ends"},
-        {"RLE4 run past the row", Rle4(4, 1, {5, 0x11, 0, 1}), "past the end of row"},
-        {"RLE4 absolute run past the row", Rle4(4, 1, {2, 0x11, 0, 3, 0x11, 0x10, 0, 1}), "past the end of row"},
+        {"RLE4 run past the last row", Rle4(4, 1, {4, 0x11, 0, 0, 1, 0x11, 0, 1}), "past the last row"},
         {"RLE image too large for its data", Rle8(8000, 8000, {0, 1}), "too large for its"},
     };
     for (const Case& c : cases) {

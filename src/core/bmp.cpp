@@ -27,8 +27,10 @@
 //   the entries that fit are taken.
 // - Pixels an RLE stream does not write (skipped by end of line, delta or end of bitmap) take
 //   index 0, that is palette entry 0, as if the index array had started zeroed.
-// - RLE runs, absolute runs and deltas that reach past the end of the row or past the last row
-//   are errors, as is RLE data that ends before an end-of-bitmap code while rows are left.
+// - RLE runs, absolute runs and deltas that reach past the end of a row are clipped there: the
+//   pixels beyond the width are dropped (some editors encode each row's padding too). Runs in no
+//   row (after the last end of line) and deltas below the last row are errors, as is RLE data
+//   that ends before an end-of-bitmap code while rows are left.
 // - The last row of uncompressed data may lack its padding bytes.
 // - A bit-field channel of n bits with value v becomes v * 255 / (2^n - 1), truncated, whether n
 //   is below or above 8 (5 bits: 16 -> 131, 31 -> 255).
@@ -323,18 +325,14 @@ private:
             }
             return b_[p++];
         };
-        auto put = [&](std::uint8_t index) {
-            bm.set_pixel(static_cast<int>(x), dest_row(y), palette_[index]);
+        auto put = [&](std::uint8_t index) { // clipped at the end of the row
+            if (x < w) bm.set_pixel(static_cast<int>(x), dest_row(y), palette_[index]);
             ++x;
         };
         auto check_run = [&](std::int64_t count, const char* what) {
             if (y >= rows_)
                 fail(std::string("RLE ") + what + " of " + std::to_string(count) +
                      " pixels lies past the last row of the image");
-            if (x + count > w)
-                fail(std::string("RLE ") + what + " of " + std::to_string(count) + " pixels at column " +
-                     std::to_string(x) + " goes past the end of row " + std::to_string(y) + " (width " +
-                     std::to_string(w) + ")");
         };
         for (;;) {
             // Data that stops once every row has been ended needs no end-of-bitmap code.
@@ -355,9 +353,10 @@ private:
             } else if (value == 2) { // delta
                 const std::uint8_t dx = byte();
                 const std::uint8_t dy = byte();
-                if (x + dx > w || y + dy > rows_)
-                    fail("RLE delta (" + std::to_string(dx) + ", " + std::to_string(dy) + ") from column " +
-                         std::to_string(x) + " of row " + std::to_string(y) + " moves outside the image");
+                if (y + dy > rows_)
+                    fail("RLE delta (" + std::to_string(dx) + ", " + std::to_string(dy) + ") from row " +
+                         std::to_string(y) + " moves past the last row of the image (" + std::to_string(rows_) +
+                         " rows)");
                 x += dx;
                 y += dy;
             } else { // absolute run
