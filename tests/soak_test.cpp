@@ -7,7 +7,8 @@
 #include <random>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// Provided by the AddressSanitizer runtime, whose malloc statistics replace glibc's.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "file_io.hpp"
