@@ -42,7 +42,7 @@ TEST(AssetDir, AssetPathAppendsTheBareNameAddingNoSeparator) {
 
 namespace {
 
-class Files : public ::testing::Test {
+class AssetFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -59,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(Files, ADataFileIsReadWholeFromNextToTheExecutable) {
+TEST_F(AssetFiles, ADataFileIsReadWholeFromNextToTheExecutable) {
     const fs::path assetDir = MakeAssetDir(dir_ / "kelvane");
     std::vector<std::uint8_t> bytes(200000);
     for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k * 7 + k / 256);
@@ -69,7 +69,7 @@ TEST_F(Files, ADataFileIsReadWholeFromNextToTheExecutable) {
     EXPECT_TRUE(ReadWholeFile(AssetPath(assetDir, "empty.dat")).empty());
 }
 
-TEST_F(Files, AMissingFileOrADirectoryRaisesAnErrorNamingIt) {
+TEST_F(AssetFiles, AMissingFileOrADirectoryRaisesAnErrorNamingIt) {
     fs::create_directory(dir_ / "zorvel.bmp");
     for (const fs::path& path : {dir_ / "vantor.bmp", dir_ / "zorvel.bmp", dir_ / "no-such-dir" / "buster.bmp",
                                  dir_ / "z\xC3\xB6rvel002.dat"}) {

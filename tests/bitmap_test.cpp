@@ -163,6 +163,62 @@ TEST(Blit, RandomGeometriesMatchThePerPixelModel) {
     }
 }
 
+// Long rows and tall blocks: rows far wider than a sprite and blocks of many rows, clipped or not.
+TEST(Blit, WideAndTallBlocksMatchThePerPixelModel) {
+    struct Case {
+        int srcW, srcH, dstW, dstH, dx, dy, w, h, sx, sy;
+    } cases[] = {
+        {2600, 3, 2600, 3, 0, 0, 2600, 3, 0, 0},      {2600, 3, 2500, 4, -37, 1, 2600, 3, 0, 0},
+        {2600, 3, 2600, 3, 5, 0, 2590, 3, 3, 0},      {300, 40, 256, 40, 0, 0, 300, 40, 0, 0},
+        {512, 224, 256, 224, 0, 0, 256, 224, 128, 0}, {33, 70, 40, 70, 3, -2, 33, 72, 0, 0},
+        {1100, 5, 1200, 5, 20, 0, 1100, 5, 0, 0},
+    };
+    std::mt19937 rng(99);
+    for (const Case& c : cases) {
+        const Bitmap src = Noise(c.srcW, c.srcH, rng);
+        for (Rop rop : {Rop::Copy, Rop::Erase, Rop::Invert}) {
+            for (bool mirrored : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << Name(rop) << (mirrored ? " mirrored " : " ") << c.w << "x"
+                                                  << c.h << " at " << c.dx << "," << c.dy);
+                Bitmap dst = Noise(c.dstW, c.dstH, rng);
+                Bitmap want = dst;
+                ReferenceBlit(want, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop, mirrored);
+                if (mirrored)
+                    BlitMirrored(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop);
+                else
+                    Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop);
+                EXPECT_EQ(dst, want);
+            }
+        }
+    }
+}
+
+// A bitmap drawn onto itself, the two blocks overlapping: the result is as if the source block
+// had been read whole before anything was written.
+TEST(Blit, ABitmapDrawnOntoItselfReadsTheBlockBeforeWritingIt) {
+    struct Case {
+        int dx, dy, sx, sy;
+    } cases[] = {{3, 0, 0, 0}, {0, 0, 3, 0}, {1, 1, 0, 0}, {0, 0, 2, 1}, {-2, 0, 0, 0}, {0, 0, 0, 0}};
+    std::mt19937 rng(12);
+    for (const Case& c : cases) {
+        for (Rop rop : {Rop::Copy, Rop::Erase, Rop::Invert}) {
+            for (bool mirrored : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << Name(rop) << (mirrored ? " mirrored " : " ") << c.sx << ","
+                                                  << c.sy << " -> " << c.dx << "," << c.dy);
+                Bitmap b = Noise(80, 6, rng);
+                const Bitmap before = b;
+                Bitmap want = b;
+                ReferenceBlit(want, c.dx, c.dy, 70, 5, before, c.sx, c.sy, rop, mirrored);
+                if (mirrored)
+                    BlitMirrored(b, c.dx, c.dy, 70, 5, b, c.sx, c.sy, rop);
+                else
+                    Blit(b, c.dx, c.dy, 70, 5, b, c.sx, c.sy, rop);
+                EXPECT_EQ(b, want);
+            }
+        }
+    }
+}
+
 // Coordinates and sizes at the ends of the int range: no overflow, nothing drawn out of place.
 TEST(Blit, ExtremeCoordinatesAndSizesAreClippedWithoutOverflow) {
     struct Case {

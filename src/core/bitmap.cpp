@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace kelvane {
 
@@ -43,14 +44,86 @@ void clip_rows(Span& s, long long h, long long sy, long long dy, long long src_h
     s.j1 = std::min({h, src_h - sy, dst_h - dy});
 }
 
+// The raster operations, one byte at a time. Each transfer picks its operation once, outside its
+// loops, so the inner loops hold no branch and the compiler can vectorize them.
+struct CopyOp {
+    static std::uint8_t apply(std::uint8_t s, std::uint8_t) noexcept { return s; }
+};
+struct EraseOp {
+    static std::uint8_t apply(std::uint8_t s, std::uint8_t d) noexcept { return static_cast<std::uint8_t>(s & ~d); }
+};
+struct InvertOp {
+    static std::uint8_t apply(std::uint8_t s, std::uint8_t d) noexcept { return static_cast<std::uint8_t>(s ^ d); }
+};
+
+template <class F>
+void with_op(Rop rop, F f) {
+    switch (rop) {
+    case Rop::Copy: f(CopyOp{}); break;
+    case Rop::Erase: f(EraseOp{}); break;
+    case Rop::Invert: f(InvertOp{}); break;
+    }
+}
+
+// Each row of the block is one contiguous run of bytes in both bitmaps (which are distinct).
 template <class Op>
-void run_rows(Bitmap& dst, long long dx, long long dy, const Bitmap& src, long long sx, long long sy,
-              const Span& s, Op op) {
+void plain_rows(Bitmap& dst, long long dx, long long dy, const Bitmap& src, long long sx, long long sy,
+                const Span& s) {
     const std::size_t n = static_cast<std::size_t>(s.i1 - s.i0) * 3;
     for (long long j = s.j0; j < s.j1; ++j) {
         std::uint8_t* d = dst.row(static_cast<int>(dy + j)) + (dx + s.i0) * 3;
         const std::uint8_t* p = src.row(static_cast<int>(sy + j)) + (sx + s.i0) * 3;
-        op(d, p, n);
+        if constexpr (std::is_same_v<Op, CopyOp>) {
+            // Fixed-size pieces that the compiler turns into inline vector moves: for rows of a
+            // few hundred bytes this beats a library call per row.
+            std::size_t k = 0;
+            for (; k + 32 <= n; k += 32) std::memcpy(d + k, p + k, 32);
+            if (k < n) std::memcpy(d + k, p + k, n - k);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) d[k] = Op::apply(p[k], d[k]);
+        }
+    }
+}
+
+// Mirrored: block column i goes to destination column base - i. The block is done in batches of
+// up to kBatch pixels (whole rows where they fit, pieces of rows otherwise): first the batch's
+// source pixels are gathered, each row in reverse order, into a buffer; then each destination run
+// is combined with its reversed row byte by byte, a loop the compiler vectorizes. Gathering a
+// whole batch before reading it back lets the small stores of the first step retire before the
+// wide loads of the second. (A bitmap drawn mirrored onto itself is read, batch by batch, before
+// it is written.)
+constexpr std::size_t kBatch = 1024;
+
+template <class Op>
+void mirrored_rows(Bitmap& dst, long long base, long long dy, const Bitmap& src, long long sx, long long sy,
+                   const Span& s) {
+    const std::size_t n = static_cast<std::size_t>(s.i1 - s.i0);
+    std::uint8_t reversed[kBatch * 3 + 1]; // + 1: the last 4-byte move spills one byte
+    for (std::size_t k0 = 0; k0 < n; k0 += kBatch) {
+        // Destination pixels k0 .. k0 + m - 1 of a row take its source pixels n - 1 - k0 down to
+        // n - k0 - m.
+        const std::size_t m = std::min(kBatch, n - k0);
+        const long long rowsPerBatch = static_cast<long long>(kBatch / m);
+        for (long long j0 = s.j0; j0 < s.j1; j0 += rowsPerBatch) {
+            const long long j1 = std::min(s.j1, j0 + rowsPerBatch);
+            std::uint8_t* buf = reversed;
+            for (long long j = j0; j < j1; ++j, buf += m * 3) {
+                // Pixel by pixel as 4-byte moves: the 4th byte read belongs to the next source
+                // pixel and lands where the next pixel of the buffer is written right after. The
+                // first pixel, the last of the source run, moves its 3 bytes alone, so no byte
+                // past the run is read.
+                const std::uint8_t* last = src.row(static_cast<int>(sy + j)) + (sx + s.i0) * 3 + (n - k0 - 1) * 3;
+                buf[0] = last[0];
+                buf[1] = last[1];
+                buf[2] = last[2];
+                for (std::size_t k = 1; k < m; ++k) std::memcpy(buf + k * 3, last - k * 3, 4);
+            }
+            buf = reversed;
+            for (long long j = j0; j < j1; ++j, buf += m * 3) {
+                std::uint8_t* e = dst.row(static_cast<int>(dy + j)) + (base - (s.i1 - 1)) * 3 + k0 * 3;
+                for (std::size_t k = 0; k < m * 3; ++k) e[k] = Op::apply(buf[k], e[k]);
+            }
+        }
     }
 }
 
@@ -58,6 +131,11 @@ void run_rows(Bitmap& dst, long long dx, long long dy, const Bitmap& src, long l
 
 void Blit(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy, Rop rop) noexcept {
     if (w <= 0 || h <= 0) return;
+    if (&dst == &src) { // the block may overlap itself: read it whole before writing
+        const Bitmap copy = src;
+        Blit(dst, dx, dy, w, h, copy, sx, sy, rop);
+        return;
+    }
     Span s{};
     // Columns: source column sx + i, destination column dx + i.
     s.i0 = std::max({0LL, -static_cast<long long>(sx), -static_cast<long long>(dx)});
@@ -65,27 +143,17 @@ void Blit(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, int sx, 
                      static_cast<long long>(dst.width()) - dx});
     clip_rows(s, h, sy, dy, src.height(), dst.height());
     if (s.empty()) return;
-    switch (rop) {
-    case Rop::Copy:
-        run_rows(dst, dx, dy, src, sx, sy, s,
-                 [](std::uint8_t* d, const std::uint8_t* p, std::size_t n) { std::memmove(d, p, n); });
-        break;
-    case Rop::Erase:
-        run_rows(dst, dx, dy, src, sx, sy, s, [](std::uint8_t* d, const std::uint8_t* p, std::size_t n) {
-            for (std::size_t k = 0; k < n; ++k) d[k] = static_cast<std::uint8_t>(p[k] & ~d[k]);
-        });
-        break;
-    case Rop::Invert:
-        run_rows(dst, dx, dy, src, sx, sy, s, [](std::uint8_t* d, const std::uint8_t* p, std::size_t n) {
-            for (std::size_t k = 0; k < n; ++k) d[k] = static_cast<std::uint8_t>(p[k] ^ d[k]);
-        });
-        break;
-    }
+    with_op(rop, [&](auto op) { plain_rows<decltype(op)>(dst, dx, dy, src, sx, sy, s); });
 }
 
 void BlitMirrored(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy,
                   Rop rop) noexcept {
     if (w <= 0 || h <= 0) return;
+    if (&dst == &src) { // the block may overlap itself: read it whole before writing
+        const Bitmap copy = src;
+        BlitMirrored(dst, dx, dy, w, h, copy, sx, sy, rop);
+        return;
+    }
     // Source column sx + i lands in destination column dx + w - i.
     const long long base = static_cast<long long>(dx) + w;
     Span s{};
@@ -93,19 +161,7 @@ void BlitMirrored(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, 
     s.i1 = std::min({static_cast<long long>(w), static_cast<long long>(src.width()) - sx, base + 1});
     clip_rows(s, h, sy, dy, src.height(), dst.height());
     if (s.empty()) return;
-    for (long long j = s.j0; j < s.j1; ++j) {
-        const std::uint8_t* p = src.row(static_cast<int>(sy + j)) + (sx + s.i0) * 3;
-        std::uint8_t* d = dst.row(static_cast<int>(dy + j)) + (base - s.i0) * 3;
-        for (long long i = s.i0; i < s.i1; ++i, p += 3, d -= 3) {
-            for (int k = 0; k < 3; ++k) {
-                switch (rop) {
-                case Rop::Copy: d[k] = p[k]; break;
-                case Rop::Erase: d[k] = static_cast<std::uint8_t>(p[k] & ~d[k]); break;
-                case Rop::Invert: d[k] = static_cast<std::uint8_t>(p[k] ^ d[k]); break;
-                }
-            }
-        }
-    }
+    with_op(rop, [&](auto op) { mirrored_rows<decltype(op)>(dst, base, dy, src, sx, sy, s); });
 }
 
 } // namespace kelvane

@@ -1,0 +1,66 @@
+// The block transfers of a frame: the background copy and the sprite blit.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "floor.hpp"
+#include "sprite.hpp"
+#include "stage.hpp"
+
+namespace {
+
+using namespace kelvane;
+
+// A stage image with some texture, so that nothing is all zero.
+Bitmap PatternedBitmap(int w, int h) {
+    Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.set_pixel(x, y, Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                  static_cast<std::uint8_t>(x ^ y)});
+    return b;
+}
+
+// The background copy of one frame: the 512 x 224 stage image under a camera in mid-stage.
+void BM_DrawBackground(benchmark::State& state) {
+    const Bitmap stage = PatternedBitmap(512, 224);
+    Bitmap back(kViewWidth, kViewHeight);
+    const Camera cam = PlaceCamera(240, 100, 512, 224); // CamX 128: away from both bounds
+    for (auto _ : state) {
+        DrawBackground(back, stage, cam);
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bench::kBackBufferBytes));
+}
+BENCHMARK(BM_DrawBackground);
+
+// One 32 x 32 frame of a sheet whose frames are a disc on white, as the hero and shots are drawn.
+void BM_DrawSprite(benchmark::State& state) {
+    const bool mirrored = state.range(0) != 0;
+    Bitmap sheet(256, 32);
+    sheet.fill(kWhite);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int cx = x % 32 - 16, cy = y - 16;
+            if (cx * cx + cy * cy < 14 * 14)
+                sheet.set_pixel(x, y, Rgb{static_cast<std::uint8_t>(40 + x), 90, static_cast<std::uint8_t>(y * 7)});
+        }
+    const Bitmap mask = MakeMask(sheet);
+    Obj obj;
+    obj.Width = 32;
+    obj.Height = 32;
+    obj.Image = &sheet;
+    obj.Mask = &mask;
+    Bitmap back = PatternedBitmap(kViewWidth, kViewHeight);
+    for (auto _ : state) {
+        DrawSprite(back, 112, 96, 32, 32, obj, 64, 0, mirrored ? 1 : 0);
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 32 * 32 * 3);
+}
+BENCHMARK(BM_DrawSprite)->ArgName("mirrored")->Arg(0)->Arg(1);
+
+} // namespace
