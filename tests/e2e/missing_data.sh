@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Start-up with one data file missing, for each of the four: the game exits with status 1 and
+# names the missing file; it never shows its window. With no display at all the Linux game says
+# so and exits with status 1.
+#   missing_data.sh sdl BIN_DIR
+#   missing_data.sh wine KELVANE_EXE
+# The message goes to the standard error stream (KELVANE_NO_MESSAGE_BOX=1: nobody is there to
+# click a message box away).
+source "$(dirname "$0")/lib.sh"
+KIND=$1
+if [ "$KIND" = sdl ]; then
+    SRC=$(cd "$2" && pwd)
+    EXE=kelvane
+else
+    SRC=$(cd "$(dirname "$2")" && pwd)
+    EXE=$(basename "$2")
+    source "$(dirname "$0")/wine.sh"
+fi
+FILES=(vantor.bmp buster.bmp zorvel.bmp zorvel002.dat)
+
+start_xvfb
+[ "$KIND" = wine ] && wine_setup
+
+case_no=0
+for missing in "${FILES[@]}"; do
+    case_no=$((case_no + 1))
+    dir="$E2E_TMP/game$case_no"
+    mkdir -p "$dir"
+    cp "$SRC/$EXE" "$dir/"
+    for f in "${FILES[@]}"; do [ "$f" = "$missing" ] || cp "$SRC/$f" "$dir/"; done
+    status=0
+    if [ "$KIND" = sdl ]; then
+        KELVANE_NO_MESSAGE_BOX=1 timeout 20 "$dir/$EXE" >"$dir/out.txt" 2>&1 || status=$?
+    else
+        KELVANE_NO_MESSAGE_BOX=1 timeout 60 "$WINE" "$dir/$EXE" >"$dir/out.txt" 2>&1 || status=$?
+    fi
+    [ "$status" = 1 ] || { cat "$dir/out.txt" >&2; fail "without $missing: exit status $status, not 1"; }
+    grep -q "$missing" "$dir/out.txt" || { cat "$dir/out.txt" >&2; fail "without $missing: the message does not name it"; }
+    if xdotool search --name '^Kelvane$' >/dev/null 2>&1; then fail "without $missing: a window was left open"; fi
+    echo "without $missing: $(grep "$missing" "$dir/out.txt" | head -n 1)"
+done
+
+if [ "$KIND" = sdl ]; then
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$SRC/$EXE" >"$E2E_TMP/nodisplay.txt" 2>&1 || status=$?
+    [ "$status" = 1 ] || { cat "$E2E_TMP/nodisplay.txt" >&2; fail "with no display: exit status $status, not 1"; }
+    grep -qi "no display" "$E2E_TMP/nodisplay.txt" || { cat "$E2E_TMP/nodisplay.txt" >&2; fail "with no display: no clear message"; }
+    echo "no display: $(grep -i 'no display' "$E2E_TMP/nodisplay.txt")"
+fi
+echo "PASS"
