@@ -48,14 +48,33 @@ done
 cut -d' ' -f1 "$E2E_TMP/walked.txt" >"$E2E_TMP/walked-hashes.txt"
 h=$(wait_picture "$W" "$E2E_TMP/walked-hashes.txt" 10) || fail "after Right was held the picture matched no replay with Right held 20 to 140 frames"
 grep -qx "$h" "$E2E_TMP/still.txt" && fail "the hero did not move while Right was held"
+RIGHT_K=$(grep "^$h " "$E2E_TMP/walked.txt" | cut -d' ' -f2 | sort -n | head -n 1)
 echo "after Right held: matches the replay with Right held $(grep "^$h " "$E2E_TMP/walked.txt" | cut -d' ' -f2 | tr '\n' ' ')frames"
+
+# Then Left for a shorter while, where every frame held moves the hero to a new place: the
+# picture pins down how many frames saw the key (about 24 for 0.4 s).
+xdotool keydown Left
+sleep 0.4
+xdotool keyup Left
+: >"$E2E_TMP/back.txt"
+for k in $(seq 4 60); do
+    start=$((200 + RIGHT_K + 100 + k))
+    replay_hashes "$REPLAY" "$BIN/" ".*200
+R*$RIGHT_K
+.*100
+L*$k
+.*300" $((start + 60)) $((start + 120)) $((start + 180)) | sed "s/\$/ $k/" >>"$E2E_TMP/back.txt"
+done
+cut -d' ' -f1 "$E2E_TMP/back.txt" >"$E2E_TMP/back-hashes.txt"
+h=$(wait_picture "$W" "$E2E_TMP/back-hashes.txt" 10) || fail "after Left was held the picture matched no replay with Left held 4 to 60 frames"
+echo "after Left held: matches the replay with Left held $(grep "^$h " "$E2E_TMP/back.txt" | cut -d' ' -f2 | tr '\n' ' ')frames"
 
 # A larger client area: the picture stays 256x224 at the top-left, unscaled, on the window's
 # background colour (240, 240, 240).
 xdotool windowsize --sync "$W" 300 260 2>/dev/null || xdotool windowsize "$W" 300 260
 sleep 0.5
 [ "$(window_size "$W")" = 300x260 ] || fail "the window did not grow (it is $(window_size "$W"))"
-h=$(wait_picture "$W" "$E2E_TMP/walked-hashes.txt" 5) || fail "the picture changed when the window grew"
+h=$(wait_picture "$W" "$E2E_TMP/back-hashes.txt" 5) || fail "the picture changed when the window grew"
 import -window "$W" "$E2E_TMP/big.png"
 for region in 44x260+256+0 256x36+0+224; do
     colours=$(convert "$E2E_TMP/big.png" -crop "$region" +repage -unique-colors txt:- | tail -n +2 | awk '{print $3}')
