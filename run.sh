@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
-# Builds the game (installing what is missing on a Debian machine) and starts it.
+# Sets up a fresh Debian machine (installs what is missing), builds the game and starts it:
+# build/bin/kelvane, with its data files beside it.
 set -euo pipefail
 cd "$(dirname "$0")"
-echo "The game window is not built yet; see the README for kelvane-replay." >&2
-exit 1
+ROOT=$(pwd)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+source "$ROOT/scripts/packages.sh"
+install_packages "${GAME_PACKAGES[@]}"
+
+mkdir -p build
+cmake -S "$ROOT" -B build -DCMAKE_BUILD_TYPE=Release >build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
+cmake --build build -j "$JOBS" --target kelvane kelvane_data
+exec build/bin/kelvane

@@ -8,26 +8,7 @@ ROOT=$(pwd)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 
-PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
-          clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb xdotool x11-utils imagemagick)
-
-install_packages() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "== installing: ${missing[*]}"
-    local SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then
-        if command -v sudo >/dev/null; then SUDO="sudo"; else
-            echo "missing packages (${missing[*]}) and no root rights: install them and run again" >&2
-            exit 1
-        fi
-    fi
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
+source "$ROOT/scripts/packages.sh" # PACKAGES and install_packages
 
 build() { # build DIR [cmake args...]
     local dir=$1; shift

@@ -1,0 +1,30 @@
+# The Debian packages the project needs, and a function that installs whichever are missing.
+# Sourced by run.sh (the game's build) and test.sh (everything).
+
+# To build and run the game (the build also configures the tests and benchmarks).
+GAME_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev)
+# In addition, to run every test: the fuzzers, the Windows build under wine, the window tests.
+TEST_PACKAGES=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb xdotool x11-utils imagemagick
+               libx11-dev)
+PACKAGES=("${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+
+# install_packages [PACKAGE...]: installs those of the packages (default: all of PACKAGES) that
+# are not installed yet; needs root or sudo only when something is missing.
+install_packages() {
+    local wanted=("$@") missing=() p
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "== installing: ${missing[*]}"
+    local SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null; then SUDO="sudo"; else
+            echo "missing packages (${missing[*]}) and no root rights: install them and run again" >&2
+            exit 1
+        fi
+    fi
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
