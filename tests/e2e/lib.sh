@@ -47,6 +47,23 @@ wait_window() {
     return 1
 }
 
+# wait_message_box CAPTION SECONDS: prints the id of a viewable window with that caption and any
+# size but the game's 256x224 (message boxes are not always found by xdotool, so the window tree
+# is read instead).
+wait_message_box() {
+    local caption=$1 seconds=$2 i w
+    for i in $(seq $((seconds * 10))); do
+        for w in $(xwininfo -root -tree | awk -v c="\"$caption\":" '$2 == c {print $1}'); do
+            xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+            [ "$(window_size "$w")" = 256x224 ] && continue
+            echo "$w"
+            return 0
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
 # window_size WID: "WIDTHxHEIGHT" of the window's client area (the X window itself: there is no
 # window manager to add a frame).
 window_size() {

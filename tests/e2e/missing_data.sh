@@ -2,10 +2,11 @@
 # Start-up with one data file missing, for each of the four: the game exits with status 1 and
 # names the missing file; it never shows its window. With no display at all the Linux game says
 # so and exits with status 1.
-#   missing_data.sh sdl BIN_DIR
-#   missing_data.sh wine KELVANE_EXE
-# The message goes to the standard error stream (KELVANE_NO_MESSAGE_BOX=1: nobody is there to
-# click a message box away).
+#   missing_data.sh sdl BIN_DIR CLOSE_TOOL
+#   missing_data.sh wine KELVANE_EXE CLOSE_TOOL
+# For each file the message goes to the standard error stream (KELVANE_NO_MESSAGE_BOX=1: nobody is
+# there to click a message box away); one more run shows the message box as a player sees it, and
+# closing the box ends the game.
 source "$(dirname "$0")/lib.sh"
 KIND=$1
 if [ "$KIND" = sdl ]; then
@@ -16,6 +17,7 @@ else
     EXE=$(basename "$2")
     source "$(dirname "$0")/wine.sh"
 fi
+CLOSE=$(realpath "$3")
 FILES=(vantor.bmp buster.bmp zorvel.bmp zorvel002.dat)
 
 start_xvfb
@@ -39,6 +41,24 @@ for missing in "${FILES[@]}"; do
     if xdotool search --name '^Kelvane$' >/dev/null 2>&1; then fail "without $missing: a window was left open"; fi
     echo "without $missing: $(grep "$missing" "$dir/out.txt" | head -n 1)"
 done
+
+# As a player starts it: the error in a message box captioned Kelvane; closing the box ends it.
+dir="$E2E_TMP/game4" # the one without zorvel002.dat
+if [ "$KIND" = sdl ]; then
+    (cd "$E2E_TMP" && exec "$dir/$EXE") >"$dir/box.txt" 2>&1 &
+else
+    (cd "$E2E_TMP" && exec "$WINE" "$dir/$EXE") >"$dir/box.txt" 2>&1 &
+fi
+GAME=$!
+E2E_PIDS+=("$GAME")
+box=$(wait_message_box Kelvane 60) || { cat "$dir/box.txt" >&2; fail "no message box captioned Kelvane"; }
+echo "message box: window $box, $(window_size "$box")"
+"$CLOSE" "$box"
+wait_exit "$GAME" 20 || fail "the game still runs after its message box was closed"
+[ "$EXIT_STATUS" = 1 ] || fail "exit status $EXIT_STATUS after the message box, not 1"
+if [ "$KIND" = sdl ]; then
+    grep -q zorvel002.dat "$dir/box.txt" || fail "the error was not also written to the standard error stream"
+fi
 
 if [ "$KIND" = sdl ]; then
     status=0
