@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.hpp"
 #include "error.hpp"
 #include "file_io.hpp"
 
@@ -44,17 +45,8 @@ namespace {
 
 class AssetFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("kelvane-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    kelvane::testing::ScratchDir scratch_;
+    fs::path dir_ = scratch_.path();
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "scratch_dir.hpp"
 #include "bmp.hpp"
 #include "file_io.hpp"
 #include "game.hpp"
@@ -163,19 +164,13 @@ ToolResult RunBuilder(const std::string& args) {
 
 class AssetBuilder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kelvane_assets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::filesystem::path Write(const std::string& name, const std::string& text) {
         const std::filesystem::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << text;
         return p;
     }
-    std::filesystem::path dir_;
+    kelvane::testing::ScratchDir scratch_;
+    std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(AssetBuilder, SourceErrorsNameTheFileAndLine) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.hpp"
 #include "bmp.hpp"
 #include "error.hpp"
 
@@ -291,7 +292,7 @@ std::uint32_t Hash(std::size_t x, std::size_t y) {
 
 struct Variant {
     std::string label;
-    BmpSpec spec;
+    BmpSpec layout;
     bool sdlReads = true;
 };
 
@@ -301,7 +302,7 @@ Variant MakeVariant(std::uint32_t header, const Format& f, bool topDown, int wid
     v.label = std::string(f.name) + ", header " + std::to_string(header) + (topDown ? ", top-down" : ", bottom-up") +
               ", " + std::to_string(width) + "x" + std::to_string(height);
     v.sdlReads = f.sdlReads;
-    BmpSpec& s = v.spec;
+    BmpSpec& s = v.layout;
     s.header = header;
     s.width = width;
     s.height = topDown ? -height : height;
@@ -397,7 +398,7 @@ TEST(BmpDecode, AgreesWithSdlOnEveryHeaderDepthOrientationAndCompression) {
     for (const Variant& v : AllVariants()) {
         SCOPED_TRACE(v.label);
         if (!v.sdlReads) continue;
-        const Bytes file = WriteBmp(v.spec);
+        const Bytes file = WriteBmp(v.layout);
         Bitmap ours;
         ASSERT_NO_THROW(ours = DecodeBmp(file, "variant.bmp"));
         Bitmap sdl;
@@ -418,14 +419,14 @@ TEST(BmpDecode, AgreesWithSdlOnEveryHeaderDepthOrientationAndCompression) {
 TEST(BmpDecode, HeaderKindsAgreeWithEachOther) {
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.name);
-        const Bitmap info = DecodeBmp(WriteBmp(MakeVariant(40, f, false, 13, 5).spec), "info.bmp");
+        const Bitmap info = DecodeBmp(WriteBmp(MakeVariant(40, f, false, 13, 5).layout), "info.bmp");
         for (std::uint32_t header : {52u, 56u, 108u, 124u}) {
             SCOPED_TRACE(header);
-            EXPECT_EQ(DecodeBmp(WriteBmp(MakeVariant(header, f, false, 13, 5).spec), "v.bmp"), info);
+            EXPECT_EQ(DecodeBmp(WriteBmp(MakeVariant(header, f, false, 13, 5).layout), "v.bmp"), info);
         }
         if (f.compression != kRle8 && f.compression != kRle4) {
             // The same rows stored top-down give the same picture.
-            BmpSpec down = MakeVariant(40, f, false, 13, 5).spec;
+            BmpSpec down = MakeVariant(40, f, false, 13, 5).layout;
             const auto stride = down.pixels.size() / 5;
             BmpSpec up = down;
             up.height = -5;
@@ -452,7 +453,7 @@ TEST(BmpDecode, FixturesGiveTheirKnownPixels) {
     const Rgb grey{0x80, 0x80, 0x80};
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpSpec layout;
         int width, height;
         std::vector<Rgb> expected; // top row first
     };
@@ -501,7 +502,7 @@ TEST(BmpDecode, FixturesGiveTheirKnownPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bitmap bm = DecodeBmp(WriteBmp(c.spec), "fixture.bmp");
+        const Bitmap bm = DecodeBmp(WriteBmp(c.layout), "fixture.bmp");
         ASSERT_EQ(bm.width(), c.width);
         ASSERT_EQ(bm.height(), c.height);
         EXPECT_EQ(PixelsOf(bm), c.expected);
@@ -549,8 +550,8 @@ TEST(BmpEncode, WritesUncompressed24BitBottomUpRowsAndDecodesBack) {
 }
 
 TEST(BmpFiles, SaveAndLoadRoundTripAndAMissingFileNamesItself) {
-    const auto dir = std::filesystem::temp_directory_path() / ("kelvane_bmp_test_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
+    const kelvane::testing::ScratchDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     const Bitmap bm = Pattern(7, 4);
     SaveBmp(bm, dir / "pattern.bmp");
     EXPECT_EQ(LoadBmp(dir / "pattern.bmp"), bm);
@@ -560,7 +561,6 @@ TEST(BmpFiles, SaveAndLoadRoundTripAndAMissingFileNamesItself) {
     } catch (const DataFileError& e) {
         EXPECT_NE(std::string(e.what()).find("missing.bmp"), std::string::npos) << e.what();
     }
-    std::filesystem::remove_all(dir);
 }
 
 // ---- malformed files ------------------------------------------------------------------------
@@ -660,7 +660,7 @@ TEST(BmpDecode, EveryTruncationOfAValidFileFailsCleanlyOrDecodes) {
     const std::pair<const char*, Bytes> files[] = {
         {"24-bit", Valid24()},   {"8-bit", Valid8()},       {"RLE8", ValidRle8()},
         {"RLE4", ValidRle4()},   {"V5 bit fields", Valid16()}, {"core", ValidCore()},
-        {"RLE8 with skips", WriteBmp(MakeVariant(40, FormatNamed("RLE8, 30 colours, with skips"), false, 13, 5).spec)},
+        {"RLE8 with skips", WriteBmp(MakeVariant(40, FormatNamed("RLE8, 30 colours, with skips"), false, 13, 5).layout)},
     };
     for (const auto& [label, file] : files) {
         SCOPED_TRACE(label);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.hpp"
 #include "error.hpp"
 #include "file_io.hpp"
 #include "tile_map.hpp"
@@ -41,21 +42,12 @@ std::vector<std::int32_t> Count(int n, std::int32_t first) {
 // A directory of its own for each test, removed afterwards.
 class MapFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("kelvane-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-        assetDir_ = dir_ / "";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    kelvane::testing::ScratchDir scratch_;
     void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         WriteWholeFile(assetDir_ / name, bytes);
     }
-    fs::path dir_, assetDir_;
+    fs::path dir_ = scratch_.path();
+    fs::path assetDir_ = dir_ / "";
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "scratch_dir.hpp"
 #include "bmp.hpp"
 #include "file_io.hpp"
 #include "game_fixture.hpp"
@@ -21,10 +22,6 @@ namespace fs = std::filesystem;
 class ReplayTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kelvane-replay-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
         SaveBmp(HeroSheet(), dir_ / "data" / "vantor.bmp");
         SaveBmp(ShotSheet(), dir_ / "data" / "buster.bmp");
@@ -32,8 +29,6 @@ protected:
         const MapData stage = StageFromText(FlatStage());
         WriteWholeFile(dir_ / "data" / "zorvel002.dat", EncodeMap(stage.width, stage.height, stage.map));
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path Write(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
         return dir_ / name;
@@ -64,7 +59,8 @@ protected:
         return q;
     }
 
-    fs::path dir_;
+    ScratchDir scratch_;
+    fs::path dir_ = scratch_.path();
     std::string out, err;
 };
 

@@ -1,5 +1,6 @@
 #include "exe_path.hpp"
 
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -10,7 +11,15 @@
 #include <windows.h>
 #endif
 
+#include "file_io.hpp"
+
 namespace kelvane {
+
+std::filesystem::path DataDirectory() {
+    const std::filesystem::path exe = ExecutablePath();
+    if (exe.empty()) throw std::runtime_error("cannot find the game's own directory, where its data files are");
+    return MakeAssetDir(exe);
+}
 
 std::filesystem::path ExecutablePath() {
 #ifdef _WIN32

@@ -7,4 +7,8 @@ namespace kelvane {
 // The full path of the running executable; an empty path if the system cannot tell.
 std::filesystem::path ExecutablePath();
 
+// The directory the game's data files are read from: the executable's own, with its trailing
+// separator. Raises std::runtime_error when the system cannot tell where the executable is.
+std::filesystem::path DataDirectory();
+
 } // namespace kelvane

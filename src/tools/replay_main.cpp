@@ -7,6 +7,7 @@
 // invalid or an output file cannot be written.
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -87,13 +88,13 @@ Options ParseArgs(int argc, char** argv) {
             if (file.empty()) throw UsageError{"--trace needs a file"};
             o.trace = std::string(file);
         } else if (arg == "--snapshot") {
-            const std::string_view spec = next();
-            const std::size_t colon = spec.find(':');
-            if (colon == std::string_view::npos || colon + 1 >= spec.size())
-                throw UsageError{"--snapshot needs N:FILE, got \"" + std::string(spec) + "\""};
-            const std::uint64_t n = ParseCount(spec.substr(0, colon), "snapshot frame");
+            const std::string_view shot = next();
+            const std::size_t colon = shot.find(':');
+            if (colon == std::string_view::npos || colon + 1 >= shot.size())
+                throw UsageError{"--snapshot needs N:FILE, got \"" + std::string(shot) + "\""};
+            const std::uint64_t n = ParseCount(shot.substr(0, colon), "snapshot frame");
             if (n < 1) throw UsageError{"snapshot frame must be at least 1"};
-            o.snapshots.emplace(n, std::string(spec.substr(colon + 1)));
+            o.snapshots.emplace(n, std::string(shot.substr(colon + 1)));
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -136,11 +137,10 @@ int Run(int argc, char** argv) {
         return 2;
     }
 
-    const std::filesystem::path assets = opt.assets.value_or(MakeAssetDir(ExecutablePath()));
     std::optional<Game> game;
     try {
-        game.emplace(assets);
-    } catch (const DataFileError& e) {
+        game.emplace(opt.assets ? *opt.assets : DataDirectory());
+    } catch (const std::exception& e) {
         std::cerr << "kelvane-replay: " << e.what() << "\n";
         return 1;
     }

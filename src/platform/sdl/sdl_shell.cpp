@@ -143,9 +143,7 @@ int RunSdlShell(const ShellHooks& hooks) {
     // Start-up: the data directory next to the executable, then the whole world.
     std::unique_ptr<Game> game;
     try {
-        const std::filesystem::path exe = ExecutablePath();
-        if (exe.empty()) throw std::runtime_error("cannot find the game's own directory, where its data files are");
-        game = std::make_unique<Game>(MakeAssetDir(exe));
+        game = std::make_unique<Game>(DataDirectory());
     } catch (const std::exception& e) {
         ReportStartupError(e.what(), haveDisplay);
         return 1;

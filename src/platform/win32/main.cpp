@@ -149,9 +149,7 @@ int Run(HINSTANCE instance) {
     // Start-up, while the window is still hidden.
     std::unique_ptr<Game> game;
     try {
-        const std::filesystem::path exe = ExecutablePath();
-        if (exe.empty()) throw std::runtime_error("cannot find the game's own directory, where its data files are");
-        game = std::make_unique<Game>(MakeAssetDir(exe));
+        game = std::make_unique<Game>(DataDirectory());
     } catch (const std::exception& e) {
         ReportStartupError(hwnd, e.what());
         DestroyWindow(hwnd);
