@@ -178,6 +178,38 @@ TEST(DrawSprite, EqualsTheErasePassFollowedByTheInvertPass) {
     }
 }
 
+// Blocks wider than the blit's internal batches, and a mask whose size differs from its image's
+// (each pass then clips on its own): still exactly the two passes.
+TEST(DrawSprite, WideBlocksAndMismatchedMasksEqualTheTwoPasses) {
+    std::mt19937 rng(11);
+    struct Case {
+        int imageW, imageH, maskW, maskH, dstW, destX, width;
+    };
+    for (const Case c : {Case{2600, 3, 2600, 3, 2700, -40, 2650}, Case{2600, 3, 2600, 3, 1200, 5, 2600},
+                         Case{30, 20, 12, 25, 40, -3, 30}, Case{12, 20, 30, 9, 40, 4, 30}}) {
+        for (const std::uint8_t mirror : {std::uint8_t{0}, std::uint8_t{1}}) {
+            SheetObj s(Noise(c.imageW, c.imageH, rng), Noise(c.maskW, c.maskH, rng));
+            Bitmap dst = Noise(c.dstW, 30, rng);
+            Bitmap want = dst;
+            const int height = std::max(c.imageH, c.maskH);
+            // Matching sizes: the pixel-by-pixel reference. Otherwise the two transfers, which
+            // clip each against its own bitmap.
+            if (c.imageW == c.maskW && c.imageH == c.maskH) {
+                ReferenceSprite(want, c.destX, 2, c.width, height, s.image, s.mask, 1, 0, mirror != 0);
+            } else if (mirror != 0) {
+                BlitMirrored(want, c.destX, 2, c.width, height, s.mask, 1, 0, Rop::Erase);
+                BlitMirrored(want, c.destX, 2, c.width, height, s.image, 1, 0, Rop::Invert);
+            } else {
+                Blit(want, c.destX, 2, c.width, height, s.mask, 1, 0, Rop::Erase);
+                Blit(want, c.destX, 2, c.width, height, s.image, 1, 0, Rop::Invert);
+            }
+            DrawSprite(dst, c.destX, 2, c.width, height, s.obj, 1, 0, mirror);
+            ASSERT_EQ(dst, want) << c.imageW << "x" << c.imageH << " mask " << c.maskW << "x" << c.maskH
+                                 << " mirror " << int(mirror);
+        }
+    }
+}
+
 TEST(MakeMask, WhiteStaysWhiteAndEveryOtherColourTurnsBlack) {
     const Rgb colours[] = {kWhite,          Rgb{254, 255, 255}, Rgb{255, 254, 255}, Rgb{255, 255, 254},
                            kBlack,          Rgb{1, 2, 3},       Rgb{128, 128, 128}, Rgb{255, 0, 255}};

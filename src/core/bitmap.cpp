@@ -94,6 +94,18 @@ void plain_rows(Bitmap& dst, long long dx, long long dy, const Bitmap& src, long
 // it is written.)
 constexpr std::size_t kBatch = 1024;
 
+// Copies the n pixels that end with the pixel at `last` into out, last pixel first. Every pixel
+// but the first moves as 4 bytes: the 4th byte read is the first byte
+// of the source pixel after it, still inside the run, and the 4th byte written is overwritten by
+// the next pixel; out needs one spare byte after its n pixels.
+inline void gather_reversed(std::uint8_t* out, const std::uint8_t* last, std::size_t n) noexcept {
+    if (n == 0) return;
+    out[0] = last[0];
+    out[1] = last[1];
+    out[2] = last[2];
+    for (std::size_t k = 1; k < n; ++k) std::memcpy(out + k * 3, last - k * 3, 4);
+}
+
 template <class Op>
 void mirrored_rows(Bitmap& dst, long long base, long long dy, const Bitmap& src, long long sx, long long sy,
                    const Span& s) {
@@ -108,15 +120,7 @@ void mirrored_rows(Bitmap& dst, long long base, long long dy, const Bitmap& src,
             const long long j1 = std::min(s.j1, j0 + rowsPerBatch);
             std::uint8_t* buf = reversed;
             for (long long j = j0; j < j1; ++j, buf += m * 3) {
-                // Pixel by pixel as 4-byte moves: the 4th byte read belongs to the next source
-                // pixel and lands where the next pixel of the buffer is written right after. The
-                // first pixel, the last of the source run, moves its 3 bytes alone, so no byte
-                // past the run is read.
-                const std::uint8_t* last = src.row(static_cast<int>(sy + j)) + (sx + s.i0) * 3 + (n - k0 - 1) * 3;
-                buf[0] = last[0];
-                buf[1] = last[1];
-                buf[2] = last[2];
-                for (std::size_t k = 1; k < m; ++k) std::memcpy(buf + k * 3, last - k * 3, 4);
+                gather_reversed(buf, src.row(static_cast<int>(sy + j)) + (sx + s.i0) * 3 + (n - k0 - 1) * 3, m);
             }
             buf = reversed;
             for (long long j = j0; j < j1; ++j, buf += m * 3) {
@@ -125,6 +129,11 @@ void mirrored_rows(Bitmap& dst, long long base, long long dy, const Bitmap& src,
             }
         }
     }
+}
+
+// The masked transfer's combine: image XOR (mask AND NOT destination), over n bytes.
+inline void combine_masked(std::uint8_t* d, const std::uint8_t* m, const std::uint8_t* img, std::size_t n) noexcept {
+    for (std::size_t k = 0; k < n; ++k) d[k] = static_cast<std::uint8_t>(img[k] ^ (m[k] & ~d[k]));
 }
 
 } // namespace
@@ -162,6 +171,66 @@ void BlitMirrored(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, 
     clip_rows(s, h, sy, dy, src.height(), dst.height());
     if (s.empty()) return;
     with_op(rop, [&](auto op) { mirrored_rows<decltype(op)>(dst, base, dy, src, sx, sy, s); });
+}
+
+void BlitMasked(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& mask, const Bitmap& image, int sx, int sy,
+                bool mirrored) noexcept {
+    if (w <= 0 || h <= 0) return;
+    if (mask.width() != image.width() || mask.height() != image.height() || &dst == &mask || &dst == &image) {
+        if (mirrored) {
+            BlitMirrored(dst, dx, dy, w, h, mask, sx, sy, Rop::Erase);
+            BlitMirrored(dst, dx, dy, w, h, image, sx, sy, Rop::Invert);
+        } else {
+            Blit(dst, dx, dy, w, h, mask, sx, sy, Rop::Erase);
+            Blit(dst, dx, dy, w, h, image, sx, sy, Rop::Invert);
+        }
+        return;
+    }
+    Span s{};
+    if (!mirrored) {
+        s.i0 = std::max({0LL, -static_cast<long long>(sx), -static_cast<long long>(dx)});
+        s.i1 = std::min({static_cast<long long>(w), static_cast<long long>(image.width()) - sx,
+                         static_cast<long long>(dst.width()) - dx});
+        clip_rows(s, h, sy, dy, image.height(), dst.height());
+        if (s.empty()) return;
+        const std::size_t n = static_cast<std::size_t>(s.i1 - s.i0) * 3;
+        for (long long j = s.j0; j < s.j1; ++j) {
+            const std::size_t src = static_cast<std::size_t>((sx + s.i0) * 3);
+            combine_masked(dst.row(static_cast<int>(dy + j)) + (dx + s.i0) * 3,
+                           mask.row(static_cast<int>(sy + j)) + src, image.row(static_cast<int>(sy + j)) + src, n);
+        }
+        return;
+    }
+    // Source column sx + i lands in destination column dx + w - i.
+    const long long base = static_cast<long long>(dx) + w;
+    s.i0 = std::max({0LL, -static_cast<long long>(sx), base - (dst.width() - 1)});
+    s.i1 = std::min({static_cast<long long>(w), static_cast<long long>(image.width()) - sx, base + 1});
+    clip_rows(s, h, sy, dy, image.height(), dst.height());
+    if (s.empty()) return;
+    // In batches of up to kBatch pixels, as mirrored_rows does: whole rows where they fit, pieces
+    // of rows otherwise. A batch's mask and image pixels are gathered reversed first, then each
+    // destination run is combined with them.
+    std::uint8_t m[kBatch * 3 + 1];
+    std::uint8_t img[kBatch * 3 + 1];
+    const std::size_t n = static_cast<std::size_t>(s.i1 - s.i0);
+    const std::size_t lastCol = static_cast<std::size_t>(sx + s.i1 - 1) * 3;
+    for (std::size_t k0 = 0; k0 < n; k0 += kBatch) {
+        const std::size_t count = std::min(kBatch, n - k0);
+        const long long rowsPerBatch = static_cast<long long>(kBatch / count);
+        for (long long j0 = s.j0; j0 < s.j1; j0 += rowsPerBatch) {
+            const long long j1 = std::min(s.j1, j0 + rowsPerBatch);
+            std::size_t at = 0;
+            for (long long j = j0; j < j1; ++j, at += count * 3) {
+                gather_reversed(m + at, mask.row(static_cast<int>(sy + j)) + lastCol - k0 * 3, count);
+                gather_reversed(img + at, image.row(static_cast<int>(sy + j)) + lastCol - k0 * 3, count);
+            }
+            at = 0;
+            for (long long j = j0; j < j1; ++j, at += count * 3) {
+                std::uint8_t* d = dst.row(static_cast<int>(dy + j)) + (base - (s.i1 - 1)) * 3 + k0 * 3;
+                combine_masked(d, m + at, img + at, count * 3);
+            }
+        }
+    }
 }
 
 } // namespace kelvane

@@ -79,4 +79,11 @@ void Blit(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, int sx, 
 void BlitMirrored(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy,
                   Rop rop) noexcept;
 
+// A masked block in one pass: the same pixels as Blit (or BlitMirrored) of the mask with
+// Rop::Erase followed by the same of the image with Rop::Invert, that is
+// D := image XOR (mask AND NOT D). Mask and image must have the same size; if they do not, this
+// falls back to the two transfers.
+void BlitMasked(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& mask, const Bitmap& image, int sx, int sy,
+                bool mirrored) noexcept;
+
 } // namespace kelvane

@@ -5,13 +5,8 @@ namespace kelvane {
 void DrawSprite(Bitmap& dst, int destX, int destY, int width, int height, const Obj& obj, int srcX, int srcY,
                 std::uint8_t mirror) noexcept {
     if (obj.Image == nullptr || obj.Mask == nullptr) return;
-    if (mirror == 0) {
-        Blit(dst, destX, destY, width, height, *obj.Mask, srcX, srcY, Rop::Erase);
-        Blit(dst, destX, destY, width, height, *obj.Image, srcX, srcY, Rop::Invert);
-    } else {
-        BlitMirrored(dst, destX, destY, width, height, *obj.Mask, srcX, srcY, Rop::Erase);
-        BlitMirrored(dst, destX, destY, width, height, *obj.Image, srcX, srcY, Rop::Invert);
-    }
+    // The mask erase and the image invert, fused into one pass over the block.
+    BlitMasked(dst, destX, destY, width, height, *obj.Mask, *obj.Image, srcX, srcY, mirror != 0);
 }
 
 Bitmap MakeMask(const Bitmap& image) {
