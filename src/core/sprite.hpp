@@ -2,9 +2,10 @@
 // Sprite objects and the masked, optionally mirrored, blit that draws them.
 //
 // In every sprite sheet pure white (255, 255, 255) is transparent and every other colour opaque.
-// A sheet's mask is white where the sheet is transparent and black elsewhere. DrawSprite makes
-// two passes over the destination block: the mask with Rop::Erase (mask AND NOT destination),
-// then the image with Rop::Invert (image XOR destination). Where the mask is white the image is
+// A sheet's mask is white where the sheet is transparent and black elsewhere. DrawSprite gives
+// the result of two passes over the destination block: the mask with Rop::Erase (mask AND NOT
+// destination), then the image with Rop::Invert (image XOR destination); it makes both in one
+// sweep (BlitMasked). Where the mask is white the image is
 // white too, and the two passes give back the destination; where the mask is black they leave the
 // image pixel.
 #include <cstdint>
