@@ -17,7 +17,6 @@ build() { # build DIR [cmake args...]
 }
 
 install_packages
-mkdir -p out
 
 # The Windows executable, cross-built with MinGW-w64; the main build's tests run it under wine.
 WIN_ARGS=()
