@@ -12,6 +12,13 @@ namespace {
 
 std::string Repeat(const std::string& keys, int n) { return n > 0 ? keys + "*" + std::to_string(n) + "\n" : ""; }
 
+// The index of the first state from `from` on that equals `state`; 0 when there is none.
+std::size_t FirstIndexOf(const std::vector<std::uint8_t>& states, std::uint8_t state, std::size_t from = 0) {
+    for (std::size_t i = from; i < states.size(); ++i)
+        if (states[i] == state) return i;
+    return 0;
+}
+
 TEST(StartUp, HeroBeginsInTheAirAtRestAndLandsOnTheFloor) {
     auto game = MakeGame(FlatStage());
     const Vantor& p = game->Player();
@@ -174,10 +181,8 @@ TEST(JumpInput, ZHeldInTheAirAfterALedgeJumpsRightAfterLanding) {
     std::vector<std::uint8_t> states;
     Play(*game, "R*40\nZ*60\n", [&](long long, const Game& g) { states.push_back(g.Player().State); });
     // The fall lands, then the jump starts in the very next frame.
-    std::size_t landed = 0;
     ASSERT_EQ(states[39], Air); // walked off around frame 36
-    for (std::size_t i = 40; i < states.size(); ++i)
-        if (states[i] == Stand) { landed = i; break; }
+    const std::size_t landed = FirstIndexOf(states, Stand, 40);
     ASSERT_GT(landed, 0u);
     EXPECT_EQ(states[landed + 1], Air);
 }
@@ -239,9 +244,7 @@ TEST(Slide, ZPressedUnderTheCeilingAndHeldJumpsTheFrameAfterTheSlideEnds) {
     game->Player().SetPX(200.0f);
     std::vector<std::uint8_t> st;
     Play(*game, "DZ\n.*3\nZ*80\n", [&](long long, const Game& g) { st.push_back(g.Player().State); });
-    std::size_t stood = 0;
-    for (std::size_t i = 0; i < st.size(); ++i)
-        if (st[i] == Stand) { stood = i; break; }
+    const std::size_t stood = FirstIndexOf(st, Stand);
     ASSERT_GT(stood, 20u);
     EXPECT_EQ(st[stood + 1], Air);
 }
