@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "data_files.hpp"
 #include "game.hpp"
 
 namespace {
@@ -38,7 +39,7 @@ void BM_FullFrameThreeShots(benchmark::State& state) {
     auto game = BenchWorld();
     Vantor& hero = game->Player();
     for (int i = 0; i < 3; ++i) {
-        hero.Shoot(game->Shots());
+        game->Shoot();
         hero.FireLatch = 0;
         game->Shots().back()->FX = hero.PX + 8.0f * static_cast<float>(i);
     }

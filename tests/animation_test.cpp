@@ -8,19 +8,29 @@ namespace {
 
 struct Span {
     int firstCall, lastCall, frame;
+    friend void PrintTo(const Span& s, std::ostream* os) {
+        *os << "calls " << s.firstCall << ".." << s.lastCall << " show frame " << s.frame;
+    }
 };
 
-class AnimationTiming : public ::testing::TestWithParam<std::pair<std::uint8_t, std::vector<Span>>> {};
+// One frame's share of the hero's animation: the tick, then the drawing.
+void Frame(Vantor& hero, Bitmap& back) {
+    hero.TickAnimation();
+    hero.Draw(back, 0, 0);
+}
 
-TEST_P(AnimationTiming, DrawShowsEachFrameForItsTicks) {
-    Vantor hero(HeroSheet(), ShotSheet());
+class AnimationTiming : public ::testing::TestWithParam<std::pair<HeroState, std::vector<Span>>> {};
+
+TEST_P(AnimationTiming, EachFrameShowsForItsTicks) {
+    SheetedHero s;
+    Vantor& hero = s.hero;
     Bitmap back(256, 224);
     hero.SetAnim(GetParam().first);
     int call = 0;
-    for (const Span& s : GetParam().second) {
-        for (; call < s.lastCall; ++call) {
-            hero.Draw(back, 0, 0);
-            ASSERT_EQ(hero.CurrentFrame(), s.frame) << "call " << call + 1;
+    for (const Span& span : GetParam().second) {
+        for (; call < span.lastCall; ++call) {
+            Frame(hero, back);
+            ASSERT_EQ(hero.CurrentFrame(), span.frame) << "call " << call + 1;
         }
     }
 }
@@ -28,24 +38,26 @@ TEST_P(AnimationTiming, DrawShowsEachFrameForItsTicks) {
 INSTANTIATE_TEST_SUITE_P(
     Sets, AnimationTiming,
     ::testing::Values(
-        std::make_pair(std::uint8_t{Stand}, std::vector<Span>{{1, 180, 11}, {181, 191, 12}, {192, 371, 11},
+        std::make_pair(Stand, std::vector<Span>{{1, 180, 11}, {181, 191, 12}, {192, 371, 11},
                                                              {372, 382, 12}, {383, 400, 11}}),
-        std::make_pair(std::uint8_t{Walk}, std::vector<Span>{{1, 10, 13}, {11, 21, 14}, {22, 32, 15}, {33, 43, 14},
+        std::make_pair(Walk, std::vector<Span>{{1, 10, 13}, {11, 21, 14}, {22, 32, 15}, {33, 43, 14},
                                                             {44, 53, 13}, {54, 64, 14}}),
-        std::make_pair(std::uint8_t{Air}, std::vector<Span>{{1, 500, 6}}),
-        std::make_pair(std::uint8_t{Slide}, std::vector<Span>{{1, 500, 10}})));
+        std::make_pair(Air, std::vector<Span>{{1, 500, 6}}),
+        std::make_pair(Slide, std::vector<Span>{{1, 500, 10}})),
+    [](const ::testing::TestParamInfo<AnimationTiming::ParamType>& p) { return Name(p.param.first); });
 
 TEST(SetAnim, RestartsTheSetAndIgnoresUnknownSets) {
-    Vantor hero(HeroSheet(), ShotSheet());
+    SheetedHero s;
+    Vantor& hero = s.hero;
     Bitmap back(256, 224);
     hero.SetAnim(Walk);
-    for (int i = 0; i < 15; ++i) hero.Draw(back, 0, 0);
+    for (int i = 0; i < 15; ++i) Frame(hero, back);
     ASSERT_EQ(hero.AnimIndex, 1);
     const auto frames = hero.AnimFrames;
     const auto ticks = hero.AnimTicks;
     const int index = hero.AnimIndex, counter = hero.AnimCounter;
-    hero.SetAnim(4);
-    hero.SetAnim(255);
+    hero.SetAnim(static_cast<HeroState>(4));
+    hero.SetAnim(static_cast<HeroState>(255));
     EXPECT_EQ(hero.AnimFrames, frames);
     EXPECT_EQ(hero.AnimTicks, ticks);
     EXPECT_EQ(hero.AnimIndex, index);
@@ -60,7 +72,7 @@ TEST(SetAnim, RestartsTheSetAndIgnoresUnknownSets) {
     EXPECT_EQ(hero.AnimTicks[3], 10);
     EXPECT_EQ(hero.AnimTicks[4], -1);
     for (int i = 0; i < 1000; ++i) {
-        hero.Draw(back, 0, 0);
+        Frame(hero, back);
         ASSERT_LE(hero.AnimIndex, 1);
     }
 }
@@ -75,7 +87,8 @@ int SquareLeft(const Bitmap& b, int frame, int row) {
 
 TEST(ShootingPose, StandingShiftsFourPixelsTheWayHeFacesAndShowsFramePlusTen) {
     struct Case {
-        std::uint8_t state, direction;
+        HeroState state;
+        Facing direction;
         std::int32_t shootTimer;
         int frame;      // frame shown
         int squareLeft; // screen column of the square's leftmost pixel
@@ -83,13 +96,14 @@ TEST(ShootingPose, StandingShiftsFourPixelsTheWayHeFacesAndShowsFramePlusTen) {
     // X 150, CamX 38: the block's destination x is 112 + shift. Unmirrored, the square sits at
     // dest + 12; mirrored, sheet columns 12..19 land in dest + 32 - 19 .. dest + 32 - 12.
     const Case cases[] = {
-        {Stand, 0, 5, 21, 116 + 12},       {Stand, 1, 5, 21, 108 + 13},
-        {Stand, 0, 1, 21, 116 + 12},       {Stand, 0, 0, 11, 112 + 12},
-        {Walk, 0, 5, 23, 112 + 12},        {Air, 1, 5, 16, 112 + 13},
-        {Slide, 0, 5, 20, 112 + 12},       {Stand, 1, 0, 11, 112 + 13},
+        {Stand, Right, 5, 21, 116 + 12}, {Stand, Left, 5, 21, 108 + 13},
+        {Stand, Right, 1, 21, 116 + 12}, {Stand, Right, 0, 11, 112 + 12},
+        {Walk, Right, 5, 23, 112 + 12},  {Air, Left, 5, 16, 112 + 13},
+        {Slide, Right, 5, 20, 112 + 12}, {Stand, Left, 0, 11, 112 + 13},
     };
     for (const Case& c : cases) {
-        Vantor hero(HeroSheet(), ShotSheet());
+        SheetedHero s;
+        Vantor& hero = s.hero;
         hero.SetAnim(c.state);
         hero.State = c.state;
         hero.Direction = c.direction;
@@ -98,10 +112,11 @@ TEST(ShootingPose, StandingShiftsFourPixelsTheWayHeFacesAndShowsFramePlusTen) {
         hero.SetPY(40.0f);
         Bitmap back(256, 224);
         back.fill(kBlack);
+        hero.TickAnimation();
         hero.Draw(back, 38, 0);
         EXPECT_EQ(hero.CurrentFrame(), c.frame);
         EXPECT_EQ(SquareLeft(back, c.frame, 40 + 12), c.squareLeft)
-            << "state " << int(c.state) << " dir " << int(c.direction) << " timer " << c.shootTimer;
+            << Name(c.state) << (c.direction == Right ? " right" : " left") << " timer " << c.shootTimer;
     }
 }
 

@@ -41,7 +41,7 @@ Box OpaqueBox(const Bitmap& sheet, int x0, int y0, int w, int h) {
 }
 
 TEST(DataFiles, LoadThroughTheGamesLoadersWithTheirLayouts) {
-    EXPECT_NO_THROW(Game game(kDataDir));
+    EXPECT_NO_THROW(Game game(LoadGameData(kDataDir)));
 
     const Bitmap hero = LoadBmp(kDataDir / kHeroSheetFile);
     EXPECT_EQ(hero.width(), 320);

@@ -8,8 +8,8 @@ namespace {
 
 // A bare hero on a grid made from text, with direct access to his collision tests.
 struct Probe {
-    explicit Probe(const std::vector<std::string>& rows) : map(StageFromText(rows).map), hero(HeroSheet(), ShotSheet()) {}
-    void Place(float px, float py, std::uint8_t state) {
+    explicit Probe(const std::vector<std::string>& rows) : map(StageFromText(rows).map) {}
+    void Place(float px, float py, HeroState state) {
         hero.SetPX(px);
         hero.SetPY(py);
         hero.State = state;
@@ -39,7 +39,7 @@ TEST(CheckWalls, PushesOutOfTheTileOnEitherSide) {
         const char* what;
         int wallColumn, wallRow;
         float px, py;
-        std::uint8_t state;
+        HeroState state;
         int expectedX; // -1: no push
     };
     // Standing at Y 100: wall rows Y+20 = 120 (row 7), Y+9 = 109 (row 6), Y+30 = 130 (row 8).
@@ -87,7 +87,7 @@ TEST(CheckWalls, PushPastTheLeftEdgeIsClampedBackOnTheNextCall) {
     EXPECT_EQ(p.hero.X, -10);
     EXPECT_EQ(p.hero.PX, -10.0f);
     // The next call clamps him back to 0 before it tests the walls, and the wall pushes him again.
-    p.hero.Direction = 1;
+    p.hero.Direction = Left;
     p.hero.SetPX(-10.0f);
     auto open = Empty();
     Probe q(open);
@@ -129,7 +129,7 @@ TEST(CheckFloor, StandingKeepsToTheFloorWhileEitherFootIsOnIt) {
     for (const Case c : {Case{6, false}, Case{7, false}, Case{8, true}, Case{5, true}}) {
         auto rows = Empty();
         rows[10][static_cast<std::size_t>(c.floorColumn)] = '#';
-        for (std::uint8_t state : {Stand, Walk}) {
+        for (HeroState state : {Stand, Walk}) {
             Probe p(rows);
             p.Place(100.0f, 128.0f, state);
             EXPECT_EQ(p.hero.CheckFloor(p.map), c.falls) << c.floorColumn;
@@ -234,7 +234,7 @@ TEST(CheckFloor, CeilingAndLandingInOneCallMakeBothSnaps) {
 
 TEST(CheckFloor, OtherStatesReturnFalse) {
     Probe p(Empty());
-    p.Place(100.0f, 100.0f, 7);
+    p.Place(100.0f, 100.0f, static_cast<HeroState>(7));
     EXPECT_FALSE(p.hero.CheckFloor(p.map));
     EXPECT_FALSE(p.hero.CheckWalls(p.map, 512));
 }

@@ -43,12 +43,10 @@ struct Harness {
     int frames = 0;
     double frameCost = 0.0; // seconds each frame takes on the fake counter
 
-    // One idle call; true when it ran a frame. Checks that Done is false on every path.
+    // One idle call; true when it ran a frame.
     bool Idle() {
-        bool done = true;
         const int before = frames;
-        clock.Idle(fake, [this] { ++frames; fake.Advance(frameCost); }, done);
-        EXPECT_FALSE(done);
+        clock.Idle(fake, [this] { ++frames; fake.Advance(frameCost); });
         return frames > before;
     }
 };
@@ -171,7 +169,7 @@ TEST(FrameClock, SlowFramesRunBackToBackWithoutSkipping) {
     EXPECT_TRUE(h.fake.sleeps.empty());
 }
 
-// A counter without a usable frequency: no division, no frame, a 1 ms sleep, Done still false.
+// A counter without a usable frequency: no division, no frame, a 1 ms sleep.
 TEST(FrameClock, NonPositiveFrequencyRunsNoFrameAndSleeps) {
     for (std::int64_t frequency : {std::int64_t{0}, std::int64_t{-1000}}) {
         Harness h;

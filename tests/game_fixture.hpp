@@ -2,13 +2,32 @@
 // Small worlds for tests: a stage written as text and plain generated sheets.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "game.hpp"
 #include "replay_lib.hpp"
 
+namespace kelvane {
+// Readable test messages: states and facings by name.
+inline const char* Name(HeroState s) {
+    switch (s) {
+    case HeroState::Stand: return "Stand";
+    case HeroState::Air: return "Air";
+    case HeroState::Walk: return "Walk";
+    case HeroState::Slide: return "Slide";
+    }
+    return "state?";
+}
+inline void PrintTo(HeroState s, std::ostream* os) { *os << Name(s); }
+inline void PrintTo(Facing f, std::ostream* os) { *os << (f == Facing::Right ? "Right" : "Left"); }
+} // namespace kelvane
+
 namespace kelvane::testing {
+
+using enum HeroState;
+using enum Facing;
 
 // A colour that marks hero frame n in the generated sheet: each frame is a solid square in it.
 inline Rgb FrameColour(int n) {
@@ -58,6 +77,19 @@ inline std::unique_ptr<Game> MakeGame(const std::vector<std::string>& rows) {
     return std::make_unique<Game>(GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(rows)});
 }
 
+// A hero on his own, with the generated sheet and its mask to draw from.
+struct SheetedHero {
+    SheetedHero() {
+        hero.Image = &sheet;
+        hero.Mask = &mask;
+    }
+    SheetedHero(const SheetedHero&) = delete;
+    SheetedHero& operator=(const SheetedHero&) = delete;
+    Bitmap sheet = HeroSheet();
+    Bitmap mask = MakeMask(sheet);
+    Vantor hero;
+};
+
 // 32 x 14 cells with a floor in row 12: a hero standing on it has Y = 160.
 inline std::vector<std::string> FlatStage() {
     std::vector<std::string> rows(14, std::string(32, '.'));
@@ -69,8 +101,10 @@ inline constexpr std::int32_t kFloorY = 160;
 // Runs a movie (text) and returns the state after each frame through the callback.
 inline void Play(Game& game, const std::string& movie,
                  const std::function<void(long long, const Game&)>& after = nullptr) {
-    const std::vector<Keys> frames = ParseMovie(movie);
-    RunMovie(game, frames, static_cast<long long>(frames.size()), after);
+    const Movie m = ParseMovieText(movie);
+    RunMovie(game, m, m.frames, [&](std::uint64_t frame, const Game& g) {
+        if (after) after(static_cast<long long>(frame), g);
+    });
 }
 
 // Lets the hero fall from the start and land; returns once he has stood for a frame.

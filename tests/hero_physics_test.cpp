@@ -13,7 +13,7 @@ namespace {
 std::string Repeat(const std::string& keys, int n) { return n > 0 ? keys + "*" + std::to_string(n) + "\n" : ""; }
 
 // The index of the first state from `from` on that equals `state`; 0 when there is none.
-std::size_t FirstIndexOf(const std::vector<std::uint8_t>& states, std::uint8_t state, std::size_t from = 0) {
+std::size_t FirstIndexOf(const std::vector<HeroState>& states, HeroState state, std::size_t from = 0) {
     for (std::size_t i = from; i < states.size(); ++i)
         if (states[i] == state) return i;
     return 0;
@@ -29,11 +29,11 @@ TEST(StartUp, HeroBeginsInTheAirAtRestAndLandsOnTheFloor) {
     EXPECT_EQ(p.State, Air);
     EXPECT_EQ(p.VSpeed, 0);
     EXPECT_EQ(p.AnimFrames[0], 6);
-    EXPECT_EQ(p.Direction, 0);
+    EXPECT_EQ(p.Direction, Right);
     EXPECT_EQ(p.Width, 32);
     EXPECT_EQ(p.Height, 32);
     EXPECT_TRUE(game->Shots().empty());
-    EXPECT_EQ(p.ShotCount, 0);
+    EXPECT_EQ(game->ShotCount(), 0u);
     Land(*game);
     EXPECT_EQ(p.State, Stand);
     EXPECT_EQ(p.Y, kFloorY);
@@ -44,6 +44,7 @@ TEST(StartUp, HeroBeginsInTheAirAtRestAndLandsOnTheFloor) {
 struct RiseCase {
     int zUpFrame;
     double rise;
+    friend void PrintTo(const RiseCase& c, std::ostream* os) { *os << "Z up in frame " << c.zUpFrame << ", rise " << c.rise; }
 };
 class JumpHeight : public ::testing::TestWithParam<RiseCase> {};
 
@@ -64,13 +65,16 @@ INSTANTIATE_TEST_SUITE_P(Table, JumpHeight,
                                            RiseCase{6, 23.0}, RiseCase{7, 25.8}, RiseCase{8, 28.4},
                                            RiseCase{9, 30.8}, RiseCase{10, 33.0}, RiseCase{11, 35.0},
                                            RiseCase{12, 36.8}, RiseCase{13, 38.4}, RiseCase{14, 39.8},
-                                           RiseCase{15, 42.0}, RiseCase{16, 42.0}, RiseCase{40, 42.0}));
+                                           RiseCase{15, 42.0}, RiseCase{16, 42.0}, RiseCase{40, 42.0}),
+                         [](const ::testing::TestParamInfo<RiseCase>& p) {
+                             return "ZUpInFrame" + std::to_string(p.param.zUpFrame);
+                         });
 
 TEST(Jump, FullJumpPeaksInFrame20AndLandsInFrame43WithZHeldThroughout) {
     auto game = MakeGame(FlatStage());
     Land(*game);
     std::vector<float> py;
-    std::vector<std::uint8_t> state;
+    std::vector<HeroState> state;
     Play(*game, Repeat("Z", 60), [&](long long, const Game& g) {
         py.push_back(g.Player().PY);
         state.push_back(g.Player().State);
@@ -137,10 +141,10 @@ TEST(Walk, ArrowsWalkOnePointFivePixelsAndRightWinsOverLeft) {
     Play(*game, "R*4\nLR*2\n");
     EXPECT_FLOAT_EQ(game->Player().PX, x0 + 9.0f);
     EXPECT_EQ(game->Player().State, Walk);
-    EXPECT_EQ(game->Player().Direction, 0);
+    EXPECT_EQ(game->Player().Direction, Right);
     Play(*game, "L*2\n");
     EXPECT_FLOAT_EQ(game->Player().PX, x0 + 6.0f);
-    EXPECT_EQ(game->Player().Direction, 1);
+    EXPECT_EQ(game->Player().Direction, Left);
     Play(*game, ".\n");
     EXPECT_EQ(game->Player().State, Stand);
 }
@@ -178,7 +182,7 @@ TEST(JumpInput, ZHeldInTheAirAfterALedgeJumpsRightAfterLanding) {
     Land(*game);
     ASSERT_EQ(game->Player().Y, 128);
     // Walk right off the shelf's edge at x 160, press Z in the air and hold it.
-    std::vector<std::uint8_t> states;
+    std::vector<HeroState> states;
     Play(*game, "R*40\nZ*60\n", [&](long long, const Game& g) { states.push_back(g.Player().State); });
     // The fall lands, then the jump starts in the very next frame.
     ASSERT_EQ(states[39], Air); // walked off around frame 36
@@ -204,7 +208,7 @@ TEST(Slide, OnOpenFloorCovers60PixelsAndEndsInThe20thFrameAfterItsStart) {
     Land(*game);
     const float x0 = game->Player().PX;
     std::vector<float> px;
-    std::vector<std::uint8_t> st;
+    std::vector<HeroState> st;
     Play(*game, "DZ\n.*19\nR\n", [&](long long, const Game& g) {
         px.push_back(g.Player().PX);
         st.push_back(g.Player().State);
@@ -227,7 +231,7 @@ TEST(Slide, UnderALowCeilingGoesOnPastItsLengthAndCannotBeJumpedOutOf) {
     Land(*game);
     game->Player().SetPX(200.0f);
     int minTimer = 100;
-    std::vector<std::uint8_t> st;
+    std::vector<HeroState> st;
     Play(*game, "DZ\n.\nZ\n.\nZ\n.*60\n", [&](long long, const Game& g) {
         minTimer = std::min(minTimer, g.Player().SlideTimer);
         st.push_back(g.Player().State);
@@ -242,7 +246,7 @@ TEST(Slide, ZPressedUnderTheCeilingAndHeldJumpsTheFrameAfterTheSlideEnds) {
     auto game = MakeGame(LowCeilingStage());
     Land(*game);
     game->Player().SetPX(200.0f);
-    std::vector<std::uint8_t> st;
+    std::vector<HeroState> st;
     Play(*game, "DZ\n.*3\nZ*80\n", [&](long long, const Game& g) { st.push_back(g.Player().State); });
     const std::size_t stood = FirstIndexOf(st, Stand);
     ASSERT_GT(stood, 20u);
@@ -279,7 +283,7 @@ TEST(Slide, OppositeArrowStandsHimUpWithRoomAndTurnsHimBackWithout) {
     const float before = low->Player().PX;
     Play(*low, "L\n");
     EXPECT_EQ(low->Player().State, Slide);
-    EXPECT_EQ(low->Player().SlideDirection, 1);
+    EXPECT_EQ(low->Player().SlideDirection, Left);
     EXPECT_FLOAT_EQ(low->Player().PX, before - 3.0f);
 }
 
@@ -302,7 +306,7 @@ TEST(Slide, WallEndsItWithRoomToStandAndHoldsHimUnderACeiling) {
     EXPECT_EQ(low->Player().State, Slide);
     EXPECT_EQ(low->Player().X, 21 * 16 - 26);
     Play(*low, "L\n");
-    EXPECT_EQ(low->Player().SlideDirection, 1);
+    EXPECT_EQ(low->Player().SlideDirection, Left);
 }
 
 TEST(Ledge, WalkingOffDropsSixPixelsAndSlidingOffNine) {

@@ -1,5 +1,5 @@
-// The map file and its loader: cell order, partial and oversized files, sizes, and the files we
-// refuse.
+// The map file and the data files' loader: cell order, partial and oversized files, sizes, the
+// files we refuse, and the order the files are read in.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "scratch_dir.hpp"
+#include "bmp.hpp"
+#include "data_files.hpp"
 #include "error.hpp"
 #include "file_io.hpp"
+#include "game.hpp"
 #include "tile_map.hpp"
 
 using namespace kelvane;
@@ -45,6 +48,10 @@ protected:
     kelvane::testing::ScratchDir scratch_;
     void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         WriteWholeFile(assetDir_ / name, bytes);
+    }
+    // The three sprite and tile sheets, plain.
+    void WriteSheets() {
+        for (const char* name : {kHeroSheetFile, kShotSheetFile, kTileSheetFile}) Write(name, EncodeBmp(Bitmap(32, 32)));
     }
     fs::path dir_ = scratch_.path();
     fs::path assetDir_ = dir_ / "";
@@ -178,43 +185,52 @@ TEST(ParseMap, AcceptsTheLargestStageWithinTheLimits) {
     EXPECT_EQ(d.map.rows(), kMaxStagePixels / kMaxStageSide / 16);
 }
 
-TEST_F(MapFiles, LoadMapSizesTheImageToTheFullPixelsAndFillsTheMap) {
+TEST_F(MapFiles, TheGameSizesTheStageImageToTheFullPixelsOfTheMap) {
+    WriteSheets();
     std::vector<std::int32_t> cells = Count(32 * 14, 0);
     cells[5] = -1;
-    Write("zorvel002.dat", File(520, 230, cells));
-    Bitmap image(3, 3);
-    image.fill(kWhite);
-    TileMap map(2, 2);
-    LoadMap(image, map, assetDir_, "zorvel002.dat");
-    EXPECT_EQ(image.width(), 520);
-    EXPECT_EQ(image.height(), 230);
-    EXPECT_EQ(image.pixel(0, 0), kBlack);
-    EXPECT_EQ(map, ParseMap(File(520, 230, cells), "x").map);
-    EXPECT_EQ(map.at(5, 0), -1);
+    Write(kMapFile, File(520, 230, cells));
+    GameData data = LoadGameData(assetDir_);
+    EXPECT_EQ(data.stage.map, ParseMap(File(520, 230, cells), "x").map);
+    const Game game(std::move(data));
+    EXPECT_EQ(game.StageImage().width(), 520);
+    EXPECT_EQ(game.StageImage().height(), 230);
+    EXPECT_EQ(game.Map().at(5, 0), -1);
+    EXPECT_EQ(game.StageImage().pixel(5 * 16, 0), kBlack);
 }
 
-TEST_F(MapFiles, AFileThatCannotBeLoadedLeavesImageAndMapUntouched) {
-    Write("short.dat", {0x00, 0x02, 0x00});
-    Write("negative.dat", File(512, -224));
-    Write("huge.dat", File(65536, 65536));
-    fs::create_directory(dir_ / "folder.dat");
-    for (const char* name : {"missing.dat", "short.dat", "negative.dat", "huge.dat", "folder.dat"}) {
-        SCOPED_TRACE(name);
-        Bitmap image(3, 2);
-        image.set_pixel(1, 1, Rgb{1, 2, 3});
-        TileMap map(2, 1);
-        map.at(1, 0) = 42;
-        const Bitmap imageBefore = image;
-        const TileMap mapBefore = map;
-        const std::string path = DisplayName(assetDir_ / name);
+TEST_F(MapFiles, AMapThatCannotBeLoadedIsAnErrorNamingItsPath) {
+    WriteSheets();
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
+        {"missing", {}}, {"short", {0x00, 0x02, 0x00}}, {"negative", File(512, -224)},
+        {"huge", File(65536, 65536)}, {"folder", {}}};
+    const std::string path = DisplayName(assetDir_ / kMapFile);
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(assetDir_ / kMapFile);
+        if (std::string(what) == "folder") fs::create_directory(assetDir_ / kMapFile);
+        else if (std::string(what) != "missing") Write(kMapFile, bytes);
         try {
-            LoadMap(image, map, assetDir_, name);
+            LoadGameData(assetDir_);
             ADD_FAILURE() << "loaded";
         } catch (const DataFileError& e) {
             EXPECT_EQ(e.file(), path);
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
-        EXPECT_EQ(image, imageBefore);
-        EXPECT_EQ(map, mapBefore);
     }
+}
+
+TEST_F(MapFiles, FilesAreReadInStartUpOrderAndTheFirstFailureIsReported) {
+    // With every file missing, the hero's sheet is the one named; then each in turn.
+    for (const char* expected : kDataFiles) {
+        try {
+            LoadGameData(assetDir_);
+            ADD_FAILURE() << "loaded";
+        } catch (const DataFileError& e) {
+            EXPECT_EQ(e.file(), DisplayName(assetDir_ / expected));
+        }
+        if (std::string(expected) == kMapFile) Write(expected, File(512, 224, Count(448, -1)));
+        else Write(expected, EncodeBmp(Bitmap(32, 32)));
+    }
+    EXPECT_NO_THROW(LoadGameData(assetDir_));
 }

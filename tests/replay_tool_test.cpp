@@ -85,8 +85,7 @@ TEST_F(ReplayTool, TraceHasTheHeaderAndOneRowAfterEachFrame) {
     EXPECT_EQ(lines[2], "2,0,0,112,50.2,112,50,1,0,2,0,0,0,0,0,0,0,0,0,0,");
     // Every row matches the same game run in this process.
     auto game = MakeGame(FlatStage());
-    const auto frames = ParseMovie(".*2\nR*3\n");
-    RunMovie(*game, frames, 5, [&](long long f, const Game& g) {
+    RunMovie(*game, ParseMovieText(".*2\nR*3\n"), 5, [&](std::uint64_t f, const Game& g) {
         EXPECT_EQ(lines[static_cast<std::size_t>(f)], TraceRow(static_cast<std::uint64_t>(f), g));
     });
 }
@@ -98,7 +97,7 @@ TEST_F(ReplayTool, FramesPastTheMovieHoldNoKeyAndStdinIsAMovie) {
     EXPECT_TRUE(lines[300].starts_with("300,"));
     // One shot was fired in frame 1 and has long left; nothing else was pressed.
     auto game = MakeGame(FlatStage());
-    RunMovie(*game, ParseMovie("X\n"), 300, nullptr);
+    RunMovie(*game, ParseMovieText("X\n"), 300, nullptr);
     EXPECT_EQ(lines[300], TraceRow(300, *game));
     ASSERT_EQ(Run(Data() + " --frames 0 --trace - -", ""), 0) << err;
     EXPECT_EQ(out, std::string(kHeader) + "\n");
@@ -114,7 +113,7 @@ TEST_F(ReplayTool, FloatsReadBackExactly) {
     ASSERT_EQ(Run(Data() + " --trace - -", "Z*10\nRZ*7\n"), 0) << err;
     auto game = MakeGame(FlatStage());
     const auto lines = Lines(out);
-    RunMovie(*game, ParseMovie("Z*10\nRZ*7\n"), 17, [&](long long f, const Game& g) {
+    RunMovie(*game, ParseMovieText("Z*10\nRZ*7\n"), 17, [&](std::uint64_t f, const Game& g) {
         std::istringstream row(lines[static_cast<std::size_t>(f)]);
         std::string field[5];
         for (auto& s : field) std::getline(row, s, ',');
@@ -143,7 +142,7 @@ TEST_F(ReplayTool, SnapshotsAreTheBackBufferAfterTheirFrame) {
         EXPECT_EQ(u32(30), 0u);                     // uncompressed
         EXPECT_EQ(bytes.size(), 54u + 256 * 224 * 3);
         auto game = MakeGame(FlatStage());
-        RunMovie(*game, ParseMovie("R*100\n"), frame, nullptr);
+        RunMovie(*game, ParseMovieText("R*100\n"), static_cast<std::uint64_t>(frame), nullptr);
         EXPECT_TRUE(DecodeBmp(bytes, name) == game->BackBuffer()) << name;
     }
 }
@@ -215,7 +214,12 @@ TEST(Movie, SyntaxTable) {
         {"ZXLRD*2\n.", {all, all, none}},
         {"R\n#R\n.*1\n", {right, none}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseMovie(c.text), c.frames) << c.text;
+    for (const Case& c : cases) {
+        const Movie movie = ParseMovieText(c.text);
+        std::vector<Keys> frames;
+        movie.ForEachFrame(movie.frames, [&](const Keys& k) { frames.push_back(k); });
+        EXPECT_EQ(frames, c.frames) << c.text;
+    }
 }
 
 } // namespace

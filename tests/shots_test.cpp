@@ -17,23 +17,23 @@ std::vector<float> ShotXs(const Game& g) {
 
 TEST(Shoot, ShotStartsBesideTheHeroAndHasMovedOnceWhenFirstDrawn) {
     struct Case {
-        std::uint8_t direction;
+        Facing direction;
         float start, firstDrawn;
     };
-    for (const Case c : {Case{0, 120.0f, 124.0f}, Case{1, 88.0f, 84.0f}}) {
+    for (const Case c : {Case{Right, 120.0f, 124.0f}, Case{Left, 88.0f, 84.0f}}) {
         auto game = MakeGame(FlatStage());
         Land(*game);
         game->Player().SetPX(100.0f);
         game->Player().Direction = c.direction;
         Vantor& hero = game->Player();
-        ShotList list;
-        hero.Shoot(list);
+        game->Shoot();
+        const ShotList& list = game->Shots();
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list.front()->FX, c.start);
         EXPECT_EQ(list.front()->Direction, c.direction);
         EXPECT_EQ(hero.ShootTimer, 15);
         EXPECT_EQ(hero.FireLatch, 1);
-        EXPECT_EQ(hero.ShotCount, 1);
+        EXPECT_EQ(game->ShotCount(), 1u);
 
         auto fresh = MakeGame(FlatStage());
         Land(*fresh);
@@ -47,20 +47,18 @@ TEST(Shoot, ShotStartsBesideTheHeroAndHasMovedOnceWhenFirstDrawn) {
 }
 
 TEST(Shoot, InTheAirTheShotStartsSevenPixelsHigher) {
-    Vantor hero(HeroSheet(), ShotSheet());
+    auto game = MakeGame(FlatStage());
+    Vantor& hero = game->Player();
     hero.SetPY(50.5f);
     hero.State = Air;
-    ShotList list;
-    hero.Shoot(list);
+    game->Shoot();
+    const ShotList& list = game->Shots();
     EXPECT_EQ(list.front()->FY, 43.5f);
     EXPECT_EQ(list.front()->Y, 43);
     const auto& shot = *list.front();
     EXPECT_EQ(shot.Width, 32);
     EXPECT_EQ(shot.Height, 32);
-    EXPECT_EQ(shot.BoxLeft, 12);
-    EXPECT_EQ(shot.BoxTop, 16);
-    EXPECT_EQ(shot.BoxRight, 19);
-    EXPECT_EQ(shot.BoxBottom, 21);
+    EXPECT_EQ(shot.Image, &game->ShotSheet());
 }
 
 TEST(ShotFlight, RightShotIsDrawn39TimesThenRemovedAt292) {
@@ -70,19 +68,18 @@ TEST(ShotFlight, RightShotIsDrawn39TimesThenRemovedAt292) {
     Play(*game, "X\n.*45\n", [&](long long, const Game& g) {
         EXPECT_EQ(g.LastCamera().CamX, 0);
         for (float x : ShotXs(g)) drawn.push_back(x);
-        EXPECT_EQ(g.Player().ShotCount, static_cast<int>(g.Shots().size()));
     });
     ASSERT_EQ(drawn.size(), 39u);
     EXPECT_EQ(drawn.front(), 136.0f);
     EXPECT_EQ(drawn.back(), 288.0f); // FX equal to CamX + 288 keeps the shot
-    EXPECT_EQ(game->Player().ShotCount, 0);
+    EXPECT_EQ(game->ShotCount(), 0u);
 }
 
 TEST(ShotFlight, LeftShotFromTheStageEdgeIsDrawnPartlyOutsideThenRemovedAtMinus36) {
     auto game = MakeGame(FlatStage());
     Land(*game);
     game->Player().SetPX(0.0f);
-    game->Player().Direction = 1;
+    game->Player().Direction = Left;
     std::vector<float> drawn;
     Play(*game, "X\n.*10\n", [&](long long, const Game& g) {
         for (float x : ShotXs(g)) drawn.push_back(x);
@@ -105,7 +102,7 @@ TEST(ShotFlight, ShotsAreDrawnUnderTheHero) {
     auto game = MakeGame(FlatStage());
     Land(*game);
     Vantor& hero = game->Player();
-    hero.Shoot(game->Shots());
+    game->Shoot();
     hero.FireLatch = 0;
     hero.ShootTimer = 0;
     game->Shots().back()->FX = hero.PX - 4.0f; // after its move it lies exactly on the hero's frame
@@ -137,15 +134,15 @@ TEST(ShotList, RemovingAnyMixOfShotsKeepsTheRestLinkedInOrder) {
         Land(*game);
         Vantor& hero = game->Player();
         for (float fx : c.start) {
-            hero.Shoot(game->Shots());
+            game->Shoot();
             game->Shots().back()->FX = fx - 4.0f;
         }
         hero.FireLatch = 0;
         game->StepFrame(Keys{});
         EXPECT_EQ(ShotXs(*game), c.after);
-        EXPECT_EQ(hero.ShotCount, static_cast<int>(c.after.size()));
+        EXPECT_EQ(game->ShotCount(), c.after.size());
         // The next shot is appended after the survivors.
-        game->StepFrame(Keys{.X = hero.ShotCount < 3});
+        game->StepFrame(Keys{.X = game->ShotCount() < 3});
         if (c.after.size() < 3) {
             EXPECT_EQ(game->Shots().back()->FX, 136.0f);
         }
@@ -160,7 +157,7 @@ TEST(Fire, OneShotPerPressAndNeverMoreThanThree) {
     EXPECT_EQ(most, 1u);
     Play(*game, ".*40\nX\n.\nX\n.\nX\n.\nX\n.\nX\n.\n", [&](long long, const Game& g) {
         EXPECT_LE(g.Shots().size(), 3u);
-        EXPECT_EQ(g.Player().ShotCount, static_cast<int>(g.Shots().size()));
+
     });
     EXPECT_EQ(game->Shots().size(), 3u);
 }
@@ -180,7 +177,7 @@ TEST(Fire, NoShotDuringASlideButAHeldXFiresWhenItEnds) {
     auto game = MakeGame(FlatStage());
     Land(*game);
     std::vector<std::size_t> count;
-    std::vector<std::uint8_t> state;
+    std::vector<HeroState> state;
     Play(*game, "DZ\nX*25\n", [&](long long, const Game& g) {
         count.push_back(g.Shots().size());
         state.push_back(g.Player().State);

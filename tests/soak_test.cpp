@@ -26,7 +26,7 @@ std::size_t HeapInUse() {
 }
 
 TEST(Soak, RandomPlayKeepsTheShotListSoundAndMemoryFlat) {
-    Game game(std::filesystem::path(KELVANE_DATA_DIR));
+    Game game(LoadGameData(std::filesystem::path(KELVANE_DATA_DIR)));
     std::mt19937 rng(20261215);
     std::uniform_int_distribution<int> hold(1, 40), bits(0, 31);
     Keys keys;
@@ -44,13 +44,12 @@ TEST(Soak, RandomPlayKeepsTheShotListSoundAndMemoryFlat) {
         const Vantor& hero = game.Player();
         const ShotList& shots = game.Shots();
         ASSERT_LE(shots.size(), 3u) << "frame " << frame;
-        ASSERT_EQ(hero.ShotCount, static_cast<int>(shots.size())) << "frame " << frame;
         for (const auto& s : shots) {
             // Every shot left in the list is still within the cull bounds of this frame's view.
             const double fx = s->FX;
             ASSERT_GE(fx, game.LastCamera().CamX - 32.0) << "frame " << frame;
             ASSERT_LE(fx, game.LastCamera().CamX + 288.0) << "frame " << frame;
-            ASSERT_EQ(s->Image, &hero.ShotImage());
+            ASSERT_EQ(s->Image, &game.ShotSheet());
         }
         ASSERT_GE(hero.X, -10) << "frame " << frame;
         ASSERT_LE(hero.X, 491) << "frame " << frame;

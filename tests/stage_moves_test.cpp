@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "game_fixture.hpp" // readable states in messages
 #include "game.hpp"
 #include "replay_lib.hpp"
 
 namespace kelvane {
 namespace {
+
+using enum HeroState;
+using enum Facing;
 
 constexpr std::int32_t kFloorY = 160; // standing on row 12
 constexpr std::int32_t kStepY = 128;  // standing on row 10
@@ -25,13 +29,13 @@ constexpr std::int32_t kLeftWallStop = 0 * 16 + 11;     // walking left into col
 
 struct Sample {
     std::int32_t X, Y;
-    std::uint8_t State;
+    HeroState State;
 };
 
 // Runs `frames` frames of the movie and returns the hero after each one.
 std::vector<Sample> Play(Game& game, const std::string& movie, long long frames) {
     std::vector<Sample> trace;
-    RunMovie(game, ParseMovie(movie), frames, [&](long long, const Game& g) {
+    RunMovie(game, ParseMovieText(movie), static_cast<std::uint64_t>(frames), [&](std::uint64_t, const Game& g) {
         const Vantor& p = g.Player();
         trace.push_back({p.X, p.Y, p.State});
     });
@@ -39,7 +43,7 @@ std::vector<Sample> Play(Game& game, const std::string& movie, long long frames)
 }
 
 // Puts the hero standing at (x, y), facing `direction`, as if he had walked there.
-void Place(Game& game, float x, float y, std::uint8_t direction) {
+void Place(Game& game, float x, float y, Facing direction) {
     Vantor& p = game.Player();
     p.SetPX(x);
     p.SetPY(y);
@@ -58,7 +62,7 @@ std::int32_t MinY(const std::vector<Sample>& t) {
 
 class StageMoves : public ::testing::Test {
 protected:
-    Game game{std::filesystem::path(KELVANE_DATA_DIR)};
+    Game game{LoadGameData(std::filesystem::path(KELVANE_DATA_DIR))};
 };
 
 TEST_F(StageMoves, HeroFallsOntoTheStartingFloor) {
@@ -70,7 +74,7 @@ TEST_F(StageMoves, HeroFallsOntoTheStartingFloor) {
 
 TEST_F(StageMoves, WalkingStopsAtTheTunnelWhileASlideCrossesItEitherWay) {
     // From the pit, walking right ends at the tunnel's mouth.
-    Place(game, 256, kFloorY, 0);
+    Place(game, 256, kFloorY, Facing::Right);
     std::vector<Sample> t = Play(game, "R*100", 100);
     EXPECT_EQ(t.back().X, kTunnelMouthLeft);
     EXPECT_EQ(t.back().Y, kFloorY);
@@ -93,20 +97,20 @@ TEST_F(StageMoves, WalkingStopsAtTheTunnelWhileASlideCrossesItEitherWay) {
     EXPECT_EQ(t.back().Y, kFloorY);
 
     // Turning back inside the tunnel never traps him: he slides out the way he came.
-    Place(game, kTunnelMouthLeft, kFloorY, 0);
+    Place(game, kTunnelMouthLeft, kFloorY, Facing::Right);
     t = Play(game, "DZ\n.*10\nL\n.*60", 80);
     EXPECT_EQ(t.back().State, Stand);
     EXPECT_LE(t.back().X, 19 * 16 - 25);
 }
 
 TEST_F(StageMoves, AFullJumpReachesTheStepAndAHopDoesNot) {
-    Place(game, 150, kFloorY, 0);
+    Place(game, 150, kFloorY, Facing::Right);
     std::vector<Sample> t = Play(game, "RZ*60\n.", 61);
     EXPECT_EQ(t.back().Y, kStepY);
     EXPECT_EQ(t.back().State, Stand);
     EXPECT_GT(t.back().X, kStepLeftStop);
 
-    Place(game, 150, kFloorY, 0);
+    Place(game, 150, kFloorY, Facing::Right);
     t = Play(game, "RZ\nR*59", 60); // Z up in frame 2: a 9.8 px hop
     EXPECT_EQ(MinY(t), kFloorY - 10); // 150.2, truncated
     EXPECT_EQ(t.back().Y, kFloorY);
@@ -120,7 +124,7 @@ TEST_F(StageMoves, WalkingOrSlidingOffTheStepFalls) {
     };
     for (const Case& c : {Case{"R*30\n.*30", kStepY + 6}, Case{"DZ\n.*59", kStepY + 9}}) {
         SCOPED_TRACE(c.movie);
-        Place(game, 210, kStepY, 0);
+        Place(game, 210, kStepY, Facing::Right);
         const std::vector<Sample> t = Play(game, c.movie, 60);
         const auto fall = std::find_if(t.begin(), t.end(), [](const Sample& s) { return s.State == Air; });
         ASSERT_NE(fall, t.end());
@@ -133,9 +137,9 @@ TEST_F(StageMoves, WalkingOrSlidingOffTheStepFalls) {
 
 TEST_F(StageMoves, AJumpUnderTheOverhangBumpsItsCeiling) {
     // In the open a full jump rises 42 px; under the overhang it stops just below row 7.
-    Place(game, 120, kFloorY, 0);
+    Place(game, 120, kFloorY, Facing::Right);
     EXPECT_EQ(MinY(Play(game, "Z*60", 60)), kFloorY - 42);
-    Place(game, 40, kFloorY, 0);
+    Place(game, 40, kFloorY, Facing::Right);
     const std::vector<Sample> t = Play(game, "Z*60", 60);
     // The ceiling probe (Y + 3) reaches row 7 at Y 124 at the latest, and the bump puts him at
     // Y 126, just below it; he can be one pixel higher in the frame before the bump.
@@ -149,16 +153,16 @@ TEST_F(StageMoves, AJumpUnderTheOverhangBumpsItsCeiling) {
 
 TEST_F(StageMoves, WallsStopAWalkAndEndASlide) {
     // Walking left from the start ends against the left wall.
-    Place(game, 112, kFloorY, 1);
+    Place(game, 112, kFloorY, Facing::Left);
     std::vector<Sample> t = Play(game, "L*100", 100);
     EXPECT_EQ(t.back().X, kLeftWallStop);
 
     struct Case {
         float x;
-        std::uint8_t direction;
+        Facing direction;
         std::int32_t stop;
     };
-    for (const Case& c : {Case{30, 1, kLeftWallStop}, Case{150, 0, kStepLeftStop}}) {
+    for (const Case& c : {Case{30, Left, kLeftWallStop}, Case{150, Right, kStepLeftStop}}) {
         SCOPED_TRACE(c.x);
         Place(game, c.x, kFloorY, c.direction);
         t = Play(game, "DZ\n.*29", 30);
@@ -210,9 +214,9 @@ TEST_F(StageMoves, LongPlayNeverLeavesTheStage) {
         movie += '\n';
     }
     movie += ".*120\n"; // then let go: he comes to rest on something
-    const std::vector<Keys> keys = ParseMovie(movie);
+    const Movie keys = ParseMovieText(movie);
     long long failures = 0;
-    RunMovie(game, keys, static_cast<long long>(keys.size()), [&](long long frame, const Game& g) {
+    RunMovie(game, keys, keys.frames, [&](std::uint64_t frame, const Game& g) {
         const Vantor& p = g.Player();
         if ((p.Y < 0 || p.Y > 224 - 32 || p.X < 0 || p.X > 512 - 32) && ++failures <= 5)
             ADD_FAILURE() << "frame " << frame << ": hero at " << p.X << "," << p.Y;

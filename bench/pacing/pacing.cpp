@@ -5,13 +5,17 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "sdl_shell.hpp"
+#include "data_files.hpp"
+#include "exe_path.hpp"
+#include "host.hpp"
+#include "sdl_platform.hpp"
 
 namespace {
 
@@ -24,6 +28,44 @@ double CpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The game's own platform, watched: each presented frame is timed, and the run ends like a close
+// once enough time has passed.
+class TimedPlatform final : public kelvane::Platform {
+public:
+    using Clock = std::chrono::steady_clock;
+    TimedPlatform(kelvane::Platform& inner, double runFor) : inner_(inner), runFor_(runFor) {
+        frames.reserve(static_cast<std::size_t>(runFor * 70.0) + 16);
+    }
+    std::int64_t QueryFrequency() override { return inner_.QueryFrequency(); }
+    std::int64_t QueryCounter() override { return inner_.QueryCounter(); }
+    void Sleep(std::uint32_t ms) override { inner_.Sleep(ms); }
+    kelvane::Keys PollKeys() override { return inner_.PollKeys(); }
+    void ReportStartupError(const std::string& message) override { inner_.ReportStartupError(message); }
+    bool BeginFrames() override { return inner_.BeginFrames(); }
+    void EndFrames() override { inner_.EndFrames(); }
+    bool PumpEvents() override {
+        const bool open = inner_.PumpEvents();
+        return open && (frames.empty() || std::chrono::duration<double>(Clock::now() - start).count() < runFor_);
+    }
+    void Present(const kelvane::Bitmap& back) override {
+        inner_.Present(back);
+        const auto now = Clock::now();
+        if (frames.empty()) {
+            start = now;
+            cpuAtStart = CpuSeconds();
+        }
+        frames.push_back(now);
+    }
+
+    std::vector<Clock::time_point> frames;
+    Clock::time_point start{};
+    double cpuAtStart = 0.0;
+
+private:
+    kelvane::Platform& inner_;
+    double runFor_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -32,26 +74,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kelvane-pacing [SECONDS]\n");
         return 2;
     }
-    using Clock = std::chrono::steady_clock;
-    std::vector<Clock::time_point> frames;
-    frames.reserve(static_cast<std::size_t>(runFor * 70.0) + 16);
-    Clock::time_point start{};
-    double cpuAtStart = 0.0;
-
-    kelvane::ShellHooks hooks;
-    hooks.afterFrame = [&] {
-        const auto now = Clock::now();
-        if (frames.empty()) {
-            start = now;
-            cpuAtStart = CpuSeconds();
-        }
-        frames.push_back(now);
-    };
-    hooks.keepGoing = [&] {
-        return frames.empty() || std::chrono::duration<double>(Clock::now() - start).count() < runFor;
-    };
-    const int status = kelvane::RunSdlShell(hooks);
-    const double cpu = CpuSeconds() - cpuAtStart;
+    kelvane::SdlPlatform sdl;
+    TimedPlatform timed(sdl, runFor);
+    const int status =
+        kelvane::RunHost(timed, [] { return kelvane::LoadGameData(kelvane::DataDirectory()); });
+    const auto& frames = timed.frames;
+    const auto start = timed.start;
+    using Clock = TimedPlatform::Clock;
+    const double cpu = CpuSeconds() - timed.cpuAtStart;
     if (status != 0 || frames.size() < 3) {
         std::fprintf(stderr, "kelvane-pacing: the game did not run\n");
         return 1;

@@ -2,20 +2,27 @@
 
 namespace kelvane {
 
-void FrameClock::Idle(ClockPlatform& platform, const std::function<void()>& renderFrame, bool& done) {
-    Freq = platform.QueryFrequency();
-    Counter = platform.QueryCounter();
-    if (Freq > 0) NowTime = static_cast<long double>(Counter) / static_cast<long double>(Freq);
+IdleAction FrameClock::Decide(std::int64_t counter, std::int64_t frequency) noexcept {
+    Freq = frequency;
+    Counter = counter;
+    if (Freq <= 0) return IdleAction::Sleep;
+    NowTime = static_cast<long double>(Counter) / static_cast<long double>(Freq);
     const long double elapsed = NowTime - LastTime;
-    if (Freq > 0 && elapsed >= kFramePeriod) {
-        renderFrame();
+    if (elapsed >= kFramePeriod) {
         LastTime = NowTime;
-    } else if (Freq > 0 && elapsed >= kShortWait) {
-        platform.Sleep(0);
-    } else {
-        platform.Sleep(1);
+        return IdleAction::RunFrame;
     }
-    done = false;
+    return elapsed >= kShortWait ? IdleAction::Yield : IdleAction::Sleep;
+}
+
+void FrameClock::Idle(ClockPlatform& platform, const std::function<void()>& renderFrame) {
+    const std::int64_t frequency = platform.QueryFrequency();
+    const std::int64_t counter = platform.QueryCounter();
+    switch (Decide(counter, frequency)) {
+    case IdleAction::RunFrame: renderFrame(); break;
+    case IdleAction::Yield: platform.Sleep(0); break;
+    case IdleAction::Sleep: platform.Sleep(1); break;
+    }
 }
 
 } // namespace kelvane

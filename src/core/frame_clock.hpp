@@ -26,6 +26,13 @@ inline constexpr long double kFramePeriod = 0.01666666667L;
 // period it only yields.
 inline constexpr long double kShortWait = 0.008L;
 
+// What one idle call does.
+enum class IdleAction {
+    RunFrame, // a frame is due: run it now
+    Yield,    // Sleep(0)
+    Sleep,    // Sleep(1)
+};
+
 class FrameClock {
 public:
     // One idle call:
@@ -35,16 +42,20 @@ public:
     //   4. elapsed >= kFramePeriod: renderFrame(), then LastTime := NowTime (the reading taken
     //      before the frame ran);
     //   5. otherwise elapsed >= kShortWait: Sleep(0);
-    //   6. otherwise (negative elapsed included): Sleep(1);
-    //   7. done := false, so that the loop calls again as soon as its queue is empty.
-    // At most one frame runs per call and lost time is never made up: after a slow frame or a
-    // stall the next call runs one frame and the pace resumes from that frame's reading.
+    //   6. otherwise (negative elapsed included): Sleep(1).
+    // The caller calls again as soon as its event queue is empty. At most one frame runs per call
+    // and lost time is never made up: after a slow frame or a stall the next call runs one frame
+    // and the pace resumes from that frame's reading.
+    void Idle(ClockPlatform& platform, const std::function<void()>& renderFrame);
+
+    // Steps 2 to 6 on their own, for a host that makes its own calls and sleeps: the decision for
+    // one reading of the counter. On RunFrame, LastTime already holds this reading.
     //
     // A frequency of 0 or less means the counter cannot measure time. The clock then does not
     // divide: NowTime keeps its previous value, so no time passes for the clock, no frame runs
     // and every call sleeps 1 ms (the window stays responsive and can be closed). Every system
     // the game targets reports a positive frequency.
-    void Idle(ClockPlatform& platform, const std::function<void()>& renderFrame, bool& done);
+    IdleAction Decide(std::int64_t counter, std::int64_t frequency) noexcept;
 
     // The clock's fields; all start at 0.
     long double NowTime = 0.0L;  // seconds, read at the start of every idle call

@@ -1,9 +1,10 @@
 #pragma once
 // One world of the game: the stage, the hero, his shots and the back buffer, and the frame step.
+#include <cstddef>
 #include <cstdint>
-#include <filesystem>
 
 #include "bitmap.hpp"
+#include "data_files.hpp"
 #include "keys.hpp"
 #include "shots.hpp"
 #include "stage.hpp"
@@ -12,57 +13,65 @@
 
 namespace kelvane {
 
-// The contents of the four data files, for a world built from memory.
-struct GameData {
-    Bitmap heroSheet;  // "vantor.bmp"
-    Bitmap shotSheet;  // "buster.bmp"
-    Bitmap tileSheet;  // "zorvel.bmp"
-    MapData stage;     // "zorvel002.dat"
-};
-
-inline constexpr const char* kHeroSheetFile = "vantor.bmp";
-inline constexpr const char* kShotSheetFile = "buster.bmp";
-inline constexpr const char* kTileSheetFile = "zorvel.bmp";
-inline constexpr const char* kMapFile = "zorvel002.dat";
-
 class Game {
 public:
-    // Start-up: loads the four data files from assetDir (a directory path ending in its
-    // separator, see MakeAssetDir). A missing or invalid file raises DataFileError naming it,
-    // and nothing half-built is left.
-    explicit Game(const std::filesystem::path& assetDir);
-    // Start-up from data already in memory.
+    // Start-up from the data files' contents (see LoadGameData): the masks of both sheets, the
+    // back buffer, the stage image sized by the map and pre-rendered, the hero at his start and
+    // no shot.
     explicit Game(GameData data);
 
-    Game(const Game&) = delete;
+    Game(const Game&) = delete; // the hero and the shots point into the game's own sheets
     Game& operator=(const Game&) = delete;
 
-    // One frame: camera and background, the hero update, the shots moved, culled and drawn,
-    // then the hero drawn on top.
-    void StepFrame(const Keys& keys);
+    // One frame is Update, then Render.
+    //
+    // Update: the camera from the hero's position before he moves; the hero's update (input,
+    // moves, collisions, shooting); each shot, oldest first, moved and removed once off the view;
+    // the hero's animation one tick on.
+    void Update(const Keys& keys);
+    // Render: the stage under the camera over the whole back buffer, the shots oldest first, the
+    // hero on top. It depends only on the state Update left, so frames that nobody looks at need
+    // not be rendered.
+    void Render();
+    void StepFrame(const Keys& keys) {
+        Update(keys);
+        Render();
+    }
+
+    // The hero fires now, as the fire key would let him: the new shot is appended to the list.
+    void Shoot();
+    // How many of his shots are alive.
+    std::size_t ShotCount() const noexcept { return shots_.size(); }
 
     const Bitmap& BackBuffer() const noexcept { return backBuffer_; }
     const Bitmap& StageImage() const noexcept { return stageImage_; }
     const Bitmap& TileSheet() const noexcept { return tileSheet_; }
+    const Bitmap& ShotSheet() const noexcept { return shotSheet_; }
     const TileMap& Map() const noexcept { return map_; }
+    // The hero.
     const Vantor& Player() const noexcept { return player_; }
     Vantor& Player() noexcept { return player_; }
     const ShotList& Shots() const noexcept { return shots_; }
     ShotList& Shots() noexcept { return shots_; }
-    // The camera of the last frame run (0, 0 before the first).
+    // The camera of the last frame updated (0, 0 before the first).
     const Camera& LastCamera() const noexcept { return camera_; }
 
+    // The stage's extent for the camera and the hero's walking range, whatever the map file says.
     static constexpr std::int32_t StageWidth = 512;
     static constexpr std::int32_t StageHeight = 224;
 
 private:
-    void Finish();
+    void Spawn(const ShotSpawn& spawn);
 
-    Vantor player_;
+    Bitmap heroSheet_;
+    Bitmap heroMask_;
+    Bitmap shotSheet_;
+    Bitmap shotMask_;
     Bitmap backBuffer_;
     Bitmap tileSheet_;
     Bitmap stageImage_;
     TileMap map_;
+    Vantor player_;
     ShotList shots_;
     Camera camera_;
 };

@@ -1,34 +1,37 @@
 #include "shots.hpp"
 
-#include "vantor.hpp"
+#include "numeric.hpp"
+#include "stage.hpp"
 
 namespace kelvane {
 
-VantBuster::VantBuster(std::uint8_t direction, float x, float y, const Bitmap& shotImage, const Bitmap& shotMask) {
-    Image = &shotImage;
+namespace {
+constexpr double kRightStart = 20.0; // the shot's frame starts this far right of the shooter's
+constexpr double kLeftStart = -12.0; // or this far left of it
+constexpr int kSheetX = 0;           // the shot's frame in its sheet
+constexpr int kSheetY = 64;
+} // namespace
+
+VantBuster::VantBuster(Facing direction, float x, float y, const Bitmap& shotSheet, const Bitmap& shotMask) {
+    Image = &shotSheet;
     Mask = &shotMask;
-    FX = direction == 0 ? static_cast<float>(static_cast<double>(x) + 20.0)
-                        : static_cast<float>(static_cast<double>(x) - 12.0);
+    FX = AddF(x, direction == Facing::Right ? kRightStart : kLeftStart);
     X = TruncToInt(FX);
     FY = y;
     Y = TruncToInt(FY);
-    Width = 32;
-    Height = 32;
-    BoxLeft = 12;
-    BoxTop = 16;
-    BoxRight = 19;
-    BoxBottom = 21;
+    Width = kSize;
+    Height = kSize;
     Direction = direction;
 }
 
 bool VantBuster::IsOffScreen(std::int32_t CamX, std::int32_t /*CamY*/) const {
+    // Compared in floating point, both bounds strict.
     const double fx = FX;
-    return fx < static_cast<double>(CamX) - 32.0 || fx > static_cast<double>(CamX) + 288.0;
+    return fx < static_cast<double>(CamX) - kCullMargin || fx > static_cast<double>(CamX) + kViewWidth + kCullMargin;
 }
 
 void VantBuster::Move() {
-    FX = Direction == 0 ? static_cast<float>(static_cast<double>(FX) + 4.0)
-                        : static_cast<float>(static_cast<double>(FX) - 4.0);
+    FX = AddF(FX, Direction == Facing::Right ? kSpeed : -kSpeed);
     X = TruncToInt(FX);
 }
 
@@ -36,7 +39,8 @@ void VantBuster::Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) 
     const std::int64_t dx = std::int64_t{X} - CamX;
     const std::int64_t dy = std::int64_t{Y} - CamY;
     if (dx < -Width || dx > backBuffer.width() || dy < -Height || dy > backBuffer.height()) return;
-    DrawSprite(backBuffer, static_cast<int>(dx), static_cast<int>(dy), Width, Height, *this, 0, 64, Direction);
+    DrawSprite(backBuffer, static_cast<int>(dx), static_cast<int>(dy), Width, Height, *this, kSheetX, kSheetY,
+               static_cast<std::uint8_t>(Direction));
 }
 
 } // namespace kelvane

@@ -27,24 +27,24 @@ public:
 
     float FX = 0.0f; // precise left edge, stage pixels
     float FY = 0.0f; // precise top edge, stage pixels
-    std::int32_t BoxLeft = 0;
-    std::int32_t BoxTop = 0;
-    std::int32_t BoxRight = 0;
-    std::int32_t BoxBottom = 0;
 };
 
-// The base of the hero's attack objects.
-class VAttackObj : public AttackObj {};
-
-// The hero's shot: flies level, 4 pixels a frame, until it has left the view.
-class VantBuster final : public VAttackObj {
+// The hero's shot: flies level, 4 pixels a frame, until it is more than 32 pixels beyond either
+// edge of the view.
+class VantBuster final : public AttackObj {
 public:
-    // direction 0 flies right, 1 left; (x, y) is the shooter's precise position.
-    VantBuster(std::uint8_t direction, float x, float y, const Bitmap& shotImage, const Bitmap& shotMask);
+    // Starts beside the point (x, y), the shooter's precise position: 20 pixels right of it when
+    // flying right, 12 pixels left of it when flying left. Drawn from the 32 x 32 block at (0, 64)
+    // of the shot sheet and its mask.
+    VantBuster(Facing direction, float x, float y, const Bitmap& shotSheet, const Bitmap& shotMask);
 
     bool IsOffScreen(std::int32_t CamX, std::int32_t CamY) const override;
     void Move() override;
     void Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const override;
+
+    static constexpr int kSize = 32;
+    static constexpr float kSpeed = 4.0f;
+    static constexpr int kCullMargin = 32;
 };
 
 // The live shots, oldest first. The list owns them; removing a shot releases it.

@@ -14,13 +14,16 @@
 
 namespace kelvane {
 
+// Which way an object faces; a sprite facing left is drawn mirrored.
+enum class Facing : std::uint8_t { Right = 0, Left = 1 };
+
 // The base of every drawn object.
 struct Obj {
     std::int32_t X = 0;         // left edge of the frame, stage pixels
     std::int32_t Y = 0;         // top edge of the frame, stage pixels
     std::int32_t Width = 0;     // frame size
     std::int32_t Height = 0;
-    std::uint8_t Direction = 0; // 0 faces right, 1 faces left
+    Facing Direction = Facing::Right;
     const Bitmap* Image = nullptr; // the sprite sheet (not owned)
     const Bitmap* Mask = nullptr;  // its mask (not owned)
 };

@@ -25,8 +25,8 @@ Camera PlaceCamera(std::int32_t heroX, std::int32_t heroY, std::int32_t stageWid
         return static_cast<std::int32_t>(v);
     };
     Camera cam;
-    cam.CamX = clamp(std::int64_t{heroX} - 112, std::int64_t{stageWidth} - kViewWidth);
-    cam.CamY = clamp(std::int64_t{heroY} - 96, std::int64_t{stageHeight} - kViewHeight);
+    cam.CamX = clamp(std::int64_t{heroX} - kCameraOffsetX, std::int64_t{stageWidth} - kViewWidth);
+    cam.CamY = clamp(std::int64_t{heroY} - kCameraOffsetY, std::int64_t{stageHeight} - kViewHeight);
     return cam;
 }
 

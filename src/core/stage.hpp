@@ -10,6 +10,9 @@ namespace kelvane {
 inline constexpr int kViewWidth = 256;
 inline constexpr int kViewHeight = 224;
 inline constexpr int kTilesPerSheetRow = 16;
+// The camera puts the hero's 32 x 32 frame in the middle of the view, unless a stage edge is near.
+inline constexpr int kCameraOffsetX = (kViewWidth - 32) / 2;  // 112
+inline constexpr int kCameraOffsetY = (kViewHeight - 32) / 2; // 96
 
 // Fills stageImage black, then copies into every non-empty cell the 16x16 block of the tile sheet
 // that the cell's number selects: tile n lies at ((n mod 16) * 16, (n div 16) * 16), with div and

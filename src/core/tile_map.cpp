@@ -64,12 +64,9 @@ std::vector<std::uint8_t> EncodeMap(std::int32_t width, std::int32_t height, con
     return out;
 }
 
-void LoadMap(Bitmap& stageImage, TileMap& map, const std::filesystem::path& assetDir, const std::string& fileName) {
+MapData LoadMap(const std::filesystem::path& assetDir, const std::string& fileName) {
     const std::filesystem::path path = AssetPath(assetDir, fileName);
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    MapData data = ParseMap(bytes, DisplayName(path));
-    stageImage.resize(data.width, data.height);
-    map = std::move(data.map);
+    return ParseMap(ReadWholeFile(path), DisplayName(path));
 }
 
 } // namespace kelvane

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bitmap.hpp"
 
 namespace kelvane {
 
@@ -69,9 +68,8 @@ MapData ParseMap(std::span<const std::uint8_t> bytes, const std::string& name);
 // Encodes a stage size and grid as a map file.
 std::vector<std::uint8_t> EncodeMap(std::int32_t width, std::int32_t height, const TileMap& map);
 
-// Reads assetDir followed directly by fileName (assetDir ends with its separator), sizes
-// stageImage to the stage's width and height in pixels and fills map. On any error neither
-// stageImage nor map is touched.
-void LoadMap(Bitmap& stageImage, TileMap& map, const std::filesystem::path& assetDir, const std::string& fileName);
+// Reads and parses the map file assetDir followed directly by fileName (assetDir ends with its
+// separator). A missing, unreadable or invalid file raises DataFileError naming its path.
+MapData LoadMap(const std::filesystem::path& assetDir, const std::string& fileName);
 
 } // namespace kelvane

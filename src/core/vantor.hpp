@@ -1,36 +1,44 @@
 #pragma once
-// The hero: his record, sheets and animation, tile collision, control and physics.
+// The hero: his record and animation, his tile collision, control and physics.
 #include <array>
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 
 #include "bitmap.hpp"
 #include "keys.hpp"
-#include "shots.hpp"
 #include "sprite.hpp"
 #include "tile_map.hpp"
 
 namespace kelvane {
 
 // Movement states; the animation sets bear the same numbers.
-enum : std::uint8_t { Stand = 0, Air = 1, Walk = 2, Slide = 3 };
+enum class HeroState : std::uint8_t { Stand = 0, Air = 1, Walk = 2, Slide = 3 };
 
-// Float to 32-bit integer, truncating toward zero; values beyond the range saturate, NaN gives 0.
-std::int32_t TruncToInt(double v) noexcept;
+// Where he starts: in the air at rest, his frame's top-left corner at (112, 50).
+inline constexpr std::int32_t kHeroStartX = 112;
+inline constexpr std::int32_t kHeroStartY = 50;
+// His frames are 32 x 32, ten to a row of his sheet.
+inline constexpr int kHeroFrameSize = 32;
+// At most this many of his shots are alive at a time.
+inline constexpr std::size_t kShotLimit = 3;
+
+// A shot the hero fires: which way it flies and the precise point it starts from (his own
+// position, 7 pixels higher in the air). The game makes the shot itself.
+struct ShotSpawn {
+    Facing direction = Facing::Right;
+    float x = 0.0f;
+    float y = 0.0f;
+};
 
 class Vantor : public Obj {
 public:
-    // Loads "vantor.bmp" and "buster.bmp" from assetDir and makes both masks.
-    explicit Vantor(const std::filesystem::path& assetDir);
-    // From sheets already in memory (converted to 24 bits); makes both masks.
-    Vantor(Bitmap image, Bitmap shotImage);
+    // At the start position, facing right, in the air at rest with the Air animation loaded.
+    // Image and Mask are left for the owner of his sheet to set.
+    Vantor() noexcept;
 
-    Vantor(const Vantor&) = delete;
-    Vantor& operator=(const Vantor&) = delete;
-
-    float PX = 112.0f;
-    float PY = 0.0f;
-    std::uint8_t State = Air;
+    float PX = static_cast<float>(kHeroStartX);
+    float PY = static_cast<float>(kHeroStartY);
+    HeroState State = HeroState::Air;
     std::int32_t VSpeed = 0;
     std::int32_t JumpCut = 0;
     std::int32_t JumpLatch = 0;
@@ -40,19 +48,25 @@ public:
     std::int32_t AnimCounter = 0;
     std::int32_t ShootTimer = 0;
     std::int32_t FireLatch = 0;
-    std::int32_t ShotCount = 0;
     std::int32_t SlideLatch = 0;
     std::int32_t SlideTimer = 0;
-    std::uint8_t SlideDirection = 0;
+    Facing SlideDirection = Facing::Right;
 
-    const Bitmap& ShotImage() const noexcept { return shotImage_; }
-    const Bitmap& ShotMask() const noexcept { return shotMask_; }
+    // One frame of his update: jump and slide input, the horizontal move with the wall test, the
+    // vertical move in the air, the floor test and shooting. liveShots is how many of his shots
+    // are alive; the result is the shot he fires in this frame, if any.
+    std::optional<ShotSpawn> Update(const Keys& keys, const TileMap& map, std::int32_t StageWidth,
+                                    std::size_t liveShots);
 
-    // Loads animation set 0 to 3 and restarts it at entry 0; any other value changes nothing.
-    void SetAnim(std::uint8_t animSet) noexcept;
-    // Advances the animation one tick, then draws the current frame at his position minus the camera.
-    void Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) noexcept;
-    // The frame number Draw would show now, with the shooting offset, without advancing.
+    // Loads an animation set and restarts it at entry 0; a value outside the four sets changes
+    // nothing.
+    void SetAnim(HeroState animSet) noexcept;
+    // Advances the animation one tick (once a frame, after the hero and his shots have moved).
+    void TickAnimation() noexcept;
+    // Draws the current frame at his position minus the camera, shifted and in the shooting pose
+    // while ShootTimer runs.
+    void Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const noexcept;
+    // The frame number Draw shows now, with the shooting offset.
     std::int32_t CurrentFrame() const noexcept;
 
     // Moves PX by dx, rewrites X, and faces the way of a non-zero dx.
@@ -61,31 +75,19 @@ public:
     bool CheckWalls(const TileMap& map, std::int32_t StageWidth) noexcept;
     // The floor, ceiling and head-room tests of his state, with their state changes.
     bool CheckFloor(const TileMap& map) noexcept;
-    // Fires a shot: appends it to the list, sets FireLatch and ShootTimer, counts it.
-    void Shoot(ShotList& shots);
+    // Fires: sets FireLatch and ShootTimer and gives the shot to make.
+    ShotSpawn Shoot() noexcept;
 
     // Sets PY and Y together; PX and X likewise.
     void SetPY(float py) noexcept;
     void SetPX(float px) noexcept;
 
 private:
-    struct Sheets {
-        Bitmap image;
-        Bitmap shotImage;
-    };
-    static Sheets LoadSheets(const std::filesystem::path& assetDir);
-    explicit Vantor(Sheets sheets);
-
-    bool Solid(const TileMap& map, std::int64_t x, std::int64_t y) const noexcept;
-
-    Bitmap image_;
-    Bitmap mask_;
-    Bitmap shotImage_;
-    Bitmap shotMask_;
+    void StartJump() noexcept;
+    void StandUp() noexcept;
+    void JumpAndSlideInput(const Keys& keys, const TileMap& map) noexcept;
+    void MoveAcross(const Keys& keys, const TileMap& map, std::int32_t StageWidth) noexcept;
+    void MoveInTheAir(const Keys& keys) noexcept;
 };
-
-// One frame of the hero update: jump and slide input, horizontal move with the wall test,
-// the vertical move in the air, the floor test and shooting.
-void UpdateHero(Vantor& hero, const Keys& keys, const TileMap& map, std::int32_t StageWidth, ShotList& shots);
 
 } // namespace kelvane

@@ -72,14 +72,6 @@ Movie ParseMovieText(std::string_view text) {
     return ParseMovieStream(in);
 }
 
-std::vector<Keys> ParseMovie(std::string_view text) {
-    const Movie movie = ParseMovieText(text);
-    std::vector<Keys> frames;
-    frames.reserve(movie.frames);
-    movie.ForEachFrame(movie.frames, [&](const Keys& k) { frames.push_back(k); });
-    return frames;
-}
-
 void RunMovie(Game& game, const Movie& movie, std::uint64_t frames,
               const std::function<void(std::uint64_t frame, const Game& game)>& afterFrame) {
     std::uint64_t frame = 0;
@@ -88,15 +80,6 @@ void RunMovie(Game& game, const Movie& movie, std::uint64_t frames,
         ++frame;
         if (afterFrame) afterFrame(frame, game);
     });
-}
-
-void RunMovie(Game& game, const std::vector<Keys>& movie, long long frames,
-              const std::function<void(long long frame, const Game& game)>& afterFrame) {
-    for (long long frame = 1; frame <= frames; ++frame) {
-        const auto index = static_cast<std::size_t>(frame - 1);
-        game.StepFrame(index < movie.size() ? movie[index] : Keys{});
-        if (afterFrame) afterFrame(frame, game);
-    }
 }
 
 const char* const kTraceHeader =
@@ -128,17 +111,17 @@ std::string TraceRow(std::uint64_t frame, const Game& game) {
     row += ',';
     field(p.X);
     field(p.Y);
-    field(p.State);
-    field(p.Direction);
+    field(static_cast<int>(p.State));
+    field(static_cast<int>(p.Direction));
     field(p.VSpeed);
     field(p.JumpCut);
     field(p.JumpLatch);
     field(p.SlideLatch);
     field(p.SlideTimer);
-    field(p.SlideDirection);
+    field(static_cast<int>(p.SlideDirection));
     field(p.ShootTimer);
     field(p.FireLatch);
-    field(p.ShotCount);
+    field(static_cast<long long>(game.ShotCount()));
     field(p.AnimIndex);
     field(p.AnimCounter);
     bool first = true;

@@ -44,15 +44,11 @@ struct Movie {
 // Raises MovieError naming the line on anything that is not a frame, a comment or a blank.
 Movie ParseMovieStream(std::istream& in);
 Movie ParseMovieText(std::string_view text);
-// The movie expanded to one entry a frame.
-std::vector<Keys> ParseMovie(std::string_view text);
 
 // Runs `frames` frames, keys from the movie, no key past its end; after each frame calls
 // afterFrame(frame, game) with frame numbers from 1.
 void RunMovie(Game& game, const Movie& movie, std::uint64_t frames,
               const std::function<void(std::uint64_t frame, const Game& game)>& afterFrame);
-void RunMovie(Game& game, const std::vector<Keys>& movie, long long frames,
-              const std::function<void(long long frame, const Game& game)>& afterFrame);
 
 // The trace: a CSV header, then one row after each frame.
 extern const char* const kTraceHeader;

@@ -139,7 +139,7 @@ int Run(int argc, char** argv) {
 
     std::optional<Game> game;
     try {
-        game.emplace(opt.assets ? *opt.assets : DataDirectory());
+        game.emplace(LoadGameData(opt.assets ? *opt.assets : DataDirectory()));
     } catch (const std::exception& e) {
         std::cerr << "kelvane-replay: " << e.what() << "\n";
         return 1;

@@ -1,4 +1,10 @@
-// kelvane: the game. It takes no command line and reads its data files from its own directory.
-#include "sdl_shell.hpp"
+// kelvane: the game on Linux. It reads its data files from its own directory.
+#include "data_files.hpp"
+#include "exe_path.hpp"
+#include "host.hpp"
+#include "sdl_platform.hpp"
 
-int main() { return kelvane::RunSdlShell(); }
+int main() {
+    kelvane::SdlPlatform platform;
+    return kelvane::RunHost(platform, [] { return kelvane::LoadGameData(kelvane::DataDirectory()); });
+}
