@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine (installs what is missing), builds everything and runs every test:
 # the normal build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
-# fuzzing runs, and the Windows build with its end-to-end check under wine.
+# fuzzing runs, the Windows build with its end-to-end check under wine, and the release packages
+# (scripts/package.sh), each unpacked and run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -26,8 +27,13 @@ if [ -x src/platform/win32/build.sh ]; then
     WIN_ARGS=(-DKELVANE_WIN_EXE="$ROOT/build-win/bin/kelvane.exe")
 fi
 
-echo "== build and test"
-build build -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON "${WIN_ARGS[@]}"
+echo "== build"
+build build -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON -DKELVANE_DIST_DIR="$ROOT/dist" "${WIN_ARGS[@]}"
+
+# The release packages, made as a release is; the tests below unpack and run them.
+scripts/package.sh
+
+echo "== test"
 (cd build && ctest --output-on-failure -j "$JOBS")
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"

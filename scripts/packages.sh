@@ -1,12 +1,17 @@
 # The Debian packages the project needs, and a function that installs whichever are missing.
-# Sourced by run.sh (the game's build) and test.sh (everything).
+# Sourced by run.sh (the game's build), scripts/package.sh (the release packages) and test.sh
+# (everything).
 
-# To build and run the game (the build also configures the tests and benchmarks).
-GAME_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev)
-# In addition, to run every test: the fuzzers, the Windows build under wine, the window tests.
-TEST_PACKAGES=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb xdotool x11-utils imagemagick
-               libx11-dev)
-PACKAGES=("${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+# To build and run the game (the build also configures the tests and benchmarks). xfonts-base: the
+# core X fonts that SDL's X11 message box draws with; without one the game cannot show its error
+# box (a missing data file, say) and only writes the message to the standard error stream.
+GAME_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev xfonts-base)
+# To cross-build the Windows game, kelvane.exe (src/platform/win32/build.sh, scripts/package.sh).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64)
+# In addition, to run every test: the fuzzers, the Windows game under wine, the window tests, and
+# unpacking the release packages.
+TEST_PACKAGES=(clang libclang-rt-14-dev wine64 xvfb xdotool x11-utils imagemagick libx11-dev unzip)
+PACKAGES=("${GAME_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 # install_packages [PACKAGE...]: installs those of the packages (default: all of PACKAGES) that
 # are not installed yet; needs root or sudo only when something is missing.

@@ -244,5 +244,34 @@ TEST_F(AssetBuilder, StageRoundTripsThroughText) {
     EXPECT_EQ(ReadWholeFile(dir_ / "other2.dat"), bytes);
 }
 
+TEST_F(AssetBuilder, StageTextRefusesWhatIsNotAStageFile) {
+    // A picture and a text source given by mistake, a stage cut short or with bytes after its
+    // last cell, a file shorter than the header: each is named as no stage file, with no sizes
+    // made up from its first bytes and no text written.
+    const std::vector<std::uint8_t> stage = ReadWholeFile(kDataDir / kMapFile);
+    std::vector<std::uint8_t> cut(stage.begin(), stage.end() - 1);
+    std::vector<std::uint8_t> longer = stage;
+    longer.push_back(0);
+    WriteWholeFile(dir_ / "cut.dat", cut);
+    WriteWholeFile(dir_ / "longer.dat", longer);
+    Write("tiny.dat", "abc");
+    const std::filesystem::path cases[] = {
+        kDataDir / kHeroSheetFile,
+        std::filesystem::path(KELVANE_SOURCE_DIR) / "assets" / "zorvel002.stage.txt",
+        dir_ / "cut.dat",
+        dir_ / "longer.dat",
+        dir_ / "tiny.dat",
+    };
+    const std::filesystem::path out = dir_ / "stage.txt";
+    for (const std::filesystem::path& in : cases) {
+        SCOPED_TRACE(in.string());
+        const ToolResult r = RunBuilder("stage-text \"" + in.string() + "\" \"" + out.string() + "\"");
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find(in.string() + ": not a stage file"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("larger than"), std::string::npos) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 } // namespace
 } // namespace kelvane

@@ -170,6 +170,19 @@ TEST_F(ReplayTool, UsageErrorsExitWithStatus2) {
     }
 }
 
+TEST_F(ReplayTool, MovieThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+    fs::create_directories(dir_ / "a-folder");
+    struct Case {
+        const char* movie;
+        const char* reason;
+    };
+    for (const Case c : {Case{"no-such.movie", "No such file or directory"}, Case{"a-folder", "is a directory"}}) {
+        EXPECT_EQ(Run(Data() + " " + Path(c.movie)), 2) << c.movie;
+        EXPECT_NE(err.find((dir_ / c.movie).string()), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+}
+
 TEST_F(ReplayTool, MovieErrorsNameTheLine) {
     struct Case {
         const char* movie;

@@ -4,9 +4,11 @@
 //   kelvane-assets sheet SOURCE OUT.bmp [--size WxH]
 //   kelvane-assets stage SOURCE OUT.dat [--size WxH]
 //   kelvane-assets stage-text IN.dat OUT.txt [--legend SOURCE]
+//   kelvane-assets --help | --version
 //
 // --size makes a sheet or stage of any other size an error. --legend reuses the characters of an
 // existing stage source for the cell values it names. OUT.txt may be - for standard output.
+// stage-text takes only a whole stage file: its header and exactly the cells its size calls for.
 // Exit status: 0 on success, 2 for a usage error, 1 for an error in a source or a file.
 #include <cstdio>
 #include <exception>
@@ -22,6 +24,7 @@
 #include "bmp.hpp"
 #include "error.hpp"
 #include "file_io.hpp"
+#include "kelvane_version.h"
 #include "tile_map.hpp"
 
 namespace {
@@ -31,7 +34,13 @@ using namespace kelvane;
 constexpr const char* kUsage =
     "usage: kelvane-assets sheet SOURCE OUT.bmp [--size WxH]\n"
     "       kelvane-assets stage SOURCE OUT.dat [--size WxH]\n"
-    "       kelvane-assets stage-text IN.dat OUT.txt [--legend SOURCE]\n";
+    "       kelvane-assets stage-text IN.dat OUT.txt [--legend SOURCE]\n"
+    "       kelvane-assets --help | --version\n"
+    "  sheet       build a sprite or tile sheet (BMP) from its text source\n"
+    "  stage       build a stage file from its text source\n"
+    "  stage-text  turn a stage file back into a text source (OUT.txt may be - for standard output)\n"
+    "  --size WxH  the size the sheet or stage must have\n"
+    "  --legend SOURCE  reuse the characters of an existing stage source\n";
 
 struct UsageError {
     std::string what;
@@ -63,7 +72,33 @@ void WriteText(const std::string& out, const std::string& text) {
     WriteWholeFile(out, std::span<const std::uint8_t>(p, text.size()));
 }
 
+// A stage file is its 8-byte header (width, height) and then exactly the cells that size calls
+// for, 4 bytes each. The game's loader is lenient (it pads a short file and ignores the rest); the
+// converter is not, so that a picture or a text given by mistake is named as such instead of
+// being read as a stage of some absurd size.
+void CheckStageFile(std::span<const std::uint8_t> bytes, const std::string& name) {
+    auto le32 = [&](std::size_t at) {
+        return static_cast<std::int32_t>(std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+                                         std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24);
+    };
+    if (bytes.size() < 8) throw DataFileError(name, "not a stage file (shorter than a stage file's header)");
+    const std::int64_t w = le32(0), h = le32(4);
+    const bool sizeFits = w >= 0 && h >= 0 && w <= kMaxStageSide && h <= kMaxStageSide && w * h <= kMaxStagePixels;
+    if (!sizeFits || static_cast<std::int64_t>(bytes.size()) != 8 + (w / kTileSize) * (h / kTileSize) * 4)
+        throw DataFileError(name, "not a stage file (its length does not match the stage size in its header)");
+}
+
 int Run(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "kelvane-assets " KELVANE_VERSION "\n";
+            return 0;
+        }
+    }
     if (args.size() < 3) throw UsageError{"missing arguments"};
     const std::string& command = args[0];
     const std::filesystem::path in = args[1];
@@ -98,6 +133,7 @@ int Run(const std::vector<std::string>& args) {
         WriteWholeFile(out, bytes);
     } else if (command == "stage-text") {
         const std::vector<std::uint8_t> bytes = ReadWholeFile(in);
+        CheckStageFile(bytes, name);
         const MapData stage = ParseMap(bytes, name);
         std::map<char, std::int32_t> legend;
         if (legendFile) legend = ParseStageLegend(ReadText(*legendFile), DisplayName(*legendFile));

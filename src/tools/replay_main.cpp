@@ -2,6 +2,7 @@
 // per-frame trace and back-buffer snapshots.
 //
 //   kelvane-replay [--assets DIR] [--frames N] [--trace FILE] [--snapshot N:FILE]... MOVIE
+//   kelvane-replay --help | --version
 //
 // Exit status: 0 on success, 2 for a usage or movie error, 1 when a data file is missing or
 // invalid or an output file cannot be written.
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "exe_path.hpp"
 #include "file_io.hpp"
 #include "game.hpp"
+#include "kelvane_version.h"
 #include "replay_lib.hpp"
 
 namespace {
@@ -34,7 +37,9 @@ constexpr const char* kUsage =
     "  --assets DIR     read the data files from DIR (default: the executable's directory)\n"
     "  --frames N       run N frames (default: the movie's length; frames past its end hold no key)\n"
     "  --trace FILE     write the per-frame CSV trace to FILE (- for standard output)\n"
-    "  --snapshot N:FILE  after frame N, write the back buffer to FILE as a 24-bit BMP (repeatable)\n";
+    "  --snapshot N:FILE  after frame N, write the back buffer to FILE as a 24-bit BMP (repeatable)\n"
+    "  --help           print this and exit\n"
+    "  --version        print the version and exit\n";
 
 struct UsageError {
     std::string what;
@@ -98,6 +103,9 @@ Options ParseArgs(int argc, char** argv) {
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
+        } else if (arg == "--version") {
+            std::cout << "kelvane-replay " KELVANE_VERSION "\n";
+            std::exit(0);
         } else if (arg.starts_with("-") && arg != "-") {
             throw UsageError{"unknown option " + std::string(argv[i])};
         } else {
@@ -117,9 +125,8 @@ int Run(int argc, char** argv) {
         if (*opt.movie == "-") {
             movie = ParseMovieStream(std::cin);
         } else {
-            std::ifstream in(std::filesystem::path(*opt.movie), std::ios::binary);
-            if (!in || std::filesystem::is_directory(std::filesystem::path(*opt.movie)))
-                throw UsageError{"cannot open movie " + *opt.movie};
+            const std::vector<std::uint8_t> bytes = ReadWholeFile(std::filesystem::path(*opt.movie));
+            std::istringstream in(std::string(bytes.begin(), bytes.end()));
             movie = ParseMovieStream(in);
         }
     } catch (const UsageError& e) {
@@ -127,6 +134,9 @@ int Run(int argc, char** argv) {
         return 2;
     } catch (const MovieError& e) {
         std::cerr << "kelvane-replay: movie " << *opt.movie << ": " << e.what() << "\n";
+        return 2;
+    } catch (const DataFileError& e) { // the movie file cannot be read: e names it and says why
+        std::cerr << "kelvane-replay: movie " << e.what() << "\n";
         return 2;
     }
 

@@ -5,8 +5,11 @@
 # (data and tools only) makes them, so this script needs no other build to have run first.
 # The result: BUILD_DIR/bin/kelvane.exe, statically linked, with vantor.bmp, buster.bmp,
 # zorvel.bmp and zorvel002.dat beside it. Extra arguments go to the cross build's cmake.
+# Installs what is missing (Debian), MinGW-w64 included.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../../.." && pwd)
+source "$ROOT/scripts/packages.sh"
+install_packages "${GAME_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 BUILD_DIR=${1:-$ROOT/build-win}
 [ $# -gt 0 ] && shift
 mkdir -p "$BUILD_DIR"

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Makes the release packages for players, in dist/ at the project's root:
+#   scripts/package.sh [PACKAGE...]     (default: all of them)
+#     linux    kelvane-VERSION-linux-x86_64.tar.gz: kelvane, kelvane-replay, kelvane-assets
+#     windows  kelvane-VERSION-windows-x64.zip: kelvane.exe
+# Each archive holds one folder named like it, with the four data files, README.txt for players
+# (from docs/package-readme.txt) and LICENSE.txt (the program's licence and the art's).
+# VERSION is the one in project() in CMakeLists.txt. Installs what is missing (Debian), then
+# builds: build-release/ for Linux (the game and the tools, Release), build-win/ for Windows
+# (src/platform/win32/build.sh). DIST_DIR=DIR puts the archives elsewhere.
+#
+# To add a package: write package_NAME (build; begin_package BUILD_DIR PLATFORM; copy the files
+# into $PACKAGE_DIR; end_package zip|tar.gz) and add NAME to ALL_PACKAGES.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+DIST_DIR=${DIST_DIR:-$ROOT/dist}
+ALL_PACKAGES=(linux windows)
+DATA_FILES=(vantor.bmp buster.bmp zorvel.bmp zorvel002.dat)
+source "$ROOT/scripts/packages.sh"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-package.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+configure() { # configure DIR [cmake args...]
+    local dir=$1; shift
+    mkdir -p "$dir"
+    cmake -S "$ROOT" -B "$dir" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; return 1; }
+}
+
+# begin_package BUILD_DIR PLATFORM: a fresh folder, PACKAGE_DIR, for kelvane-VERSION-PLATFORM,
+# VERSION being the one BUILD_DIR was configured with; README.txt and LICENSE.txt are put in it.
+begin_package() {
+    local version
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
+    [ -n "$version" ] || { echo "package.sh: $1 holds no configured project version" >&2; exit 1; }
+    PACKAGE_NAME="kelvane-$version-$2"
+    PACKAGE_DIR="$WORK/$PACKAGE_NAME"
+    rm -rf "$PACKAGE_DIR"
+    mkdir -p "$PACKAGE_DIR"
+    sed "s/@VERSION@/$version/g" "$ROOT/docs/package-readme.txt" >"$PACKAGE_DIR/README.txt"
+    {
+        echo "Kelvane $version: licences"
+        echo
+        echo "The program is under the MIT licence and the art (the data files) under the Creative"
+        echo "Commons Attribution 4.0 International licence. Both texts follow."
+        echo
+        echo "======================================================================="
+        echo
+        cat "$ROOT/LICENSE"
+        echo
+        echo "======================================================================="
+        echo
+        cat "$ROOT/assets/LICENSE"
+    } >"$PACKAGE_DIR/LICENSE.txt"
+}
+
+# copy_data BIN_DIR: the four data files from a build's bin directory into the package.
+copy_data() {
+    local f
+    for f in "${DATA_FILES[@]}"; do cp "$1/$f" "$PACKAGE_DIR/"; done
+}
+
+# end_package zip|tar.gz: packs the folder into DIST_DIR/PACKAGE_NAME.zip or .tar.gz.
+end_package() {
+    local out="$DIST_DIR/$PACKAGE_NAME.$1"
+    mkdir -p "$DIST_DIR"
+    rm -f "$out"
+    chmod -R u=rwX,go=rX "$PACKAGE_DIR"
+    case $1 in
+        zip) (cd "$WORK" && cmake -E tar cf "$out" --format=zip "$PACKAGE_NAME") ;;
+        tar.gz) tar -C "$WORK" --owner=0 --group=0 --numeric-owner --sort=name -czf "$out" "$PACKAGE_NAME" ;;
+        *) echo "package.sh: unknown archive format $1" >&2; exit 1 ;;
+    esac
+    echo "-- $out: $(stat -c %s "$out") bytes"
+}
+
+package_linux() {
+    install_packages "${GAME_PACKAGES[@]}"
+    configure "$ROOT/build-release" -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
+        -DKELVANE_FUZZ=OFF -DKELVANE_SANITIZE=OFF -DKELVANE_SDL=ON
+    cmake --build "$ROOT/build-release" -j "$JOBS" --target kelvane kelvane-replay kelvane-assets kelvane_data
+    begin_package "$ROOT/build-release" "linux-$(uname -m)"
+    local exe
+    for exe in kelvane kelvane-replay kelvane-assets; do
+        cp "$ROOT/build-release/bin/$exe" "$PACKAGE_DIR/"
+        strip "$PACKAGE_DIR/$exe"
+    done
+    copy_data "$ROOT/build-release/bin"
+    end_package tar.gz
+}
+
+package_windows() {
+    "$ROOT/src/platform/win32/build.sh" "$ROOT/build-win" # installs MinGW-w64 if it is missing
+    begin_package "$ROOT/build-win" windows-x64
+    cp "$ROOT/build-win/bin/kelvane.exe" "$PACKAGE_DIR/"
+    x86_64-w64-mingw32-strip "$PACKAGE_DIR/kelvane.exe"
+    copy_data "$ROOT/build-win/bin"
+    sed -i 's/$/\r/' "$PACKAGE_DIR/README.txt" "$PACKAGE_DIR/LICENSE.txt" # Windows line ends
+    end_package zip
+}
+
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'
+    exit 0
+fi
+WANTED=("$@")
+[ ${#WANTED[@]} -gt 0 ] || WANTED=("${ALL_PACKAGES[@]}")
+for p in "${WANTED[@]}"; do
+    declare -F "package_$p" >/dev/null || { echo "package.sh: no package \"$p\" (there are: ${ALL_PACKAGES[*]})" >&2; exit 2; }
+done
+for p in "${WANTED[@]}"; do
+    echo "== release package: $p"
+    "package_$p"
+done

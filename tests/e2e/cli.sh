@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Every executable we ship answers --help with its usage on the standard output stream and
+# --version with "NAME VERSION", both with exit status 0, alone in a folder (no data files) and
+# with no display.
+#   cli.sh VERSION PROGRAM...
+# A PROGRAM ending in .exe runs under wine (which wants a display: a private Xvfb); its NAME is
+# the file's name without .exe.
+source "$(dirname "$0")/lib.sh"
+VERSION=$1
+shift
+
+for program in "$@"; do
+    file=$(basename "$program")
+    name=${file%.exe}
+    dir="$E2E_TMP/$name"
+    mkdir -p "$dir"
+    cp "$program" "$dir/"
+    run=(env -u DISPLAY -u WAYLAND_DISPLAY "$dir/$file")
+    if [[ $file == *.exe ]]; then
+        if [ -z "${WINE:-}" ]; then
+            source "$(dirname "$0")/wine.sh"
+            start_xvfb
+            wine_setup
+        fi
+        run=("$WINE" "$dir/$file")
+    fi
+    for option in --help --version; do
+        status=0
+        (cd "$E2E_TMP" && timeout 60 "${run[@]}" "$option") \
+            >"$dir/out.txt" 2>"$dir/err.txt" || status=$?
+        [ "$status" = 0 ] || { cat "$dir/err.txt" >&2; fail "$name $option: exit status $status, not 0"; }
+        # (wine writes its own notes to the error stream)
+        [[ $file == *.exe ]] || [ ! -s "$dir/err.txt" ] ||
+            { cat "$dir/err.txt" >&2; fail "$name $option wrote to the standard error stream"; }
+        if [ "$option" = --help ]; then
+            head -n 1 "$dir/out.txt" | tr -d '\r' | grep -q "^usage: $name " ||
+                { cat "$dir/out.txt" >&2; fail "$name --help does not start with \"usage: $name\""; }
+        else
+            [ "$(tr -d '\r' <"$dir/out.txt")" = "$name $VERSION" ] ||
+                fail "$name --version printed \"$(cat "$dir/out.txt")\", not \"$name $VERSION\""
+        fi
+    done
+    echo "$name: --help prints its usage, --version \"$name $VERSION\""
+done
+echo "PASS"

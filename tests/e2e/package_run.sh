@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A release package as a player gets it: unpacked into an empty folder it is one folder named
+# like the archive, holding exactly the files it should, with a README that names each of them
+# and the licences of the program and the art. Then the game is started from another directory
+# under a private Xvfb: its window shows the still picture that kelvane-replay makes from the
+# package's data files, and closing the window ends it with status 0.
+#   package_run.sh linux PACKAGE.tar.gz VERSION CLOSE_TOOL
+#       (the package's own kelvane-replay makes the reference pictures)
+#   package_run.sh windows PACKAGE.zip VERSION CLOSE_TOOL REPLAY
+#       (the game runs under wine: wine_window.sh with REPLAY, the native build's)
+source "$(dirname "$0")/lib.sh"
+KIND=$1 PACKAGE=$2 VERSION=$3 CLOSE=$(realpath "$4")
+[ -f "$PACKAGE" ] || fail "no package $PACKAGE (scripts/package.sh makes it)"
+DATA_FILES=(vantor.bmp buster.bmp zorvel.bmp zorvel002.dat)
+case $KIND in
+    linux) NAME=$(basename "$PACKAGE" .tar.gz) PROGRAMS=(kelvane kelvane-replay kelvane-assets) ;;
+    windows) NAME=$(basename "$PACKAGE" .zip) PROGRAMS=(kelvane.exe) ;;
+    *) fail "unknown package kind $KIND" ;;
+esac
+[[ $NAME == "kelvane-$VERSION-"* ]] || fail "$PACKAGE is not named for version $VERSION"
+
+UNPACKED="$E2E_TMP/unpacked"
+mkdir -p "$UNPACKED"
+if [ "$KIND" = linux ]; then
+    tar -C "$UNPACKED" -xzf "$PACKAGE" || fail "tar cannot unpack $PACKAGE"
+else
+    unzip -q "$PACKAGE" -d "$UNPACKED" || fail "unzip cannot unpack $PACKAGE"
+fi
+[ "$(ls -A "$UNPACKED")" = "$NAME" ] || fail "the package holds $(ls -A "$UNPACKED" | tr '\n' ' '), not one folder $NAME"
+DIR="$UNPACKED/$NAME"
+expected=$(printf '%s\n' "${PROGRAMS[@]}" "${DATA_FILES[@]}" README.txt LICENSE.txt | sort)
+found=$(cd "$DIR" && find . -mindepth 1 -printf '%P\n' | sort)
+[ "$found" = "$expected" ] || fail "the package holds:
+$found
+expected:
+$expected"
+# The README's list of files: each file's name at the start of a line, then what it is.
+for f in $found; do grep -q "^${f//./\\.}[[:space:]]" "$DIR/README.txt" || fail "README.txt does not say what $f is"; done
+grep -qF "Kelvane $VERSION" "$DIR/README.txt" || fail "README.txt does not name the version"
+grep -q "^MIT License" "$DIR/LICENSE.txt" || fail "LICENSE.txt lacks the program's licence"
+grep -q "Attribution 4.0 International Public License" "$DIR/LICENSE.txt" || fail "LICENSE.txt lacks the art's licence"
+echo "contents: $(echo $found)"
+
+if [ "$KIND" = windows ]; then
+    bash "$(dirname "$0")/wine_window.sh" "$DIR/kelvane.exe" "$5" "$CLOSE" || fail "the Windows package's game failed"
+    echo "PASS"
+    exit 0
+fi
+
+for p in "${PROGRAMS[@]}"; do [ -x "$DIR/$p" ] || fail "$p is not executable"; done
+[ "$("$DIR/kelvane-replay" --version)" = "kelvane-replay $VERSION" ] || fail "the package's kelvane-replay is not version $VERSION"
+
+start_xvfb
+# The still pictures of the standing hero (one whole cycle of his breath), from the package.
+replay_hashes "$DIR/kelvane-replay" "$DIR/" ".*600" $(seq 150 345) >"$E2E_TMP/still.txt"
+
+mkdir -p "$E2E_TMP/cwd"
+(cd "$E2E_TMP/cwd" && exec "$DIR/kelvane") >"$E2E_TMP/out.txt" 2>&1 &
+GAME=$!
+E2E_PIDS+=("$GAME")
+W=$(wait_window Kelvane 15) || { cat "$E2E_TMP/out.txt" >&2; fail "no window captioned Kelvane"; }
+[ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
+wait_picture "$W" "$E2E_TMP/still.txt" 15 >/dev/null || fail "the standing hero's picture never matched the replay"
+echo "still picture matches the replay"
+"$CLOSE" "$W" || fail "could not send the close request"
+wait_exit "$GAME" 5 || fail "the game still runs 5 s after its window was closed"
+[ "$EXIT_STATUS" = 0 ] || { cat "$E2E_TMP/out.txt" >&2; fail "exit status $EXIT_STATUS after closing the window"; }
+echo "closed: exit status 0"
+echo "PASS"
