@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,6 +121,37 @@ TEST_F(ReplayTool, FloatsReadBackExactly) {
         for (auto& s : field) std::getline(row, s, ',');
         EXPECT_EQ(std::strtof(field[3].c_str(), nullptr), g.Player().PX);
         EXPECT_EQ(std::strtof(field[4].c_str(), nullptr), g.Player().PY);
+    });
+}
+
+// The tool draws only the frames a snapshot asks for. Over a long random movie on the real stage
+// its trace and snapshots are those of a game drawn every frame.
+TEST_F(ReplayTool, DrawingOnlySnapshotFramesChangesNeitherTraceNorSnapshots) {
+    std::mt19937 rng(1215);
+    std::uniform_int_distribution<int> bits(0, 31), hold(1, 50);
+    std::string text;
+    for (std::uint64_t n = 0; n < 30000;) {
+        const int b = bits(rng), k = hold(rng);
+        std::string keys;
+        for (int i = 0; i < 5; ++i)
+            if (b & (1 << i)) keys += "LRDZX"[i];
+        text += (keys.empty() ? std::string(".") : keys) + "*" + std::to_string(k) + "\n";
+        n += static_cast<std::uint64_t>(k);
+    }
+    const std::vector<std::uint64_t> shots = {1, 777, 12345, 29999};
+    std::string args = "--assets " + Quote(KELVANE_DATA_DIR) + " --frames 30000 --trace " + Path("t.csv");
+    for (std::uint64_t f : shots) args += " --snapshot " + std::to_string(f) + ":" + Path(std::to_string(f) + ".bmp");
+    ASSERT_EQ(Run(args + " -", text), 0) << err;
+
+    const auto lines = Lines(Read(dir_ / "t.csv"));
+    ASSERT_EQ(lines.size(), 30001u);
+    Game game(LoadGameData(fs::path(KELVANE_DATA_DIR)));
+    RunMovie(game, ParseMovieText(text), 30000, [&](std::uint64_t f, const Game& g) {
+        ASSERT_EQ(lines[static_cast<std::size_t>(f)], TraceRow(f, g));
+        if (std::find(shots.begin(), shots.end(), f) != shots.end()) {
+            const std::string name = std::to_string(f) + ".bmp";
+            EXPECT_TRUE(DecodeBmp(ReadWholeFile(dir_ / name), name) == g.BackBuffer()) << name;
+        }
     });
 }
 

@@ -73,11 +73,13 @@ Movie ParseMovieText(std::string_view text) {
 }
 
 void RunMovie(Game& game, const Movie& movie, std::uint64_t frames,
-              const std::function<void(std::uint64_t frame, const Game& game)>& afterFrame) {
+              const std::function<void(std::uint64_t frame, const Game& game)>& afterFrame,
+              const std::function<bool(std::uint64_t frame)>& wantsPicture) {
     std::uint64_t frame = 0;
     movie.ForEachFrame(frames, [&](const Keys& keys) {
-        game.StepFrame(keys);
         ++frame;
+        game.Update(keys);
+        if (!wantsPicture || wantsPicture(frame)) game.Render();
         if (afterFrame) afterFrame(frame, game);
     });
 }
@@ -92,23 +94,53 @@ std::string FormatFloat(float v) {
     return ec == std::errc() ? std::string(buf, end) : std::string("nan");
 }
 
-std::string TraceRow(std::uint64_t frame, const Game& game) {
+namespace {
+
+// A row is formatted into a fixed buffer, then appended in one piece. 20 numbers and up to three
+// shots' two floats each fit with room to spare (a float takes at most 15 characters).
+class RowWriter {
+public:
+    RowWriter() = default;
+    RowWriter(const RowWriter&) = delete; // it points into its own buffer
+    RowWriter& operator=(const RowWriter&) = delete;
+    void Number(long long v) { p_ = std::to_chars(p_, end_, v).ptr; }
+    void Number(std::uint64_t v) { p_ = std::to_chars(p_, end_, v).ptr; }
+    void Float(float v) { p_ = std::to_chars(p_, end_, v).ptr; }
+    void Char(char c) {
+        if (p_ != end_) *p_++ = c;
+    }
+    // Room for one more shot's x:y and a separator; false when the buffer cannot take it.
+    bool RoomForShot() const { return end_ - p_ > 40; }
+    // Moves what the buffer holds to the end of out.
+    void MoveTo(std::string& out) {
+        out.append(buf_, static_cast<std::size_t>(p_ - buf_));
+        p_ = buf_;
+    }
+
+private:
+    char buf_[512];
+    char* p_ = buf_;
+    char* end_ = buf_ + sizeof buf_;
+};
+
+} // namespace
+
+void AppendTraceRow(std::string& out, std::uint64_t frame, const Game& game) {
     const Vantor& p = game.Player();
     const Camera& cam = game.LastCamera();
-    std::string row;
-    row.reserve(160);
-    auto field = [&row](long long v) {
-        row += std::to_string(v);
-        row += ',';
+    RowWriter row;
+    const auto field = [&row](long long v) {
+        row.Number(v);
+        row.Char(',');
     };
-    row += std::to_string(frame);
-    row += ',';
+    row.Number(frame);
+    row.Char(',');
     field(cam.CamX);
     field(cam.CamY);
-    row += FormatFloat(p.PX);
-    row += ',';
-    row += FormatFloat(p.PY);
-    row += ',';
+    row.Float(p.PX);
+    row.Char(',');
+    row.Float(p.PY);
+    row.Char(',');
     field(p.X);
     field(p.Y);
     field(static_cast<int>(p.State));
@@ -123,15 +155,27 @@ std::string TraceRow(std::uint64_t frame, const Game& game) {
     field(p.FireLatch);
     field(static_cast<long long>(game.ShotCount()));
     field(p.AnimIndex);
-    field(p.AnimCounter);
+    row.Number(static_cast<long long>(p.AnimCounter));
+    row.Char(',');
     bool first = true;
     for (const auto& shot : game.Shots()) {
-        if (!first) row += ' ';
+        if (!row.RoomForShot()) { // never with the game's three shots; flush and go on
+            row.MoveTo(out);
+        }
+        if (!first) row.Char(' ');
         first = false;
-        row += FormatFloat(shot->FX);
-        row += ':';
-        row += FormatFloat(shot->FY);
+        row.Float(shot->FX);
+        row.Char(':');
+        row.Float(shot->FY);
     }
+    row.Char('\n');
+    row.MoveTo(out);
+}
+
+std::string TraceRow(std::uint64_t frame, const Game& game) {
+    std::string row;
+    AppendTraceRow(row, frame, game);
+    row.pop_back(); // the newline
     return row;
 }
 

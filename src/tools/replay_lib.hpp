@@ -46,13 +46,19 @@ Movie ParseMovieStream(std::istream& in);
 Movie ParseMovieText(std::string_view text);
 
 // Runs `frames` frames, keys from the movie, no key past its end; after each frame calls
-// afterFrame(frame, game) with frame numbers from 1.
+// afterFrame(frame, game) with frame numbers from 1. Every frame is updated; it is rendered into
+// the back buffer only when wantsPicture(frame) says so (every frame when wantsPicture is empty).
+// A picture depends only on the state its frame's update left, so the pictures that are
+// rendered, and every state, are the same as when every frame is rendered.
 void RunMovie(Game& game, const Movie& movie, std::uint64_t frames,
-              const std::function<void(std::uint64_t frame, const Game& game)>& afterFrame);
+              const std::function<void(std::uint64_t frame, const Game& game)>& afterFrame,
+              const std::function<bool(std::uint64_t frame)>& wantsPicture = {});
 
 // The trace: a CSV header, then one row after each frame.
 extern const char* const kTraceHeader;
 std::string TraceRow(std::uint64_t frame, const Game& game);
+// The same row, with its newline, appended to `out` (no allocation once out has grown).
+void AppendTraceRow(std::string& out, std::uint64_t frame, const Game& game);
 // A float printed so that reading it back as a 32-bit float gives exactly the same value.
 std::string FormatFloat(float v);
 

@@ -7,6 +7,7 @@
 // Exit status: 0 on success, 2 for a usage or movie error, 1 when a data file is missing or
 // invalid or an output file cannot be written.
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "bmp.hpp"
 #include "error.hpp"
@@ -40,6 +47,51 @@ constexpr const char* kUsage =
     "  --snapshot N:FILE  after frame N, write the back buffer to FILE as a 24-bit BMP (repeatable)\n"
     "  --help           print this and exit\n"
     "  --version        print the version and exit\n";
+
+// A one-line progress indicator on standard error, for replays long enough to wait for: shown
+// only when standard error is a terminal and the run has taken a second, updated a few times a
+// second with the frames done and the rate, and erased at the end.
+class Progress {
+public:
+    explicit Progress(std::uint64_t total) : total_(total), start_(Clock::now()), enabled_(StderrIsTerminal()) {}
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void Tick(std::uint64_t frame) {
+        if (!enabled_ || (frame & 0xFFFF) != 0) return; // look at the clock now and then only
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        if (elapsed < 1.0 || now - lastShown_ < std::chrono::milliseconds(250)) return;
+        lastShown_ = now;
+        std::fprintf(stderr, "\r\033[Kkelvane-replay: frame %llu of %llu (%.0f%%), %.0f frames a second",
+                     static_cast<unsigned long long>(frame), static_cast<unsigned long long>(total_),
+                     total_ != 0 ? 100.0 * static_cast<double>(frame) / static_cast<double>(total_) : 100.0,
+                     static_cast<double>(frame) / elapsed);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void Erase() {
+        if (!shown_) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        shown_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static bool StderrIsTerminal() {
+#ifdef _WIN32
+        return _isatty(_fileno(stderr)) != 0;
+#else
+        return isatty(fileno(stderr)) != 0;
+#endif
+    }
+    std::uint64_t total_;
+    Clock::time_point start_;
+    Clock::time_point lastShown_{};
+    bool enabled_;
+    bool shown_ = false;
+};
 
 struct UsageError {
     std::string what;
@@ -171,17 +223,38 @@ int Run(int argc, char** argv) {
         *trace << kTraceHeader << '\n';
     }
 
+    // The trace is gathered in a buffer and written in large pieces.
+    std::string traceBuffer;
+    constexpr std::size_t kTraceChunk = 1 << 16;
+    const auto writeTrace = [&] {
+        trace->write(traceBuffer.data(), static_cast<std::streamsize>(traceBuffer.size()));
+        traceBuffer.clear();
+    };
+    if (trace) traceBuffer.reserve(kTraceChunk + 4096);
+
+    Progress progress(frames);
     try {
-        RunMovie(*game, movie, frames, [&](std::uint64_t frame, const Game& g) {
-            if (trace) *trace << TraceRow(frame, g) << '\n';
-            const auto [lo, hi] = opt.snapshots.equal_range(frame);
-            for (auto it = lo; it != hi; ++it) SaveBmp(g.BackBuffer(), std::filesystem::path(it->second));
-        });
+        RunMovie(
+            *game, movie, frames,
+            [&](std::uint64_t frame, const Game& g) {
+                if (trace) {
+                    AppendTraceRow(traceBuffer, frame, g);
+                    if (traceBuffer.size() >= kTraceChunk) writeTrace();
+                }
+                const auto [lo, hi] = opt.snapshots.equal_range(frame);
+                for (auto it = lo; it != hi; ++it) SaveBmp(g.BackBuffer(), std::filesystem::path(it->second));
+                progress.Tick(frame);
+            },
+            // Only the frames a snapshot asks for are drawn.
+            [&](std::uint64_t frame) { return opt.snapshots.count(frame) != 0; });
     } catch (const DataFileError& e) {
+        progress.Erase();
         std::cerr << "kelvane-replay: " << e.what() << "\n";
         return 1;
     }
+    progress.Erase();
     if (trace) {
+        writeTrace();
         trace->flush();
         if (!*trace) {
             std::cerr << "kelvane-replay: " << *opt.trace << ": cannot write the trace\n";
