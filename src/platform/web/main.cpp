@@ -36,17 +36,21 @@ EM_BOOL OnRefresh(double timestampMs, void*) {
     return EM_TRUE;
 }
 
-// Builds the game from the page's files; false (with the error shown) when one is missing or
-// invalid.
-bool Build(Session& s) {
+enum class Built { Game, Error, Waiting };
+
+// Builds the game from the page's files: Error (the error shown) when one is missing or invalid,
+// Waiting when the files fetched so far are good and the next one has yet to come.
+Built Build(Session& s) {
     try {
         s.game = std::make_unique<kelvane::Game>(kelvane::LoadGameDataFromPage());
+    } catch (const kelvane::NotFetchedYet&) {
+        return Built::Waiting;
     } catch (const std::exception& e) {
         s.game.reset();
         s.platform.ReportStartupError(e.what());
-        return false;
+        return Built::Error;
     }
-    return true;
+    return Built::Game;
 }
 
 // clang-format off
@@ -62,11 +66,21 @@ EMSCRIPTEN_KEEPALIVE void kelvane_list_data_files() {
     for (const char* name : kelvane::kDataFiles) page_want_file(name);
 }
 
-// Start-up, once the page has fetched the files (or failed to): the game is built from them and
-// the frames start, or the start-up error is shown and no frame ever runs. 1 when frames run.
+// Start-up, called by the page after each data file it has fetched (or failed to fetch), in
+// start-up order. The files are read in that order: once all four are there and good, the game
+// is built and the frames start (1); the first file that is missing or invalid shows the
+// start-up error, and no frame ever runs (0); while the files so far are good and more are to
+// come, the page fetches the next (2). Start-up thus stops at the first bad file, and the later
+// ones are never fetched.
 EMSCRIPTEN_KEEPALIVE int kelvane_start() {
     Session& s = ThePage();
-    if (s.game || !Build(s) || !s.platform.BeginFrames()) return 0;
+    if (s.running) return 0;
+    switch (Build(s)) {
+    case Built::Waiting: return 2;
+    case Built::Error: return 0;
+    case Built::Game: break;
+    }
+    if (!s.platform.BeginFrames()) return 0;
     s.running = true;
     emscripten_request_animation_frame_loop(OnRefresh, nullptr);
     return 1;
@@ -78,7 +92,7 @@ EMSCRIPTEN_KEEPALIVE int kelvane_test_restart() {
     Session& s = ThePage();
     s.running = false;
     s.game.reset();
-    return Build(s) ? 1 : 0;
+    return Build(s) == Built::Game ? 1 : 0;
 }
 
 // Runs `count` frames with the keys of `keyMask` held (1 Left, 2 Right, 4 Down, 8 Z, 16 X),

@@ -44,24 +44,22 @@ var KelvanePage = (() => {
   document.addEventListener('visibilitychange', () => { if (document.hidden) held = 0; });
 
   // The data files, fetched from the page's own folder one after the other in the order the
-  // game names them (its start-up order); after a file that cannot be fetched the rest are not
-  // asked for. Each holds its bytes or the reason it could not be fetched.
+  // game names them (its start-up order); the game reads each as it comes and stops start-up at
+  // the first that is missing or invalid, so the rest are not asked for. Each holds its bytes or
+  // the reason it could not be fetched.
   const wanted = [];
   const files = new Map();
-  async function fetchFiles() {
-    for (const name of wanted) {
-      try {
-        const response = await fetch(name, { cache: 'no-cache' });
-        if (!response.ok) {
-          const status = (response.status + ' ' + response.statusText).trim();
-          files.set(name, { error: 'cannot open file (the server answered ' + status + ')' });
-          return;
-        }
-        files.set(name, { bytes: new Uint8Array(await response.arrayBuffer()) });
-      } catch (e) {
-        files.set(name, { error: 'cannot open file (' + (e && e.message ? e.message : e) + ')' });
+  async function fetchFile(name) {
+    try {
+      const response = await fetch(name, { cache: 'no-cache' });
+      if (!response.ok) {
+        const status = (response.status + ' ' + response.statusText).trim();
+        files.set(name, { error: 'cannot open file (the server answered ' + status + ')' });
         return;
       }
+      files.set(name, { bytes: new Uint8Array(await response.arrayBuffer()) });
+    } catch (e) {
+      files.set(name, { error: 'cannot open file (' + (e && e.message ? e.message : e) + ')' });
     }
   }
 
@@ -78,15 +76,13 @@ var KelvanePage = (() => {
     showError,
     keyMask: () => held,
     wantFile: (name) => { wanted.push(name); },
+    // The file's size, -1 when it could not be fetched, -2 when it has not been yet.
     fileSize(name) {
       const f = files.get(name);
-      return f && f.bytes ? f.bytes.length : -1;
+      return !f ? -2 : f.bytes ? f.bytes.length : -1;
     },
     fileBytes: (name) => files.get(name).bytes,
-    fileError(name) {
-      const f = files.get(name);
-      return f && f.error ? f.error : 'not fetched (an earlier file failed)';
-    },
+    fileError: (name) => files.get(name).error,
     present(rgba, width, height) {
       if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
       image.data.set(rgba);
@@ -95,8 +91,10 @@ var KelvanePage = (() => {
     },
     async start() {
       Module._kelvane_list_data_files();
-      await fetchFiles();
-      Module._kelvane_start();
+      for (const name of wanted) {
+        await fetchFile(name);
+        if (Module._kelvane_start() !== 2) return; // frames run, or the error is shown
+      }
     },
   };
 })();

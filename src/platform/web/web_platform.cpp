@@ -63,6 +63,7 @@ void WebPlatform::ReportStartupError(const std::string& message) { page_show_err
 GameData LoadGameDataFromPage() {
     return LoadGameData([](const std::string& name) {
         const int size = page_file_size(name.c_str());
+        if (size == -2) throw NotFetchedYet{};
         if (size < 0) {
             char reason[512];
             page_file_error(name.c_str(), reason, static_cast<int>(sizeof reason));

@@ -38,8 +38,12 @@ private:
 // The keys as a bit mask: 1 Left, 2 Right, 4 Down, 8 Z, 16 X (the page's own encoding).
 Keys KeysFromMask(int mask) noexcept;
 
+// Raised by LoadGameDataFromPage for a file the page has not fetched yet.
+struct NotFetchedYet {};
+
 // Reads the data files that the page fetched, in start-up order (LoadGameData); a file the page
-// could not fetch raises DataFileError naming it, with the reason the page gave.
+// could not fetch raises DataFileError naming it, with the reason the page gave, and one it has
+// not fetched yet NotFetchedYet.
 GameData LoadGameDataFromPage();
 
 } // namespace kelvane
