@@ -46,9 +46,9 @@ export async function serve(dir) {
   };
 }
 
-// Debian's Chromium, headless, with a profile of its own. --no-sandbox only because the tests
+// Debian's Chromium, headless, with a profile of its own (and any further switches). --no-sandbox only because the tests
 // run as root, where Chromium's sandbox cannot start.
-export async function launchBrowser() {
+export async function launchBrowser(extraArgs = []) {
   const profile = scratchDir('profile');
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -56,7 +56,7 @@ export async function launchBrowser() {
     userDataDir: profile,
     args: [
       '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync',
+      '--disable-component-update', '--disable-sync', ...extraArgs,
     ],
   });
   return {
