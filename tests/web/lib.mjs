@@ -37,13 +37,15 @@ export async function serve(dir) {
     lines.once('line', resolve);
     child.once('exit', (code) => reject(new Error(`the server ended with status ${code}`)));
   });
-  if (!/^http:\/\/127\.0\.0\.1:\d+\/$/.test(firstLine)) throw new Error(`the server said: ${firstLine}`);
-  return {
-    url: firstLine,
-    stop() {
-      process.kill(child.pid);
-    },
+  const stop = () => {
+    if (child.exitCode === null && child.signalCode === null) process.kill(child.pid);
   };
+  process.once('exit', stop); // not left behind should the tests end early
+  if (!/^http:\/\/127\.0\.0\.1:\d+\/$/.test(firstLine)) {
+    stop();
+    throw new Error(`the server said: ${firstLine}`);
+  }
+  return { url: firstLine, stop };
 }
 
 // Debian's Chromium, headless, with a profile of its own (and any further switches). --no-sandbox only because the tests
