@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine (installs what is missing), builds everything and runs every test:
 # the normal build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
-# fuzzing runs, the Windows build with its end-to-end check under wine, and the release packages
-# (scripts/package.sh), each unpacked and run.
+# fuzzing runs, the Windows build with its end-to-end check under wine, the web build in headless
+# Chromium, and the release packages (scripts/package.sh), each unpacked and run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -27,8 +27,18 @@ if [ -x src/platform/win32/build.sh ]; then
     WIN_ARGS=(-DKELVANE_WIN_EXE="$ROOT/build-win/bin/kelvane.exe")
 fi
 
+# The web folder, built with emscripten; the main build's tests play it in headless Chromium,
+# driven by puppeteer-core from npm (installed from the lockfile unless it already is).
+echo "== web build"
+src/platform/web/build.sh "$ROOT/build-web"
+if [ ! -f tests/web/node_modules/.package-lock.json ] || [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+    (cd tests/web && npm ci --prefer-offline --no-audit --no-fund)
+fi
+WEB_ARGS=(-DKELVANE_WEB_DIR="$ROOT/build-web/bin")
+
 echo "== build"
-build build -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON -DKELVANE_DIST_DIR="$ROOT/dist" "${WIN_ARGS[@]}"
+build build -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON -DKELVANE_DIST_DIR="$ROOT/dist" "${WIN_ARGS[@]}" \
+    "${WEB_ARGS[@]}"
 
 # The release packages, made as a release is; the tests below unpack and run them.
 scripts/package.sh

@@ -3,11 +3,13 @@
 #   scripts/package.sh [PACKAGE...]     (default: all of them)
 #     linux    kelvane-VERSION-linux-x86_64.tar.gz: kelvane, kelvane-replay, kelvane-assets
 #     windows  kelvane-VERSION-windows-x64.zip: kelvane.exe
+#     web      kelvane-VERSION-web.zip: the page (index.html, page.js, kelvane.js, kelvane.wasm),
+#              a folder to put on any static web host
 # Each archive holds one folder named like it, with the four data files, README.txt for players
 # (from docs/package-readme.txt) and LICENSE.txt (the program's licence and the art's).
 # VERSION is the one in project() in CMakeLists.txt. Installs what is missing (Debian), then
 # builds: build-release/ for Linux (the game and the tools, Release), build-win/ for Windows
-# (src/platform/win32/build.sh). DIST_DIR=DIR puts the archives elsewhere.
+# (src/platform/win32/build.sh), build-web/ for the web (src/platform/web/build.sh). DIST_DIR=DIR puts the archives elsewhere.
 #
 # To add a package: write package_NAME (build; begin_package BUILD_DIR PLATFORM; copy the files
 # into $PACKAGE_DIR; end_package zip|tar.gz) and add NAME to ALL_PACKAGES.
@@ -16,7 +18,7 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 DIST_DIR=${DIST_DIR:-$ROOT/dist}
-ALL_PACKAGES=(linux windows)
+ALL_PACKAGES=(linux windows web)
 DATA_FILES=(vantor.bmp buster.bmp zorvel.bmp zorvel002.dat)
 source "$ROOT/scripts/packages.sh"
 
@@ -98,6 +100,16 @@ package_windows() {
     x86_64-w64-mingw32-strip "$PACKAGE_DIR/kelvane.exe"
     copy_data "$ROOT/build-win/bin"
     sed -i 's/$/\r/' "$PACKAGE_DIR/README.txt" "$PACKAGE_DIR/LICENSE.txt" # Windows line ends
+    end_package zip
+}
+
+package_web() {
+    "$ROOT/src/platform/web/build.sh" "$ROOT/build-web" # installs emscripten if it is missing
+    begin_package "$ROOT/build-web" web
+    local f
+    for f in index.html page.js kelvane.js kelvane.wasm; do cp "$ROOT/build-web/bin/$f" "$PACKAGE_DIR/"; done
+    copy_data "$ROOT/build-web/bin"
+    chmod a-x "$PACKAGE_DIR"/* # nothing here is a program to run
     end_package zip
 }
 

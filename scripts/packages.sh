@@ -8,10 +8,15 @@
 GAME_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev xfonts-base)
 # To cross-build the Windows game, kelvane.exe (src/platform/win32/build.sh, scripts/package.sh).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64)
+# To build the game for browsers (src/platform/web/build.sh): emscripten, which brings Node.js.
+WEB_PACKAGES=(emscripten)
 # In addition, to run every test: the fuzzers, the Windows game under wine, the window tests, and
-# unpacking the release packages.
-TEST_PACKAGES=(clang libclang-rt-14-dev wine64 xvfb xdotool x11-utils imagemagick libx11-dev unzip)
-PACKAGES=("${GAME_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+# unpacking the release packages; and the browser tests: headless Chromium, driven from Node.js
+# by puppeteer-core, which npm installs (tests/web/package-lock.json). A machine whose Node.js
+# came from elsewhere with its own npm (which then conflicts with Debian's) keeps it.
+TEST_PACKAGES=(clang libclang-rt-14-dev wine64 xvfb xdotool x11-utils imagemagick libx11-dev unzip chromium)
+if ! command -v npm >/dev/null 2>&1; then TEST_PACKAGES+=(nodejs npm); fi
+PACKAGES=("${GAME_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 # install_packages [PACKAGE...]: installs those of the packages (default: all of PACKAGES) that
 # are not installed yet; needs root or sudo only when something is missing.

@@ -189,7 +189,7 @@ private:
             if (bpp_ != 16 && bpp_ != 32)
                 fail(compression_name(compression_) + " needs 16 or 32 bits per pixel, not " +
                      std::to_string(bpp_));
-            std::uint64_t at = 54; // masks inside a 52-byte or longer header
+            const std::size_t at = 54; // masks inside a 52-byte or longer header, or just after a 40-byte one
             if (header_size_ == 40) {
                 const std::uint64_t count = compression_ == kBiAlphaBitfields ? 16 : 12;
                 need(palette_start_ + count, "colour masks");
@@ -257,8 +257,12 @@ private:
                      std::to_string(offset_));
             count = room;
         }
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const std::size_t p = static_cast<std::size_t>(palette_start_ + i * entry);
+        // count <= 2^bpp <= 256, and every entry lies before the pixel data offset, inside the file:
+        // both fit a 32-bit size_t.
+        const auto entries = static_cast<std::size_t>(count);
+        const auto first = static_cast<std::size_t>(palette_start_);
+        for (std::size_t i = 0; i < entries; ++i) {
+            const std::size_t p = first + i * static_cast<std::size_t>(entry);
             palette_[i] = Rgb{b_[p + 2], b_[p + 1], b_[p]};
         }
     }

@@ -1,0 +1,78 @@
+#include "web_platform.hpp"
+
+#include <emscripten/emscripten.h>
+
+#include "error.hpp"
+
+namespace kelvane {
+
+namespace {
+
+// The page's side, in page.js (the global KelvanePage).
+// clang-format off
+EM_JS(int, page_key_mask, (), { return KelvanePage.keyMask(); });
+EM_JS(int, page_file_size, (const char* name), { return KelvanePage.fileSize(UTF8ToString(name)); });
+EM_JS(void, page_file_copy, (const char* name, std::uint8_t* to), {
+    HEAPU8.set(KelvanePage.fileBytes(UTF8ToString(name)), to);
+});
+EM_JS(void, page_file_error, (const char* name, char* to, int capacity), {
+    stringToUTF8(KelvanePage.fileError(UTF8ToString(name)), to, capacity);
+});
+EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height), {
+    KelvanePage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, page_show_error, (const char* message), { KelvanePage.showError(UTF8ToString(message)); });
+// clang-format on
+
+} // namespace
+
+Keys KeysFromMask(int mask) noexcept {
+    Keys keys;
+    keys.Left = (mask & 1) != 0;
+    keys.Right = (mask & 2) != 0;
+    keys.Down = (mask & 4) != 0;
+    keys.Z = (mask & 8) != 0;
+    keys.X = (mask & 16) != 0;
+    return keys;
+}
+
+std::int64_t WebPlatform::QueryFrequency() { return 1'000'000; }
+std::int64_t WebPlatform::QueryCounter() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
+void WebPlatform::Sleep(std::uint32_t) {}
+bool WebPlatform::PumpEvents() { return true; }
+
+Keys WebPlatform::PollKeys() { return scriptedKeys ? *scriptedKeys : KeysFromMask(page_key_mask()); }
+
+void WebPlatform::Present(const Bitmap& back) {
+    const std::size_t pixels = static_cast<std::size_t>(back.width()) * static_cast<std::size_t>(back.height());
+    if (rgba_.size() != pixels * 4) rgba_.assign(pixels * 4, 255); // alpha stays 255
+    std::uint8_t* out = rgba_.data();
+    for (int y = 0; y < back.height(); ++y) {
+        const std::uint8_t* in = back.row(y);
+        for (int x = 0; x < back.width(); ++x, in += 3, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    page_present(rgba_.data(), back.width(), back.height());
+}
+
+void WebPlatform::ReportStartupError(const std::string& message) { page_show_error(message.c_str()); }
+
+GameData LoadGameDataFromPage() {
+    return LoadGameData([](const std::string& name) {
+        const int size = page_file_size(name.c_str());
+        if (size == -2) throw NotFetchedYet{};
+        if (size < 0) {
+            char reason[512];
+            page_file_error(name.c_str(), reason, static_cast<int>(sizeof reason));
+            throw DataFileError(name, reason);
+        }
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        if (size > 0) page_file_copy(name.c_str(), bytes.data());
+        return bytes;
+    });
+}
+
+} // namespace kelvane
