@@ -121,27 +121,32 @@ KELVANE_AVX2 void OpRows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s,
     }
 }
 
-// Reversing pixels with a byte shuffle: 16 bytes read ending with the last byte of source pixel P
-// hold, after one byte of the pixel before, the five pixels P - 4 .. P; the shuffle puts them in
-// the order P .. P - 4 (15 bytes; the 16th is zero and is overwritten by the next group).
+// Reversing pixels with a byte shuffle, five at a time: 16 bytes read around five source pixels,
+// shuffled into their reverse order, give 15 bytes of output and one spare byte (zero), which the
+// next store overwrites.
 KELVANE_AVX2 void GatherReversed(std::uint8_t* out, const std::uint8_t* first, std::size_t ss, std::size_t pixels,
                                  std::size_t rows) {
-    const __m128i reverse5 = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -128);
+    // Five pixels after one byte of the pixel to their left.
+    const __m128i afterOne = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -128);
+    // Five pixels before one byte of the pixel to their right.
+    const __m128i beforeOne = _mm_setr_epi8(12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, -128);
     for (std::size_t r = 0; r < rows; ++r, first += ss, out += pixels * 3) {
-        // out pixel k is source pixel pixels - 1 - k.
-        std::size_t k = 0;
-        // The read starts one byte before source pixel pixels - 5 - k: it must be inside the run.
-        for (; k + 6 <= pixels; k += 5) {
-            const __m128i v =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + (pixels - 5 - k) * 3 - 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 3), _mm_shuffle_epi8(v, reverse5));
+        if (pixels < 6) { // too short for a 16-byte read inside the run
+            for (std::size_t k = 0; k < pixels; ++k) std::memcpy(out + k * 3, first + (pixels - 1 - k) * 3, 3);
+            continue;
         }
-        for (; k < pixels; ++k) {
-            const std::uint8_t* p = first + (pixels - 1 - k) * 3;
-            out[k * 3] = p[0];
-            out[k * 3 + 1] = p[1];
-            out[k * 3 + 2] = p[2];
-        }
+        // Out pixels k .. k + 4 are source pixels pixels - 1 - k down to pixels - 5 - k, read from
+        // one byte before them: inside the run while pixels - 5 - k >= 1.
+        const std::uint8_t* p = first + (pixels - 5) * 3 - 1;
+        std::uint8_t* o = out;
+        for (std::size_t k = 0; k + 6 <= pixels; k += 5, p -= 15, o += 15)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), afterOne));
+        // The last five out pixels, overlapping the group before: source pixels 4 .. 0, read from
+        // the run's first byte (pixels >= 6, so the 16th byte is still in the run). The spare byte
+        // lands on the next row's first byte, or on the buffer's spare byte after the last row.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (pixels - 5) * 3),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)), beforeOne));
     }
 }
 
