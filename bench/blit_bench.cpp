@@ -22,7 +22,7 @@ Bitmap PatternedBitmap(int w, int h) {
 }
 
 // The background copy of one frame: the 512 x 224 stage image under a camera in mid-stage.
-void BM_DrawBackground(benchmark::State& state) {
+void DrawBackgrounds(benchmark::State& state) {
     const Bitmap stage = PatternedBitmap(512, 224);
     Bitmap back(kViewWidth, kViewHeight);
     const Camera cam = PlaceCamera(240, 100, 512, 224); // CamX 128: away from both bounds
@@ -34,10 +34,17 @@ void BM_DrawBackground(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bench::kBackBufferBytes));
 }
+void BM_DrawBackground(benchmark::State& state) { DrawBackgrounds(state); }
 BENCHMARK(BM_DrawBackground);
+void BM_DrawBackgroundOn(benchmark::State& state, BlitIsa isa) {
+    const bench::ForcedBlitIsa forced(state, isa);
+    if (forced.ok()) DrawBackgrounds(state);
+}
+BENCHMARK_CAPTURE(BM_DrawBackgroundOn, portable, BlitIsa::Portable);
+BENCHMARK_CAPTURE(BM_DrawBackgroundOn, avx2, BlitIsa::Avx2);
 
 // One 32 x 32 frame of a sheet whose frames are a disc on white, as the hero and shots are drawn.
-void BM_DrawSprite(benchmark::State& state) {
+void DrawSprites(benchmark::State& state) {
     const bool mirrored = state.range(0) != 0;
     Bitmap sheet(256, 32);
     sheet.fill(kWhite);
@@ -61,6 +68,13 @@ void BM_DrawSprite(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 32 * 32 * 3);
 }
+void BM_DrawSprite(benchmark::State& state) { DrawSprites(state); }
 BENCHMARK(BM_DrawSprite)->ArgName("mirrored")->Arg(0)->Arg(1);
+void BM_DrawSpriteOn(benchmark::State& state, BlitIsa isa) {
+    const bench::ForcedBlitIsa forced(state, isa);
+    if (forced.ok()) DrawSprites(state);
+}
+BENCHMARK_CAPTURE(BM_DrawSpriteOn, portable, BlitIsa::Portable)->ArgName("mirrored")->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_DrawSpriteOn, avx2, BlitIsa::Avx2)->ArgName("mirrored")->Arg(0)->Arg(1);
 
 } // namespace

@@ -12,6 +12,12 @@
 // line: it defines its BENCHMARK()s and that is all. Include this header for kBackBufferBytes
 // (e.g. for SetBytesProcessed) or for kFloorBenchmark (e.g. in a --benchmark_filter in a script).
 // When the floor is filtered out of a run, no ratio is printed.
+//
+// The plain benchmarks run the block transfers on the instruction set the machine picks (BlitIsa);
+// the "...On/<set>" variants force each set in turn, so that one run compares them. They hold a
+// ForcedBlitIsa for their whole body and skip themselves where the set does not run.
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 
 #include "stage.hpp"
@@ -22,5 +28,22 @@ namespace kelvane::bench {
 inline constexpr std::size_t kBackBufferBytes = std::size_t{kViewWidth} * kViewHeight * 3;
 
 inline constexpr const char* kFloorBenchmark = "BM_MemcpyFloor";
+
+// Makes the transfers use `isa` until destroyed, then the set in use before; if the machine does
+// not run `isa`, marks the benchmark skipped (check ok() and return).
+class ForcedBlitIsa {
+public:
+    ForcedBlitIsa(benchmark::State& state, BlitIsa isa) : before_(ActiveBlitIsa()), ok_(UseBlitIsa(isa)) {
+        if (!ok_) state.SkipWithError("this machine does not run that instruction set");
+    }
+    ~ForcedBlitIsa() { UseBlitIsa(before_); }
+    ForcedBlitIsa(const ForcedBlitIsa&) = delete;
+    ForcedBlitIsa& operator=(const ForcedBlitIsa&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    BlitIsa before_;
+    bool ok_;
+};
 
 } // namespace kelvane::bench

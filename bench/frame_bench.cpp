@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "data_files.hpp"
+#include "floor.hpp"
 #include "game.hpp"
 
 namespace {
@@ -35,7 +36,7 @@ std::unique_ptr<Game> BenchWorld() {
     return game;
 }
 
-void BM_FullFrameThreeShots(benchmark::State& state) {
+void RunFrames(benchmark::State& state) {
     auto game = BenchWorld();
     Vantor& hero = game->Player();
     for (int i = 0; i < 3; ++i) {
@@ -56,6 +57,13 @@ void BM_FullFrameThreeShots(benchmark::State& state) {
     }
     if (game->Shots().size() != 3) state.SkipWithError("the shots did not stay alive");
 }
+void BM_FullFrameThreeShots(benchmark::State& state) { RunFrames(state); }
 BENCHMARK(BM_FullFrameThreeShots);
+void BM_FullFrameThreeShotsOn(benchmark::State& state, BlitIsa isa) {
+    const bench::ForcedBlitIsa forced(state, isa);
+    if (forced.ok()) RunFrames(state);
+}
+BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, portable, BlitIsa::Portable);
+BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, avx2, BlitIsa::Avx2);
 
 } // namespace

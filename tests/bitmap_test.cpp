@@ -275,3 +275,79 @@ TEST(Fill, FillsOnlyTheClippedRectangle) {
         EXPECT_EQ(b, want);
     }
 }
+
+namespace {
+
+// Makes the transfers use one instruction set for a scope, then the one in use before.
+class ForcedIsa {
+public:
+    explicit ForcedIsa(BlitIsa isa) : before_(ActiveBlitIsa()), forced_(UseBlitIsa(isa)) {}
+    ~ForcedIsa() { UseBlitIsa(before_); }
+    ForcedIsa(const ForcedIsa&) = delete;
+    ForcedIsa& operator=(const ForcedIsa&) = delete;
+    bool forced() const { return forced_; }
+
+private:
+    BlitIsa before_;
+    bool forced_;
+};
+
+constexpr BlitIsa kIsas[] = {BlitIsa::Portable, BlitIsa::Avx2};
+
+const char* Name(BlitIsa isa) { return isa == BlitIsa::Portable ? "Portable" : "Avx2"; }
+
+} // namespace
+
+TEST(BlitIsa, ThePortableSetAlwaysRunsAndAnUnsupportedSetIsRefused) {
+    EXPECT_TRUE(BlitIsaSupported(BlitIsa::Portable));
+    EXPECT_TRUE(BlitIsaSupported(ActiveBlitIsa()));
+    for (BlitIsa isa : kIsas) {
+        SCOPED_TRACE(Name(isa));
+        const BlitIsa before = ActiveBlitIsa();
+        const ForcedIsa forced(isa);
+        EXPECT_EQ(forced.forced(), BlitIsaSupported(isa));
+        EXPECT_EQ(ActiveBlitIsa(), forced.forced() ? isa : before);
+    }
+}
+
+// Each instruction set the machine runs, forced in turn: random blocks up to about a hundred
+// pixels wide, so that the vector loops, their ragged last vectors, rows shorter than one vector
+// and the reversing shuffles all run, plus one block wider than a mirrored batch; every operation,
+// plain, mirrored and masked, against the per-pixel model (a masked block is the mask's erase
+// followed by the image's invert).
+TEST(BlitIsa, EverySupportedSetMatchesThePerPixelModel) {
+    for (BlitIsa isa : kIsas) {
+        const ForcedIsa forced(isa);
+        if (!forced.forced()) continue;
+        SCOPED_TRACE(Name(isa));
+        std::mt19937 rng(515);
+        for (int n = 0; n < 3000; ++n) {
+            const bool wide = n == 0;
+            const int srcW = wide ? 1100 : Pick(rng, 0, 100), srcH = Pick(rng, 0, 6);
+            const Bitmap src = Noise(srcW, srcH, rng), image = Noise(srcW, srcH, rng);
+            Bitmap dst = Noise(wide ? 1200 : Pick(rng, 0, 100), Pick(rng, 0, 6), rng);
+            const int w = wide ? 1100 : Pick(rng, -2, 110), h = Pick(rng, -1, 8);
+            const int sx = Pick(rng, -12, srcW), sy = Pick(rng, -3, 4);
+            const int dx = Pick(rng, -40, dst.width()), dy = Pick(rng, -3, 4);
+            const int kind = Pick(rng, 0, 3); // 0..2: a raster operation; 3: masked
+            const bool mirrored = Pick(rng, 0, 1) == 1;
+            Bitmap want = dst;
+            if (kind == 3) {
+                ReferenceBlit(want, dx, dy, w, h, src, sx, sy, Rop::Erase, mirrored);
+                ReferenceBlit(want, dx, dy, w, h, image, sx, sy, Rop::Invert, mirrored);
+                BlitMasked(dst, dx, dy, w, h, src, image, sx, sy, mirrored);
+            } else {
+                const Rop rop = static_cast<Rop>(kind);
+                ReferenceBlit(want, dx, dy, w, h, src, sx, sy, rop, mirrored);
+                if (mirrored)
+                    BlitMirrored(dst, dx, dy, w, h, src, sx, sy, rop);
+                else
+                    Blit(dst, dx, dy, w, h, src, sx, sy, rop);
+            }
+            ASSERT_EQ(dst, want) << (kind == 3 ? "masked" : Name(static_cast<Rop>(kind)))
+                                 << (mirrored ? " mirrored" : "") << " src " << srcW << "x" << srcH << " at " << sx
+                                 << "," << sy << " dst " << want.width() << "x" << want.height() << " at " << dx
+                                 << "," << dy << " size " << w << "x" << h;
+        }
+    }
+}

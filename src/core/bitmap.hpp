@@ -3,7 +3,8 @@
 //
 // Pixels are stored top-down, three bytes each in blue, green, red order, rows packed with no
 // padding (stride = 3 * width). Every transfer clips against both the source and the destination
-// bitmap, negative coordinates included, and never touches memory outside either.
+// bitmap, negative coordinates included, and never touches memory outside either. The transfers'
+// inner loops are chosen at run time for the processor (BlitIsa, below).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -85,5 +86,24 @@ void BlitMirrored(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, 
 // falls back to the two transfers.
 void BlitMasked(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& mask, const Bitmap& image, int sx, int sy,
                 bool mirrored) noexcept;
+
+// The instruction sets the transfers have inner loops for. Every one gives the same pixels. The
+// executable runs on any x86-64 (or other) processor: the first transfer asks the processor and
+// the operating system what they support and takes the fastest set they do.
+enum class BlitIsa {
+    Portable, // plain C++ for the target's baseline (SSE2 on x86-64)
+    Avx2,     // x86-64 with AVX2: 32-byte vector moves and byte shuffles
+};
+
+// Whether this build has `isa` and this machine runs it.
+bool BlitIsaSupported(BlitIsa isa) noexcept;
+
+// The set the transfers use now.
+BlitIsa ActiveBlitIsa() noexcept;
+
+// Makes the transfers use `isa` from now on, if supported; otherwise returns false and changes
+// nothing. For tests and benchmarks that compare the sets; not to be called while another thread
+// is drawing.
+bool UseBlitIsa(BlitIsa isa) noexcept;
 
 } // namespace kelvane
