@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every executable we ship answers --help with its usage on the standard output stream and
-# --version with "NAME VERSION", both with exit status 0, alone in a folder (no data files) and
-# with no display.
+# --version with "NAME VERSION", both with exit status 0, and an unknown option with a usage error
+# on the standard error stream and exit status 2; alone in a folder (no data files) and with no
+# display.
 #   cli.sh VERSION PROGRAM...
 # A PROGRAM ending in .exe runs under wine (which wants a display: a private Xvfb); its NAME is
 # the file's name without .exe.
@@ -40,6 +41,11 @@ for program in "$@"; do
                 fail "$name --version printed \"$(cat "$dir/out.txt")\", not \"$name $VERSION\""
         fi
     done
-    echo "$name: --help prints its usage, --version \"$name $VERSION\""
+    status=0
+    (cd "$E2E_TMP" && timeout 60 "${run[@]}" --no-such-option) >"$dir/out.txt" 2>"$dir/err.txt" || status=$?
+    [ "$status" = 2 ] || { cat "$dir/err.txt" >&2; fail "$name --no-such-option: exit status $status, not 2"; }
+    [ ! -s "$dir/out.txt" ] || fail "$name --no-such-option wrote to the standard output stream"
+    grep -q "usage: $name" "$dir/err.txt" || { cat "$dir/err.txt" >&2; fail "$name --no-such-option: no usage on stderr"; }
+    echo "$name: --help prints its usage, --version \"$name $VERSION\", an unknown option is a usage error"
 done
 echo "PASS"
