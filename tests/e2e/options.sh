@@ -2,9 +2,9 @@
 # The player's options in the real game window under a private Xvfb (1024 x 768), driven with
 # real key presses, every picture checked pixel for pixel against kelvane-replay:
 #   1. --record: the window as by default; Right held while Alt+Enter switches to fullscreen (the
-#      largest whole scale, 3, centred on black) and back (the window as it was); the recording,
-#      a valid movie while the game runs, holds the key press as one run; after the window is
-#      closed it replays to the window's last picture.
+#      largest whole scale, 3, centred on black) and back (the window as it was), then Left; the
+#      recording, a valid movie while the game runs, holds each key press as one run; after the
+#      window is closed it replays to the window's last picture.
 #   2. --play that recording with --scale 2 and --record: the movie plays at the normal pace, then
 #      the game says on stderr that the keyboard has control; Left is pressed; the game is killed
 #      (a crash): the second recording is still a valid movie, its first frames are the played
@@ -149,12 +149,17 @@ xdotool key alt+Return
 sleep 1
 [ "$(window_size "$W")" = 256x224 ] || fail "back from fullscreen the client area is $(window_size "$W"), not 256x224"
 [ "$(window_origin "$W")" = "$ORIGIN" ] || fail "back from fullscreen the window is at $(window_origin "$W"), not $ORIGIN"
-sleep 0.5
+# The game goes on taking keys (letting go of Alt opened no menu).
+xdotool keydown Left
+sleep 0.3
+xdotool keyup Left
+sleep 1
 import -window "$W" "$E2E_TMP/last-one.png"
 close_game "$E2E_TMP/one.txt"
+grep -v '^#' "$CWD/one.movie" | cut -d'*' -f1 | tr '\n' ' ' >"$E2E_TMP/one-runs.txt"
+[ "$(cat "$E2E_TMP/one-runs.txt")" = ". R . L . " ] ||
+    fail "the recording is not no key, Right, no key, Left, no key: $(grep -v '^#' "$CWD/one.movie" | tr '\n' ' ')"
 grep -v '^#' "$CWD/one.movie" >"$E2E_TMP/one-frames.txt"
-[ "$(grep -c '^R' "$E2E_TMP/one-frames.txt")" = 1 ] && [ "$(wc -l <"$E2E_TMP/one-frames.txt")" = 3 ] ||
-    fail "the recording is not no key, Right, no key: $(tr '\n' ' ' <"$E2E_TMP/one-frames.txt")"
 recent_hashes "$CWD/one.movie" 30 >"$E2E_TMP/one-end.txt"
 grep -qx "$(png_picture_hash "$E2E_TMP/last-one.png")" "$E2E_TMP/one-end.txt" ||
     fail "the recording does not replay to the window's last picture"

@@ -195,8 +195,9 @@ public:
     void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
 
     // Every waiting message; the idle call follows once the queue is empty. Alt+Enter switches
-    // between fullscreen and the window; held down it does not repeat, and it never reaches the
-    // window (no menu beep).
+    // between fullscreen and the window (held down, it does not repeat). The key still goes on to
+    // the window's default handling, which must see a key pressed with Alt: otherwise letting go
+    // of Alt would open the window's menu and hold up the game.
     bool PumpEvents() override {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -204,9 +205,9 @@ public:
                 quitStatus_ = static_cast<int>(msg.wParam);
                 return false;
             }
-            if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN && (msg.lParam & (1 << 29)) != 0) {
-                if ((msg.lParam & (1 << 30)) == 0) SetFullscreen(!fullscreen_);
-                continue;
+            if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN && (msg.lParam & (1 << 29)) != 0 &&
+                (msg.lParam & (1 << 30)) == 0) {
+                SetFullscreen(!fullscreen_);
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
@@ -315,6 +316,10 @@ public:
                 FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
             }
             return 1;
+        case WM_SYSCHAR:
+            // Alt+Enter is no menu's shortcut: no beep.
+            if (wParam == VK_RETURN) return 0;
+            break;
         case WM_SETCURSOR:
             // No mouse pointer over the picture in fullscreen.
             if (fullscreen_ && LOWORD(lParam) == HTCLIENT) {
