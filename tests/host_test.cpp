@@ -153,6 +153,26 @@ TEST(Host, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
     EXPECT_EQ(frames, seen);
 }
 
+// The same file for both: the movie is read whole before the recording replaces it, so a run can
+// be played and carried on.
+TEST(Host, PlayingAndRecordingOneFileCarriesTheRunOn) {
+    ScratchDir scratch;
+    const std::filesystem::path run = scratch.path() / "run.movie";
+    std::ofstream(run) << "R*2\n";
+    FakePlatform platform;
+    platform.framesToRun = 3;
+    platform.keysToGive = {Keys{}, Keys{}, Keys{.X = true}};
+    HostOptions options;
+    options.play = run;
+    options.record = run;
+    ASSERT_EQ(RunHost(platform, FlatData, options), 0);
+    const Movie carried = LoadMovie(run);
+    ASSERT_EQ(carried.runs.size(), 2u);
+    EXPECT_EQ(carried.runs[0].keys, Keys{.Right = true});
+    EXPECT_EQ(carried.runs[0].count, 2u);
+    EXPECT_EQ(carried.runs[1].keys, Keys{.X = true});
+}
+
 TEST(Host, AnEmptyMovieHandsOverAtOnce) {
     ScratchDir scratch;
     std::ofstream(scratch.path() / "empty.movie") << "# nothing to play\n";
