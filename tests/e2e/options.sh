@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The player's options in the real game window under a private Xvfb (1024 x 768), driven with
 # real key presses, every picture checked pixel for pixel against kelvane-replay:
+#   0. --play of a movie that is missing or wrong, or --record into a missing folder: exit status
+#      1 with a message naming the file, and no window.
 #   1. --record: the window as by default; Right held while Alt+Enter switches to fullscreen (the
 #      largest whole scale, 3, centred on black) and back (the window as it was), then Left; the
 #      recording, a valid movie while the game runs, holds each key press as one run; after the
@@ -107,6 +109,22 @@ replay_pictures "$REPLAY" "$DATA" ".*600" "$E2E_TMP/still" $(seq 150 345)
 pictures_hashes "$E2E_TMP/still" >"$E2E_TMP/still.txt"
 PICTURE_SCALE=2 pictures_hashes "$E2E_TMP/still" >"$E2E_TMP/still-2.txt"
 PICTURE_SCALE=$FULL_SCALE pictures_hashes "$E2E_TMP/still" >"$E2E_TMP/still-full.txt"
+
+echo "== 0: a movie that cannot be played or a recording that cannot be made stops the start-up"
+printf 'R\nQ\n' >"$CWD/bad.movie"
+for args in "--play no-such.movie" "--play bad.movie" "--record no-such-folder/run.movie"; do
+    file=${args#* }
+    status=0
+    if [ "$KIND" = sdl ]; then
+        (cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 30 "$EXE" $args) >"$E2E_TMP/err.txt" 2>&1 || status=$?
+    else
+        (cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 60 "$WINE" "$EXE" $args) >"$E2E_TMP/err.txt" 2>&1 || status=$?
+    fi
+    [ "$status" = 1 ] || { cat "$E2E_TMP/err.txt" >&2; fail "$args: exit status $status, not 1"; }
+    grep -q "kelvane: cannot .*$file" "$E2E_TMP/err.txt" || { cat "$E2E_TMP/err.txt" >&2; fail "$args: the message does not name $file"; }
+    if xdotool search --name '^Kelvane$' >/dev/null 2>&1; then fail "$args: a window was left open"; fi
+    echo "$args: $(grep "kelvane: cannot" "$E2E_TMP/err.txt")"
+done
 
 echo "== 1: --record, Alt+Enter while walking, close"
 start_game "$E2E_TMP/one.txt" --record one.movie
