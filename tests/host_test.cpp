@@ -185,6 +185,24 @@ TEST(Host, AnEmptyMovieHandsOverAtOnce) {
     EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "keys"), 2);
 }
 
+// A recording that can no longer be written (a full disk) is reported once and stops; the game
+// goes on with its keys.
+TEST(Host, ARecordingThatFailsStopsAndTheGameGoesOn) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    FakePlatform platform;
+    platform.keysToGive = {Keys{.Right = true}, Keys{.Z = true}, Keys{}};
+    FrameKeys keys;
+    keys.Record(std::make_unique<MovieRecorder>("/dev/full", "")); // takes an empty header, then nothing
+    for (std::size_t frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(keys.Next(platform), platform.keysToGive[frame]);
+        platform.presented.emplace_back(); // the fake's frame counter
+    }
+    const std::vector<std::string> told = Only(platform.calls, "notice: ");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("notice: /dev/full: cannot write file", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("the recording stops here, after 0 frames"), std::string::npos) << told[0];
+}
+
 // A movie that cannot be played or a recording that cannot be made stops the start-up like a
 // missing data file: the message names the file and says why, no frame runs, status 1.
 TEST(Host, MovieAndRecordingErrorsAreStartUpErrorsNamingTheFile) {
