@@ -196,8 +196,8 @@ public:
 
     // Every waiting message; the idle call follows once the queue is empty. Alt+Enter switches
     // between fullscreen and the window (held down, it does not repeat). The key still goes on to
-    // the window's default handling, which must see a key pressed with Alt: otherwise letting go
-    // of Alt would open the window's menu and hold up the game.
+    // the window's default handling like any key pressed with Alt, so that letting go of Alt is
+    // not taken for Alt pressed alone, which opens the window's menu and holds up the game.
     bool PumpEvents() override {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
