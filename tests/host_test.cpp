@@ -2,14 +2,20 @@
 // without painting it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "error.hpp"
+#include "file_io.hpp"
 #include "game_fixture.hpp"
 #include "host.hpp"
+#include "scratch_dir.hpp"
 
 namespace kelvane::testing {
 namespace {
@@ -45,6 +51,7 @@ public:
         counter += 5;
     }
     void ReportStartupError(const std::string& message) override { calls.push_back("error: " + message); }
+    void ReportNotice(const std::string& message) override { calls.push_back("notice: " + message); }
     bool BeginFrames() override {
         calls.push_back("begin");
         return true;
@@ -97,6 +104,140 @@ TEST(Host, APlatformThatCannotShowFramesEndsTheRun) {
         bool BeginFrames() override { return false; }
     } platform;
     EXPECT_EQ(RunHost(platform, FlatData), 1);
+}
+
+std::vector<std::string> Only(const std::vector<std::string>& calls, const std::string& prefix) {
+    std::vector<std::string> kept;
+    for (const std::string& c : calls)
+        if (c.rfind(prefix, 0) == 0) kept.push_back(c);
+    return kept;
+}
+
+// With a movie to play and a recording to make: the movie's keys drive the first frames and the
+// keyboard is not read for them; when the movie ends the platform says so once and the keyboard
+// takes over; the recording holds every frame's keys, the movie's and the keyboard's.
+TEST(Host, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
+    ScratchDir scratch;
+    const std::filesystem::path movie = scratch.path() / "in.movie";
+    const std::filesystem::path recording = scratch.path() / "out.movie";
+    std::ofstream(movie) << "# a walk, then a jump\nR*3\nRZ\n";
+    FakePlatform platform;
+    platform.framesToRun = 7;
+    const Keys left{.Left = true};
+    platform.keysToGive = {Keys{}, Keys{}, Keys{}, Keys{}, left, left, Keys{.X = true}};
+    HostOptions options;
+    options.play = movie;
+    options.record = recording;
+    ASSERT_EQ(RunHost(platform, FlatData, options), 0);
+
+    const std::vector<Keys> seen = {Keys{.Right = true}, Keys{.Right = true}, Keys{.Right = true},
+                                    Keys{.Right = true, .Z = true}, left, left, Keys{.X = true}};
+    ASSERT_EQ(platform.presented.size(), seen.size());
+    Game game(FlatData());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        game.StepFrame(seen[i]);
+        EXPECT_TRUE(platform.presented[i] == game.BackBuffer()) << "frame " << i + 1;
+    }
+    const std::vector<std::string> told = Only(platform.calls, "notice: ");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "notice: the movie " + DisplayName(movie) + " has ended after 4 frames: the keyboard has control now");
+    // The keyboard is first read for frame 5, just after the notice.
+    const auto notice = std::find(platform.calls.begin(), platform.calls.end(), told[0]);
+    EXPECT_EQ(std::count(platform.calls.begin(), notice, "keys"), 0);
+    EXPECT_EQ(std::next(notice) != platform.calls.end() ? *std::next(notice) : "", "keys");
+    EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "keys"), 3);
+
+    const Movie recorded = LoadMovie(recording);
+    std::vector<Keys> frames;
+    recorded.ForEachFrame(recorded.frames, [&](const Keys& k) { frames.push_back(k); });
+    EXPECT_EQ(frames, seen);
+}
+
+// The same file for both: the movie is read whole before the recording replaces it, so a run can
+// be played and carried on.
+TEST(Host, PlayingAndRecordingOneFileCarriesTheRunOn) {
+    ScratchDir scratch;
+    const std::filesystem::path run = scratch.path() / "run.movie";
+    std::ofstream(run) << "R*2\n";
+    FakePlatform platform;
+    platform.framesToRun = 3;
+    platform.keysToGive = {Keys{}, Keys{}, Keys{.X = true}};
+    HostOptions options;
+    options.play = run;
+    options.record = run;
+    ASSERT_EQ(RunHost(platform, FlatData, options), 0);
+    const Movie carried = LoadMovie(run);
+    ASSERT_EQ(carried.runs.size(), 2u);
+    EXPECT_EQ(carried.runs[0].keys, Keys{.Right = true});
+    EXPECT_EQ(carried.runs[0].count, 2u);
+    EXPECT_EQ(carried.runs[1].keys, Keys{.X = true});
+}
+
+TEST(Host, AnEmptyMovieHandsOverAtOnce) {
+    ScratchDir scratch;
+    std::ofstream(scratch.path() / "empty.movie") << "# nothing to play\n";
+    FakePlatform platform;
+    platform.framesToRun = 2;
+    HostOptions options;
+    options.play = scratch.path() / "empty.movie";
+    ASSERT_EQ(RunHost(platform, FlatData, options), 0);
+    EXPECT_EQ(Only(platform.calls, "notice: ").size(), 1u);
+    EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "keys"), 2);
+}
+
+// A recording that can no longer be written (a full disk) is reported once and stops; the game
+// goes on with its keys.
+TEST(Host, ARecordingThatFailsStopsAndTheGameGoesOn) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    FakePlatform platform;
+    platform.keysToGive = {Keys{.Right = true}, Keys{.Z = true}, Keys{}};
+    FrameKeys keys;
+    keys.Record(std::make_unique<MovieRecorder>("/dev/full", "")); // takes an empty header, then nothing
+    for (std::size_t frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(keys.Next(platform), platform.keysToGive[frame]);
+        platform.presented.emplace_back(); // the fake's frame counter
+    }
+    const std::vector<std::string> told = Only(platform.calls, "notice: ");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("notice: /dev/full: cannot write file", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("the recording stops here, after 0 frames"), std::string::npos) << told[0];
+}
+
+// A movie that cannot be played or a recording that cannot be made stops the start-up like a
+// missing data file: the message names the file and says why, no frame runs, status 1.
+TEST(Host, MovieAndRecordingErrorsAreStartUpErrorsNamingTheFile) {
+    ScratchDir scratch;
+    const std::filesystem::path dir = scratch.path();
+    std::ofstream(dir / "bad.movie") << "R\nQ\n";
+    std::ofstream(dir / "good.movie") << "R\n";
+    struct Case {
+        std::filesystem::path play, record;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir / "missing.movie", {},
+         "cannot play the movie " + DisplayName(dir / "missing.movie") + ": cannot open file (No such file or directory)"},
+        {dir / "bad.movie", {}, "cannot play the movie " + DisplayName(dir / "bad.movie") + ": line 2: unexpected \"Q\""},
+        {{}, dir / "no" / "out.movie",
+         "cannot record to " + DisplayName(dir / "no" / "out.movie") + ": cannot create file (No such file or directory)"},
+        {dir / "good.movie", dir, "cannot record to " + DisplayName(dir) + ": cannot create file (it is a directory)"},
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        HostOptions options;
+        if (!c.play.empty()) options.play = c.play;
+        if (!c.record.empty()) options.record = c.record;
+        EXPECT_EQ(RunHost(platform, FlatData, options), 1) << c.message;
+        ASSERT_EQ(platform.calls.size(), 1u) << c.message;
+        EXPECT_EQ(platform.calls[0].rfind("error: " + c.message, 0), 0u) << platform.calls[0];
+    }
+
+    // Nothing is recorded when the data files cannot be loaded.
+    FakePlatform platform;
+    HostOptions options;
+    options.record = dir / "never.movie";
+    EXPECT_EQ(RunHost(platform, []() -> GameData { throw DataFileError("/x/zorvel.bmp", "cannot open file"); }, options), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "never.movie"));
 }
 
 // Update alone, with Render only now and then, gives the same world every frame as Update and

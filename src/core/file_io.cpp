@@ -34,6 +34,10 @@ std::string DisplayName(const std::filesystem::path& path) {
     return std::string(u.begin(), u.end());
 }
 
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     const std::string name = DisplayName(path);
     std::error_code ec;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvane {
@@ -16,6 +17,8 @@ std::filesystem::path AssetPath(const std::filesystem::path& assetDir, const std
 
 // A path as UTF-8 text, for messages.
 std::string DisplayName(const std::filesystem::path& path);
+// The path that UTF-8 text names (a command line's argument, say), on every system.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
 
 // Reads the whole file; a missing or unreadable file raises DataFileError naming it.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);

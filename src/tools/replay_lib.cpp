@@ -1,76 +1,8 @@
 #include "replay_lib.hpp"
 
 #include <charconv>
-#include <istream>
-#include <sstream>
 
 namespace kelvane {
-
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-Movie::Run ParseLine(std::string_view line, long long number) {
-    Movie::Run run;
-    run.count = 1;
-    std::string_view keys = line;
-    const std::size_t star = line.find('*');
-    if (star != std::string_view::npos) {
-        keys = line.substr(0, star);
-        const std::string_view count = line.substr(star + 1);
-        std::uint64_t k = 0;
-        const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), k);
-        if (count.empty() || ec != std::errc() || end != count.data() + count.size() || count.front() == '+')
-            throw MovieError(number, "bad repeat count \"" + std::string(count) + "\" (expected *K with K >= 1)");
-        if (k < 1) throw MovieError(number, "repeat count must be at least 1");
-        run.count = k;
-    }
-    if (keys.empty()) throw MovieError(number, "no keys before '*' (use '.' for no key)");
-    if (keys == ".") return run;
-    for (char c : keys) {
-        switch (c) {
-        case 'L': run.keys.Left = true; break;
-        case 'R': run.keys.Right = true; break;
-        case 'D': run.keys.Down = true; break;
-        case 'Z': run.keys.Z = true; break;
-        case 'X': run.keys.X = true; break;
-        default:
-            throw MovieError(number, "unexpected \"" + std::string(1, c) + "\" in \"" + std::string(line) +
-                                         "\" (keys are L R D Z X, or . for none)");
-        }
-    }
-    return run;
-}
-
-} // namespace
-
-Movie ParseMovieStream(std::istream& in) {
-    Movie movie;
-    std::string raw;
-    long long number = 0;
-    while (std::getline(in, raw)) {
-        ++number;
-        const std::string_view line = Trim(raw);
-        if (line.empty() || line.front() == '#') continue;
-        Movie::Run run = ParseLine(line, number);
-        if (movie.frames > UINT64_MAX - run.count) throw MovieError(number, "movie too long");
-        movie.frames += run.count;
-        if (!movie.runs.empty() && movie.runs.back().keys == run.keys) movie.runs.back().count += run.count;
-        else movie.runs.push_back(run);
-    }
-    if (in.bad()) throw MovieError(number, "cannot read the movie");
-    return movie;
-}
-
-Movie ParseMovieText(std::string_view text) {
-    std::istringstream in{std::string(text)};
-    return ParseMovieStream(in);
-}
 
 void RunMovie(Game& game, const Movie& movie, std::uint64_t frames,
               const std::function<void(std::uint64_t frame, const Game& game)>& afterFrame,

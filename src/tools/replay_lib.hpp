@@ -1,49 +1,15 @@
 #pragma once
-// Movies (per-frame key states as text), running them through a game, and the per-frame trace.
-//
-// Movie text: every line that is neither blank nor starts with '#' is one frame: the keys held
-// during that frame as letters L (Left), R (Right), D (Down), Z (jump), X (fire) in any order, or
-// '.' for no key, optionally followed by *K (K >= 1) to repeat the line K times. Whitespace around
-// a line is ignored.
+// Running movies (movie.hpp: the format, parsing and recording) through a game, and the
+// per-frame trace.
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
-#include <stdexcept>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "game.hpp"
 #include "keys.hpp"
+#include "movie.hpp"
 
 namespace kelvane {
-
-class MovieError : public std::runtime_error {
-public:
-    MovieError(long long line, const std::string& what)
-        : std::runtime_error("line " + std::to_string(line) + ": " + what), line_(line) {}
-    long long line() const noexcept { return line_; }
-
-private:
-    long long line_;
-};
-
-// A movie as runs of identical frames.
-struct Movie {
-    struct Run {
-        Keys keys;
-        std::uint64_t count = 0;
-    };
-    std::vector<Run> runs;
-    std::uint64_t frames = 0; // the movie's length: the sum of the counts
-
-    // Calls f(keys) for frames 1..n in order; frames past the movie's end hold no key.
-    template <class F> void ForEachFrame(std::uint64_t n, F&& f) const;
-};
-
-// Raises MovieError naming the line on anything that is not a frame, a comment or a blank.
-Movie ParseMovieStream(std::istream& in);
-Movie ParseMovieText(std::string_view text);
 
 // Runs `frames` frames, keys from the movie, no key past its end; after each frame calls
 // afterFrame(frame, game) with frame numbers from 1. Every frame is updated; it is rendered into
@@ -61,14 +27,5 @@ std::string TraceRow(std::uint64_t frame, const Game& game);
 void AppendTraceRow(std::string& out, std::uint64_t frame, const Game& game);
 // A float printed so that reading it back as a 32-bit float gives exactly the same value.
 std::string FormatFloat(float v);
-
-template <class F> void Movie::ForEachFrame(std::uint64_t n, F&& f) const {
-    std::uint64_t done = 0;
-    for (const Run& run : runs) {
-        for (std::uint64_t k = 0; k < run.count && done < n; ++k, ++done) f(run.keys);
-        if (done >= n) return;
-    }
-    for (; done < n; ++done) f(Keys{});
-}
 
 } // namespace kelvane

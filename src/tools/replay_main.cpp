@@ -174,13 +174,7 @@ int Run(int argc, char** argv) {
     Movie movie;
     try {
         opt = ParseArgs(argc, argv);
-        if (*opt.movie == "-") {
-            movie = ParseMovieStream(std::cin);
-        } else {
-            const std::vector<std::uint8_t> bytes = ReadWholeFile(std::filesystem::path(*opt.movie));
-            std::istringstream in(std::string(bytes.begin(), bytes.end()));
-            movie = ParseMovieStream(in);
-        }
+        movie = *opt.movie == "-" ? ParseMovieStream(std::cin) : LoadMovie(std::filesystem::path(*opt.movie));
     } catch (const UsageError& e) {
         std::cerr << "kelvane-replay: " << e.what << "\n" << kUsage;
         return 2;

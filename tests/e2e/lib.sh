@@ -73,37 +73,70 @@ window_origin() {
     xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x "," y}'
 }
 
-# window_picture_hash WID [GEOMETRY]: hash of the window's pixels in the 256x224 picture at its
-# top-left corner, as bottom-up blue-green-red rows (the pixel layout of a 24-bit BMP).
+# Where the picture is looked for: its top-left corner in the window and its scale (every picture
+# pixel a SCALE x SCALE block). Set them for one call: PICTURE_SCALE=3 PICTURE_X=128 wait_picture ...
+PICTURE_X=0 PICTURE_Y=0 PICTURE_SCALE=1
+
+# window_picture_hash WID: hash of the window's pixels in the picture's place (above), as
+# bottom-up blue-green-red rows (the pixel layout of a 24-bit BMP).
 window_picture_hash() {
     local png="$E2E_TMP/window.png"
     import -window "$1" "$png" 2>/dev/null || return 1
-    convert "$png" -crop 256x224+0+0 +repage -flip bgr:- | md5sum | cut -d' ' -f1
+    png_picture_hash "$png"
+}
+png_picture_hash() {
+    convert "$1" -crop "$((256 * PICTURE_SCALE))x$((224 * PICTURE_SCALE))+$PICTURE_X+$PICTURE_Y" +repage -flip bgr:- |
+        md5sum | cut -d' ' -f1
 }
 
-# bmp_picture_hash FILE: the same hash for a 256x224 24-bit bottom-up BMP snapshot.
+# bmp_picture_hash FILE: the same hash for a 256x224 24-bit bottom-up BMP snapshot, every pixel
+# made a PICTURE_SCALE x PICTURE_SCALE block.
 bmp_picture_hash() {
-    local f=$1 offset width height bpp
-    offset=$(od -An -t u4 -j 10 -N 4 "$f" | tr -d ' ')
-    width=$(od -An -t d4 -j 18 -N 4 "$f" | tr -d ' ')
-    height=$(od -An -t d4 -j 22 -N 4 "$f" | tr -d ' ')
-    bpp=$(od -An -t u2 -j 28 -N 2 "$f" | tr -d ' ')
+    local f=$1 b offset width height bpp h
+    b=($(od -An -v -t u1 -N 30 "$f"))
+    offset=$((b[10] | b[11] << 8 | b[12] << 16 | b[13] << 24))
+    width=$((b[18] | b[19] << 8 | b[20] << 16 | b[21] << 24))
+    height=$((b[22] | b[23] << 8 | b[24] << 16 | b[25] << 24))
+    bpp=$((b[28] | b[29] << 8))
     [ "$width" = 256 ] && [ "$height" = 224 ] && [ "$bpp" = 24 ] ||
         fail "$f is not a 256x224 bottom-up 24-bit BMP (${width}x${height}, ${bpp} bits)"
-    tail -c +$((offset + 1)) "$f" | head -c "$PICTURE_BYTES" | md5sum | cut -d' ' -f1
+    if [ "$PICTURE_SCALE" = 1 ]; then
+        read -r h _ < <(tail -c +$((offset + 1)) "$f" | head -c "$PICTURE_BYTES" | md5sum)
+        echo "$h"
+    else
+        convert "$f" -sample "$((PICTURE_SCALE * 100))%" -flip bgr:- | md5sum | cut -d' ' -f1
+    fi
+}
+
+# replay_pictures REPLAY ASSETS MOVIE DIR FRAME...: the replay's snapshots after each of the frames
+# for the movie text, each different picture once, as BMP files in DIR (made anew).
+replay_pictures() {
+    local replay=$1 assets=$2 movie=$3 dir=$4; shift 4
+    local args=() n h
+    rm -rf "$dir" && mkdir -p "$dir/all"
+    for n in "$@"; do args+=(--snapshot "$n:$dir/all/$n.bmp"); done
+    printf '%s\n' "$movie" | "$replay" --assets "$assets" "${args[@]}" - >/dev/null ||
+        fail "kelvane-replay failed"
+    for n in "$@"; do
+        h=$(PICTURE_SCALE=1 bmp_picture_hash "$dir/all/$n.bmp")
+        [ -f "$dir/$h.bmp" ] || mv "$dir/all/$n.bmp" "$dir/$h.bmp"
+    done
+    rm -rf "$dir/all"
+}
+
+# pictures_hashes DIR: the hashes of the pictures in DIR at PICTURE_SCALE, one a line, sorted.
+pictures_hashes() {
+    local f
+    for f in "$1"/*.bmp; do bmp_picture_hash "$f"; done | sort -u
 }
 
 # replay_hashes REPLAY ASSETS MOVIE FRAME...: hashes (one a line, sorted, unique) of the
-# replay's snapshots after each of the frames for the movie text.
+# replay's snapshots after each of the frames for the movie text, at PICTURE_SCALE.
 replay_hashes() {
     local replay=$1 assets=$2 movie=$3; shift 3
-    local dir="$E2E_TMP/snap" args=() n
-    rm -rf "$dir" && mkdir -p "$dir"
-    for n in "$@"; do args+=(--snapshot "$n:$dir/$n.bmp"); done
-    printf '%s\n' "$movie" | "$replay" --assets "$assets" "${args[@]}" - >/dev/null ||
-        fail "kelvane-replay failed"
-    for n in "$@"; do bmp_picture_hash "$dir/$n.bmp"; done | sort -u
-    rm -rf "$dir"
+    replay_pictures "$replay" "$assets" "$movie" "$E2E_TMP/snap" "$@"
+    pictures_hashes "$E2E_TMP/snap"
+    rm -rf "$E2E_TMP/snap"
 }
 
 # wait_picture WID HASHFILE SECONDS: waits until the window shows one of the pictures listed in

@@ -1,10 +1,22 @@
 // kelvane: the game on Linux. It reads its data files from its own directory.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "data_files.hpp"
 #include "exe_path.hpp"
 #include "host.hpp"
+#include "host_options.hpp"
+#include "kelvane_version.h"
 #include "sdl_platform.hpp"
 
-int main() {
-    kelvane::SdlPlatform platform;
-    return kelvane::RunHost(platform, [] { return kelvane::LoadGameData(kelvane::DataDirectory()); });
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const kelvane::CommandLine line = kelvane::ReadCommandLine(args, KELVANE_VERSION);
+    if (!line.run) {
+        std::fputs(line.reply.c_str(), line.exitStatus == 0 ? stdout : stderr);
+        return line.exitStatus;
+    }
+    kelvane::SdlPlatform platform(line.options.scale, line.options.fullscreen);
+    return kelvane::RunHost(platform, [] { return kelvane::LoadGameData(kelvane::DataDirectory()); }, line.options);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "picture_layout.hpp"
 #include "stage.hpp"
 
 namespace kelvane {
@@ -38,9 +39,10 @@ bool MessageBoxWanted() {
 void SdlPlatform::WindowDeleter::operator()(SDL_Window* w) const noexcept { SDL_DestroyWindow(w); }
 void SdlPlatform::SurfaceDeleter::operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
 
-SdlPlatform::SdlPlatform() {
-    // Present through the window's own framebuffer, with no GPU path in between: exact pixels, no
-    // scaling, no vertical sync (the frame clock does the pacing).
+SdlPlatform::SdlPlatform(int scale, bool fullscreen) : scale_(scale < 1 ? 1 : scale) {
+    // Present through the window's own framebuffer, with no GPU path in between: exact pixels,
+    // enlarged (when they are) by whole numbers here, no vertical sync (the frame clock does the
+    // pacing).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     videoOk_ = SDL_Init(SDL_INIT_VIDEO) == 0;
     // With no display SDL falls back to drivers that draw nowhere; unless someone asked for one
@@ -53,12 +55,16 @@ SdlPlatform::SdlPlatform() {
         }
     }
     if (videoOk_) {
-        window_.reset(SDL_CreateWindow(kCaption, kWindowX, kWindowY, kViewWidth, kViewHeight,
+        window_.reset(SDL_CreateWindow(kCaption, kWindowX, kWindowY, kViewWidth * scale_, kViewHeight * scale_,
                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+        // Asked for before the window is shown, fullscreen is how it first appears; leaving it
+        // gives the window above.
+        if (window_ && fullscreen) SetFullscreen(true);
     }
 }
 
 SdlPlatform::~SdlPlatform() {
+    scaledSurface_.reset();
     picture_.reset();
     window_.reset();
     SDL_Quit();
@@ -79,8 +85,22 @@ bool SdlPlatform::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_QUIT) quit = true;
+        // Alt+Enter, pressed (not held down and repeating): fullscreen on or off.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && (event.key.keysym.mod & KMOD_ALT) != 0 &&
+            (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
+            SetFullscreen(!fullscreen_);
+        }
     }
     return !quit;
+}
+
+// Fullscreen is the desktop's own mode, taken over by the window: nothing of the screen's mode
+// changes, and the window manager restores the window as it was when it ends. No mouse pointer
+// over the picture in fullscreen.
+void SdlPlatform::SetFullscreen(bool on) {
+    if (!window_ || SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    fullscreen_ = on;
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
 // Polled from SDL's keyboard state, which the event pump keeps up to date: the state as of the
@@ -97,33 +117,49 @@ Keys SdlPlatform::PollKeys() {
     return keys;
 }
 
-// Copies the back buffer unscaled to the client area's top-left corner and fills any larger
-// client area around it with the window's background colour.
-void SdlPlatform::Present(const Bitmap& back) {
-    if (!picture_ || pictureData_ != back.data()) {
-        // The back buffer as an SDL surface (blue, green, red bytes, top-down rows); it wraps the
-        // game's own pixels.
-        picture_.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(back.data()), back.width(),
-                                                          back.height(), 24, static_cast<int>(back.stride()),
-                                                          SDL_PIXELFORMAT_BGR24));
-        pictureData_ = picture_ ? back.data() : nullptr;
-        if (!picture_) return;
+SDL_Surface* SdlPlatform::Wrap(const Bitmap& bitmap, SurfacePtr& surface, const std::uint8_t*& wrapped) {
+    if (!surface || wrapped != bitmap.data() || surface->w != bitmap.width() || surface->h != bitmap.height()) {
+        // Blue, green, red bytes, top-down rows, like the game's bitmaps; the surface wraps the
+        // bitmap's own pixels.
+        surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(bitmap.data()), bitmap.width(),
+                                                         bitmap.height(), 24, static_cast<int>(bitmap.stride()),
+                                                         SDL_PIXELFORMAT_BGR24));
+        wrapped = surface ? bitmap.data() : nullptr;
     }
+    return surface.get();
+}
+
+// The picture at its place (top-left in the window, every pixel a scale x scale block; centred
+// as large as it fits in fullscreen); any other part of the client area in the window's
+// background colour, or black in fullscreen.
+void SdlPlatform::Present(const Bitmap& back) {
     SDL_Surface* target = SDL_GetWindowSurface(window_.get());
     if (target == nullptr) return; // nothing to draw on right now; the next frame tries again
-    if (target->w > kViewWidth || target->h > kViewHeight) {
-        const Uint32 face = SDL_MapRGB(target->format, kButtonFace, kButtonFace, kButtonFace);
-        if (target->w > kViewWidth) {
-            const SDL_Rect right{kViewWidth, 0, target->w - kViewWidth, target->h};
-            SDL_FillRect(target, &right, face);
-        }
-        if (target->h > kViewHeight) {
-            const SDL_Rect below{0, kViewHeight, kViewWidth, target->h - kViewHeight};
-            SDL_FillRect(target, &below, face);
-        }
+    const PictureLayout at = fullscreen_ ? FullscreenLayout(target->w, target->h) : WindowLayout(scale_);
+    SDL_Surface* picture = nullptr;
+    if (at.scale == 1) {
+        picture = Wrap(back, picture_, pictureData_);
+    } else {
+        ScalePicture(back, at.scale, scaled_);
+        picture = Wrap(scaled_, scaledSurface_, scaledData_);
     }
-    SDL_Rect at{0, 0, kViewWidth, kViewHeight};
-    SDL_BlitSurface(picture_.get(), nullptr, target, &at);
+    if (picture == nullptr) return;
+
+    const std::uint8_t around = fullscreen_ ? 0 : kButtonFace;
+    const Uint32 colour = SDL_MapRGB(target->format, around, around, around);
+    const int right = at.x + at.width();
+    const int bottom = at.y + at.height();
+    const SDL_Rect sides[] = {
+        {0, 0, target->w, at.y},                         // above
+        {0, bottom, target->w, target->h - bottom},      // below
+        {0, at.y, at.x, at.height()},                    // left
+        {right, at.y, target->w - right, at.height()},   // right
+    };
+    for (const SDL_Rect& side : sides) {
+        if (side.w > 0 && side.h > 0) SDL_FillRect(target, &side, colour);
+    }
+    SDL_Rect dst{at.x, at.y, at.width(), at.height()};
+    SDL_BlitSurface(picture, nullptr, target, &dst);
     SDL_UpdateWindowSurface(window_.get());
 }
 

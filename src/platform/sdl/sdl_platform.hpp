@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "bitmap.hpp"
 #include "host.hpp"
 
 struct SDL_Window;
@@ -13,10 +14,11 @@ namespace kelvane {
 
 class SdlPlatform final : public Platform {
 public:
-    // Starts SDL's video and opens the window, hidden until start-up has finished. Without a
-    // display nothing fails here: a start-up error still reaches stderr, and BeginFrames says
-    // that there is no display.
-    SdlPlatform();
+    // Starts SDL's video and opens the window, hidden until start-up has finished: at (222, 124)
+    // with a client area of 256 x 224 times `scale`, or fullscreen. Without a display nothing
+    // fails here: a start-up error still reaches stderr, and BeginFrames says that there is no
+    // display.
+    explicit SdlPlatform(int scale = 1, bool fullscreen = false);
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -24,6 +26,7 @@ public:
     std::int64_t QueryFrequency() override;
     std::int64_t QueryCounter() override;
     void Sleep(std::uint32_t milliseconds) override;
+    // Alt+Enter switches between fullscreen and the window here.
     bool PumpEvents() override;
     Keys PollKeys() override;
     void Present(const Bitmap& backBuffer) override;
@@ -37,10 +40,20 @@ private:
     struct SurfaceDeleter {
         void operator()(SDL_Surface* s) const noexcept;
     };
+    using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+    // An SDL surface over a bitmap's pixels, made anew when the bitmap's storage has changed.
+    static SDL_Surface* Wrap(const Bitmap& bitmap, SurfacePtr& surface, const std::uint8_t*& wrapped);
+    void SetFullscreen(bool on);
+
     bool videoOk_ = false;
+    int scale_ = 1;
+    bool fullscreen_ = false;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
-    std::unique_ptr<SDL_Surface, SurfaceDeleter> picture_; // wraps the back buffer's pixels
+    SurfacePtr picture_; // wraps the back buffer's pixels
     const std::uint8_t* pictureData_ = nullptr;
+    Bitmap scaled_;      // the picture enlarged, when it is
+    SurfacePtr scaledSurface_;
+    const std::uint8_t* scaledData_ = nullptr;
 };
 
 } // namespace kelvane

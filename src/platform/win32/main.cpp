@@ -1,5 +1,9 @@
 // kelvane.exe: the game on Windows (Win32 and GDI) over the host loop. It reads its data files
 // from its own directory.
+//
+// The executable declares itself aware of each monitor's DPI (kelvane.manifest), so Windows never
+// stretches its window: one picture pixel is one device pixel, or an N x N block at --scale N,
+// whatever the display's scaling.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,6 +15,7 @@
 #endif
 #include <windows.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,10 +24,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "data_files.hpp"
 #include "exe_path.hpp"
 #include "host.hpp"
+#include "host_options.hpp"
+#include "kelvane_version.h"
+#include "picture_layout.hpp"
+#include "resource.h"
 #include "stage.hpp"
 
 namespace {
@@ -33,6 +43,8 @@ constexpr const wchar_t* kWindowClass = L"KelvaneMainWindow";
 constexpr const wchar_t* kCaption = L"Kelvane";
 constexpr int kWindowX = 222;
 constexpr int kWindowY = 124;
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr UINT kDpiChanged = 0x02E0; // WM_DPICHANGED, Windows 8.1 and later
 
 // A key is down while GetKeyState gives a negative value.
 bool Down(int virtualKey) { return GetKeyState(virtualKey) < 0; }
@@ -45,46 +57,121 @@ std::wstring Widen(const std::string& utf8) {
     return wide;
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_PAINT: {
-        // Only validate: the next frame redraws the picture.
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
+std::string Narrow(const wchar_t* wide) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return {};
+    std::string utf8(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), n, nullptr, nullptr);
+    utf8.pop_back(); // the terminating zero
+    return utf8;
 }
+
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> Arguments() {
+    std::vector<std::string> args;
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr) return args;
+    for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
+    LocalFree(argv);
+    return args;
+}
+
+// Writes to the standard output or error stream when the process has one (started from a shell
+// that redirects it, or under wine from a terminal); false when it has none.
+bool WriteStd(DWORD which, const std::string& text) {
+    const HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) == FILE_TYPE_UNKNOWN) return false;
+    DWORD written = 0;
+    return WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+}
+
+// The reply to --help, --version or a usage error: on the standard stream when there is one, else
+// in the console of the command prompt that started the game, else (started from Explorer, say)
+// in a message box.
+void ShowReply(const std::string& text, bool error) {
+    if (WriteStd(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, text)) return;
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr);
+        bool shown = false;
+        if (console != INVALID_HANDLE_VALUE) {
+            const std::wstring wide = Widen(text);
+            DWORD written = 0;
+            shown = WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+            CloseHandle(console);
+        }
+        FreeConsole();
+        if (shown) return;
+    }
+    const UINT icon = error ? static_cast<UINT>(MB_ICONERROR) : static_cast<UINT>(MB_ICONINFORMATION);
+    MessageBoxW(nullptr, Widen(text).c_str(), kCaption, MB_OK | icon);
+}
+
+// The per-monitor DPI functions of Windows 10 (1607 and later), looked up at run time so that the
+// game still starts on older systems. There, the system's metrics are the frame's (one DPI for
+// every monitor) and AdjustWindowRectEx already uses them.
+struct DpiFunctions {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    GetDpiForWindowFn getDpiForWindow = nullptr;
+    AdjustWindowRectExForDpiFn adjustWindowRectExForDpi = nullptr;
+
+    DpiFunctions() {
+        const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        if (user32 == nullptr) return;
+        getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+        adjustWindowRectExForDpi = reinterpret_cast<AdjustWindowRectExForDpiFn>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+    }
+    // The DPI the window is drawn at: its monitor's; the system's before Windows 10.
+    UINT WindowDpi(HWND hwnd) const {
+        if (getDpiForWindow != nullptr) {
+            const UINT dpi = getDpiForWindow(hwnd);
+            if (dpi != 0) return dpi;
+        }
+        const HDC screen = GetDC(nullptr);
+        const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen != nullptr) ReleaseDC(nullptr, screen);
+        return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+    }
+    // The outer size of a window of this style whose client area is width x height device
+    // pixels, with the frame drawn at `dpi`.
+    SIZE OuterSize(DWORD style, DWORD exStyle, int width, int height, UINT dpi) const {
+        RECT r{0, 0, width, height};
+        if (adjustWindowRectExForDpi != nullptr) adjustWindowRectExForDpi(&r, style, FALSE, exStyle, dpi);
+        else AdjustWindowRectEx(&r, style, FALSE, exStyle);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    }
+};
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The Windows platform: one window of the default sizeable kind, drawn with GDI, paced by the
 // performance counter and Sleep with the 1 ms timer resolution.
 class Win32Platform final : public Platform {
 public:
-    explicit Win32Platform(HINSTANCE instance) {
+    Win32Platform(HINSTANCE instance, int scale, bool fullscreen)
+        : scale_(scale < 1 ? 1 : scale), startFullscreen_(fullscreen) {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.style = CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = WindowProc;
         wc.hInstance = instance;
-        wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+        wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_KELVANE));
+        wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KELVANE), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                   LR_DEFAULTCOLOR));
         wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
         wc.lpszClassName = kWindowClass;
         if (RegisterClassExW(&wc) == 0) return;
 
-        // The outer size that gives a client area of exactly the view's size; hidden until
-        // start-up has finished.
-        const DWORD style = WS_OVERLAPPEDWINDOW;
-        RECT frame{0, 0, kViewWidth, kViewHeight};
-        AdjustWindowRect(&frame, style, FALSE);
-        hwnd_ = CreateWindowExW(0, kWindowClass, kCaption, style, kWindowX, kWindowY, frame.right - frame.left,
-                                frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+        // Hidden until start-up has finished; then sized for the DPI of the monitor it is on.
+        hwnd_ = CreateWindowExW(0, kWindowClass, kCaption, kWindowStyle, kWindowX, kWindowY,
+                                kViewWidth * scale_, kViewHeight * scale_, nullptr, nullptr, instance, this);
+        if (hwnd_ != nullptr) SetClientSize(kViewWidth * scale_, kViewHeight * scale_);
     }
     ~Win32Platform() override {
         if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
@@ -107,13 +194,20 @@ public:
     }
     void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
 
-    // Every waiting message; the idle call follows once the queue is empty.
+    // Every waiting message; the idle call follows once the queue is empty. Alt+Enter switches
+    // between fullscreen and the window (held down, it does not repeat). The key still goes on to
+    // the window's default handling like any key pressed with Alt, so that letting go of Alt is
+    // not taken for Alt pressed alone, which opens the window's menu and holds up the game.
     bool PumpEvents() override {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
                 quitStatus_ = static_cast<int>(msg.wParam);
                 return false;
+            }
+            if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN && (msg.lParam & (1 << 29)) != 0 &&
+                (msg.lParam & (1 << 30)) == 0) {
+                SetFullscreen(!fullscreen_);
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
@@ -131,8 +225,30 @@ public:
         return keys;
     }
 
-    // Copies the back buffer unscaled to the client area's top-left corner.
+    // The picture at its place (top-left in the window, every pixel a scale x scale block;
+    // centred as large as it fits in fullscreen), straight to the window; any other part of the
+    // client area in the window's background colour, or black in fullscreen.
     void Present(const Bitmap& back) override {
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        const PictureLayout at = fullscreen_ ? FullscreenLayout(client.right, client.bottom) : WindowLayout(scale_);
+        const HDC dc = GetDC(hwnd_);
+        if (dc == nullptr) return;
+
+        const HBRUSH around = fullscreen_ ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))
+                                          : GetSysColorBrush(COLOR_BTNFACE);
+        const int right = at.x + at.width();
+        const int bottom = at.y + at.height();
+        const RECT sides[] = {
+            {0, 0, client.right, at.y},                 // above
+            {0, bottom, client.right, client.bottom},   // below
+            {0, at.y, at.x, bottom},                    // left
+            {right, at.y, client.right, bottom},        // right
+        };
+        for (const RECT& side : sides) {
+            if (side.right > side.left && side.bottom > side.top) FillRect(dc, &side, around);
+        }
+
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = back.width();
@@ -140,10 +256,16 @@ public:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 24;           // blue, green, red; rows of 768 bytes need no padding
         info.bmiHeader.biCompression = BI_RGB;
-        const HDC dc = GetDC(hwnd_);
-        if (dc == nullptr) return;
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(back.width()), static_cast<DWORD>(back.height()), 0, 0, 0,
-                          static_cast<UINT>(back.height()), back.data(), &info, DIB_RGB_COLORS);
+        if (at.scale == 1) {
+            SetDIBitsToDevice(dc, at.x, at.y, static_cast<DWORD>(back.width()), static_cast<DWORD>(back.height()), 0,
+                              0, 0, static_cast<UINT>(back.height()), back.data(), &info, DIB_RGB_COLORS);
+        } else {
+            // Whole-number enlargement: every source pixel an exact scale x scale block, no
+            // blending of neighbours.
+            SetStretchBltMode(dc, COLORONCOLOR);
+            StretchDIBits(dc, at.x, at.y, at.width(), at.height(), 0, 0, back.width(), back.height(), back.data(),
+                          &info, DIB_RGB_COLORS, SRCCOPY);
+        }
         ReleaseDC(hwnd_, dc);
     }
 
@@ -159,31 +281,160 @@ public:
             MessageBoxW(hwnd_, Widen(message).c_str(), kCaption, MB_OK | MB_ICONERROR);
             return;
         }
-        const std::string line = "kelvane: " + message + "\n";
-        const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-        DWORD written = 0;
-        if (err != nullptr && err != INVALID_HANDLE_VALUE) {
-            WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        }
+        WriteStd(STD_ERROR_HANDLE, "kelvane: " + message + "\n");
     }
+
+    // On the standard error stream, when the process has one.
+    void ReportNotice(const std::string& message) override { WriteStd(STD_ERROR_HANDLE, "kelvane: " + message + "\n"); }
 
     bool BeginFrames() override {
         timeBeginPeriod(1);
-        ShowWindow(hwnd_, SW_SHOWNORMAL);
+        if (startFullscreen_) {
+            SetFullscreen(true);
+            ShowWindow(hwnd_, SW_SHOW);
+        } else {
+            ShowWindow(hwnd_, SW_SHOWNORMAL);
+        }
         return true;
     }
     void EndFrames() override { timeEndPeriod(1); }
 
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+        case WM_PAINT: {
+            // Only validate: the next frame redraws the picture.
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd_, &ps);
+            EndPaint(hwnd_, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            if (!fullscreen_) break; // the class's background, the button face colour
+            {
+                RECT client{};
+                GetClientRect(hwnd_, &client);
+                FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            }
+            return 1;
+        case WM_SYSCHAR:
+            // Alt+Enter is no menu's shortcut: no beep.
+            if (wParam == VK_RETURN) return 0;
+            break;
+        case WM_SETCURSOR:
+            // No mouse pointer over the picture in fullscreen.
+            if (fullscreen_ && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(nullptr);
+                return TRUE;
+            }
+            break;
+        case kDpiChanged: {
+            // Moved to a monitor of another DPI (or its scaling changed): the client area keeps
+            // its size in device pixels, the frame is drawn for the new DPI, at the place Windows
+            // suggests. Fullscreen covers the monitor again.
+            if (fullscreen_) {
+                CoverMonitor();
+                return 0;
+            }
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            RECT client{};
+            GetClientRect(hwnd_, &client);
+            const SIZE outer = dpi_.OuterSize(static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)),
+                                              static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_EXSTYLE)), client.right,
+                                              client.bottom, HIWORD(wParam));
+            SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, outer.cx, outer.cy,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+        }
+        return DefWindowProcW(hwnd_, message, wParam, lParam);
+    }
+
+    void Attach(HWND hwnd) { hwnd_ = hwnd; }
+
 private:
+    // Sizes the window so that its client area is width x height device pixels, with the frame
+    // of the DPI of the monitor it is on; checked afterwards, as a frame may come out otherwise
+    // than computed (a caption wrapped by a theme, say).
+    void SetClientSize(int width, int height) {
+        const SIZE outer = dpi_.OuterSize(kWindowStyle, 0, width, height, dpi_.WindowDpi(hwnd_));
+        SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        if (client.right != width || client.bottom != height) {
+            SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx + width - client.right, outer.cy + height - client.bottom,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+
+    void CoverMonitor() {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor);
+        const RECT& r = monitor.rcMonitor;
+        SetWindowPos(hwnd_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    }
+
+    void SetStyle(DWORD style) { SetWindowLongW(hwnd_, GWL_STYLE, static_cast<LONG>(style)); }
+
+    // Fullscreen is a window without a frame over the whole monitor it is on; the screen's mode
+    // does not change. Leaving it gives the window back its frame, place and size.
+    void SetFullscreen(bool on) {
+        if (on == fullscreen_ || hwnd_ == nullptr) return;
+        if (on) {
+            windowed_.length = sizeof(windowed_);
+            GetWindowPlacement(hwnd_, &windowed_);
+            if (windowed_.showCmd != SW_SHOWMAXIMIZED) windowed_.showCmd = SW_SHOWNORMAL;
+            windowedStyle_ = static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE));
+            fullscreen_ = true;
+            SetStyle((windowedStyle_ & ~static_cast<DWORD>(WS_OVERLAPPEDWINDOW)) | WS_POPUP);
+            CoverMonitor();
+        } else {
+            fullscreen_ = false;
+            SetStyle(windowedStyle_);
+            SetWindowPlacement(hwnd_, &windowed_);
+            SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+        }
+        InvalidateRect(hwnd_, nullptr, TRUE);
+    }
+
     HWND hwnd_ = nullptr;
     int quitStatus_ = 0;
+    int scale_ = 1;
+    bool startFullscreen_ = false;
+    bool fullscreen_ = false;
+    WINDOWPLACEMENT windowed_{};
+    DWORD windowedStyle_ = 0;
+    DpiFunctions dpi_;
 };
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* platform = static_cast<Win32Platform*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        platform->Attach(hwnd);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(platform));
+    }
+    auto* platform = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (platform == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+    return platform->Handle(message, wParam, lParam);
+}
 
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    Win32Platform platform(instance);
+    const CommandLine line = ReadCommandLine(Arguments(), KELVANE_VERSION);
+    if (!line.run) {
+        ShowReply(line.reply, line.exitStatus != 0);
+        return line.exitStatus;
+    }
+    Win32Platform platform(instance, line.options.scale, line.options.fullscreen);
     if (!platform.HasWindow()) return 1;
-    const int status = RunHost(platform, [] { return LoadGameData(DataDirectory()); });
+    const int status = RunHost(platform, [] { return LoadGameData(DataDirectory()); }, line.options);
     return status != 0 ? status : platform.QuitStatus();
 }

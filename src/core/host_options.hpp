@@ -1,0 +1,42 @@
+#pragma once
+// The game's command line: the player's options, shared by every desktop shell.
+//
+//   kelvane [--scale N] [--fullscreen] [--record FILE] [--play FILE]
+//   kelvane --help | --version
+//
+// Every option is opt-in: without any, the game is a window at scale 1 driven by the keyboard
+// that writes nothing.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvane {
+
+// The largest --scale: 4096 x 3584 pixels, past any screen's size; fullscreen finds its own scale.
+inline constexpr int kMaxScale = 16;
+
+struct HostOptions {
+    int scale = 1;           // every picture pixel an N x N block of the window
+    bool fullscreen = false; // start in fullscreen (Alt+Enter toggles it at any time)
+    std::optional<std::filesystem::path> record; // write every frame's keys to this movie
+    std::optional<std::filesystem::path> play;   // take the keys from this movie until it ends
+};
+
+// The command line read: options to run with, or a reply to print instead of running.
+struct CommandLine {
+    HostOptions options;
+    bool run = true;    // false: print `reply`, then exit with `exitStatus`; no window opens
+    int exitStatus = 0; // 0 after --help and --version; 2 after a usage error
+    std::string reply;  // the usage, "kelvane VERSION", or what is wrong followed by the usage
+};
+
+// `args` are the arguments after the program's name, as UTF-8; `version` is what --version names.
+// Options take their value as the next argument or after '=' (--scale=2).
+CommandLine ReadCommandLine(const std::vector<std::string>& args, std::string_view version);
+
+// The usage that --help prints.
+extern const char* const kGameUsage;
+
+} // namespace kelvane

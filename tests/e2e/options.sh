@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# The player's options in the real game window under a private Xvfb (1024 x 768), driven with
+# real key presses, every picture checked pixel for pixel against kelvane-replay:
+#   0. --play of a movie that is missing or wrong, or --record into a missing folder: exit status
+#      1 with a message naming the file, and no window.
+#   1. --record: the window as by default; Right held while Alt+Enter switches to fullscreen (the
+#      largest whole scale, 3, centred on black) and back (the window as it was), then Left; the
+#      recording, a valid movie while the game runs, holds each key press as one run; after the
+#      window is closed it replays to the window's last picture.
+#   2. --play that recording with --scale 2 and --record: the movie plays at the normal pace, then
+#      the game says on stderr that the keyboard has control; Left is pressed; the game is killed
+#      (a crash): the second recording is still a valid movie, its first frames are the played
+#      movie's, and it replays to the last picture the window showed.
+#   3. --fullscreen --scale 2: fullscreen from the start; Alt+Enter gives the window at scale 2;
+#      a larger window keeps the picture at the top-left at scale 2 with the button face around.
+#   options.sh sdl BIN_DIR CLOSE_TOOL WM_TOOL
+#   options.sh wine KELVANE_EXE REPLAY CLOSE_TOOL
+# The Linux game asks the window manager for fullscreen, so WM_TOOL stands in for that part of
+# one. The Windows game runs with its wine prefix set to 192 DPI (a display scaled to 200 %):
+# the client area must still be 256 x 224 device pixels by default and 512 x 448 at --scale 2,
+# with its frame drawn larger than at 96 DPI (a first run at 96 DPI measures it).
+source "$(dirname "$0")/lib.sh"
+KIND=$1
+if [ "$KIND" = sdl ]; then
+    BIN=$(cd "$2" && pwd)
+    EXE="$BIN/kelvane"
+    REPLAY="$BIN/kelvane-replay"
+    CLOSE=$(realpath "$3")
+    WM=$(realpath "$4")
+else
+    source "$(dirname "$0")/wine.sh"
+    EXE=$(realpath "$2")
+    BIN=$(dirname "$EXE")
+    REPLAY=$(realpath "$3")
+    CLOSE=$(realpath "$4")
+fi
+DATA="$BIN/"
+CWD="$E2E_TMP/cwd"
+mkdir -p "$CWD"
+SCREEN_W=1024 SCREEN_H=768
+FULL_SCALE=3 FULL_X=128 FULL_Y=48 # the largest whole scale on 1024 x 768, centred
+
+start_xvfb
+
+# start_game LOG ARGS...: starts the game from $CWD (the recordings are named relative to it);
+# sets GAME and W, the window.
+start_game() {
+    local log=$1; shift
+    if [ "$KIND" = sdl ]; then
+        (cd "$CWD" && exec "$EXE" "$@") >"$log" 2>&1 &
+    else
+        (cd "$CWD" && exec "$WINE" "$EXE" "$@") >"$log" 2>&1 &
+    fi
+    GAME=$!
+    E2E_PIDS+=("$GAME")
+    W=$(wait_window Kelvane 60) || { cat "$log" >&2; fail "no window captioned Kelvane ($*)"; }
+}
+
+close_game() { # close_game LOG: closes the window; the game ends with status 0
+    "$CLOSE" "$W" || fail "could not send the close request"
+    wait_exit "$GAME" 20 || fail "the game still runs 20 s after its window was closed"
+    [ "$EXIT_STATUS" = 0 ] || { cat "$1" >&2; fail "exit status $EXIT_STATUS after closing the window"; }
+}
+
+movie_frames() { # movie_frames FILE: the number of frames in a movie
+    awk '/^[[:space:]]*(#|$)/ {next} {n = split($1, p, "*"); f += (n > 1 ? p[2] : 1)} END {print f + 0}' "$1"
+}
+
+# recent_hashes MOVIE_FILE COUNT: the hashes of the replay's pictures after each of the movie's
+# last COUNT frames, at PICTURE_SCALE.
+recent_hashes() {
+    local n
+    n=$(movie_frames "$1")
+    [ "$n" -gt 0 ] || fail "$1 holds no frame"
+    replay_hashes "$REPLAY" "$DATA" "$(cat "$1")" $(seq $((n > $2 ? n - $2 + 1 : 1)) "$n")
+}
+
+# only_colour PNG REGION COLOUR: every pixel of the region has that colour (#RRGGBB).
+only_colour() {
+    local colours
+    colours=$(convert "$1" -crop "$2" +repage -unique-colors txt:- | tail -n +2 | awk '{print $3}' | cut -c1-7)
+    [ "$colours" = "$3" ] || fail "the area $2 is not only $3: $(echo $colours)"
+}
+
+if [ "$KIND" = sdl ]; then
+    "$WM" 2>"$E2E_TMP/wm.log" &
+    E2E_PIDS+=("$!")
+    for i in $(seq 50); do grep -q ready "$E2E_TMP/wm.log" && break; sleep 0.1; done
+    grep -q ready "$E2E_TMP/wm.log" || fail "the window manager's stand-in did not start"
+    BUTTON_FACE="#F0F0F0"
+else
+    wine_setup
+    # The frame at 96 DPI, for comparison.
+    start_game "$E2E_TMP/dpi96.txt"
+    [ "$(window_size "$W")" = 256x224 ] || fail "at 96 DPI the client area is $(window_size "$W")"
+    IFS=, read -r x96 y96 <<<"$(window_origin "$W")"
+    close_game "$E2E_TMP/dpi96.txt"
+    wine_stop
+    "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1 ||
+        fail "cannot set the wine prefix's DPI"
+    wine_stop
+    BUTTON_FACE=$(printf '#%02X%02X%02X' $("$WINE" reg query 'HKCU\Control Panel\Colors' /v ButtonFace 2>/dev/null |
+        tr -d '\r' | awk '$1 == "ButtonFace" {print $3, $4, $5}'))
+    echo "wine prefix at 192 DPI; the button face is $BUTTON_FACE"
+fi
+
+# The standing hero's pictures (a whole cycle of his breath), and their hashes at each scale.
+replay_pictures "$REPLAY" "$DATA" ".*600" "$E2E_TMP/still" $(seq 150 345)
+pictures_hashes "$E2E_TMP/still" >"$E2E_TMP/still.txt"
+PICTURE_SCALE=2 pictures_hashes "$E2E_TMP/still" >"$E2E_TMP/still-2.txt"
+PICTURE_SCALE=$FULL_SCALE pictures_hashes "$E2E_TMP/still" >"$E2E_TMP/still-full.txt"
+
+echo "== 0: a movie that cannot be played or a recording that cannot be made stops the start-up"
+printf 'R\nQ\n' >"$CWD/bad.movie"
+for args in "--play no-such.movie" "--play bad.movie" "--record no-such-folder/run.movie"; do
+    file=${args#* }
+    status=0
+    if [ "$KIND" = sdl ]; then
+        (cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 30 "$EXE" $args) >"$E2E_TMP/err.txt" 2>&1 || status=$?
+    else
+        (cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 60 "$WINE" "$EXE" $args) >"$E2E_TMP/err.txt" 2>&1 || status=$?
+    fi
+    [ "$status" = 1 ] || { cat "$E2E_TMP/err.txt" >&2; fail "$args: exit status $status, not 1"; }
+    grep -q "kelvane: cannot .*$file" "$E2E_TMP/err.txt" || { cat "$E2E_TMP/err.txt" >&2; fail "$args: the message does not name $file"; }
+    if xdotool search --name '^Kelvane$' >/dev/null 2>&1; then fail "$args: a window was left open"; fi
+    echo "$args: $(grep "kelvane: cannot" "$E2E_TMP/err.txt")"
+done
+
+echo "== 1: --record, Alt+Enter while walking, close"
+start_game "$E2E_TMP/one.txt" --record one.movie
+[ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
+ORIGIN=$(window_origin "$W")
+if [ "$KIND" = sdl ]; then
+    [ "$ORIGIN" = 222,124 ] || fail "window opened at $ORIGIN, not 222,124"
+else
+    IFS=, read -r x192 y192 <<<"$ORIGIN"
+    [ $((y192 - 124)) -gt $((y96 - 124)) ] ||
+        fail "at 192 DPI the frame above the client area is $((y192 - 124)) px, no taller than at 96 DPI ($((y96 - 124)) px)"
+    echo "frame above the client area: $((y96 - 124)) px at 96 DPI, $((y192 - 124)) px at 192 DPI; client 256x224 at both"
+fi
+wait_picture "$W" "$E2E_TMP/still.txt" 20 >/dev/null || fail "the standing hero's picture never matched the replay"
+echo "window: 256x224 at $ORIGIN, the picture as the replay's"
+
+xdotool windowfocus --sync "$W"
+sleep 0.2
+xdotool keydown Right
+sleep 0.4
+xdotool key alt+Return
+sleep 0.4
+xdotool keyup Right
+sleep 1
+[ "$(window_size "$W")" = ${SCREEN_W}x$SCREEN_H ] || fail "after Alt+Enter the window is $(window_size "$W"), not the screen"
+import -window "$W" "$E2E_TMP/full.png"
+cp "$CWD/one.movie" "$E2E_TMP/one-so-far.movie" # as it stands while the game runs
+# The screenshot came first: its picture is one of the last frames recorded so far.
+PICTURE_SCALE=$FULL_SCALE recent_hashes "$E2E_TMP/one-so-far.movie" 90 >"$E2E_TMP/full-hashes.txt"
+h=$(PICTURE_SCALE=$FULL_SCALE PICTURE_X=$FULL_X PICTURE_Y=$FULL_Y png_picture_hash "$E2E_TMP/full.png")
+grep -qx "$h" "$E2E_TMP/full-hashes.txt" ||
+    fail "the fullscreen picture is not the replay's of the recording so far, at scale $FULL_SCALE centred"
+for region in ${SCREEN_W}x${FULL_Y}+0+0 ${SCREEN_W}x${FULL_Y}+0+$((SCREEN_H - FULL_Y)) \
+    ${FULL_X}x${SCREEN_H}+0+0 ${FULL_X}x${SCREEN_H}+$((SCREEN_W - FULL_X))+0; do
+    only_colour "$E2E_TMP/full.png" "$region" "#000000"
+done
+echo "fullscreen: ${SCREEN_W}x$SCREEN_H, the picture at scale $FULL_SCALE centred on black, as the replay's"
+
+xdotool key alt+Return
+sleep 1
+[ "$(window_size "$W")" = 256x224 ] || fail "back from fullscreen the client area is $(window_size "$W"), not 256x224"
+[ "$(window_origin "$W")" = "$ORIGIN" ] || fail "back from fullscreen the window is at $(window_origin "$W"), not $ORIGIN"
+# The game goes on taking keys (letting go of Alt opened no menu).
+xdotool keydown Left
+sleep 0.3
+xdotool keyup Left
+sleep 1
+import -window "$W" "$E2E_TMP/last-one.png"
+close_game "$E2E_TMP/one.txt"
+grep -v '^#' "$CWD/one.movie" | cut -d'*' -f1 | tr '\n' ' ' >"$E2E_TMP/one-runs.txt"
+[ "$(cat "$E2E_TMP/one-runs.txt")" = ". R . L . " ] ||
+    fail "the recording is not no key, Right, no key, Left, no key: $(grep -v '^#' "$CWD/one.movie" | tr '\n' ' ')"
+grep -v '^#' "$CWD/one.movie" >"$E2E_TMP/one-frames.txt"
+recent_hashes "$CWD/one.movie" 30 >"$E2E_TMP/one-end.txt"
+grep -qx "$(png_picture_hash "$E2E_TMP/last-one.png")" "$E2E_TMP/one-end.txt" ||
+    fail "the recording does not replay to the window's last picture"
+echo "recording: $(tr '\n' ' ' <"$E2E_TMP/one-frames.txt")replays to the window's last picture"
+
+echo "== 2: --play the recording at --scale 2 while recording, then the keyboard, then a crash"
+ONE=$(movie_frames "$CWD/one.movie")
+started=$(date +%s%N)
+start_game "$E2E_TMP/two.txt" --scale 2 --play one.movie --record two.movie
+[ "$(window_size "$W")" = 512x448 ] || fail "at --scale 2 the client area is $(window_size "$W"), not 512x448"
+[ "$(window_origin "$W")" = "$ORIGIN" ] || fail "at --scale 2 the window is at $(window_origin "$W"), not $ORIGIN"
+for i in $(seq $((ONE / 6 + 300))); do
+    grep -q "has ended" "$E2E_TMP/two.txt" && break
+    sleep 0.1
+done
+ended=$(date +%s%N)
+grep -qF "kelvane: the movie one.movie has ended after $ONE frames: the keyboard has control now" "$E2E_TMP/two.txt" ||
+    { cat "$E2E_TMP/two.txt" >&2; fail "the game did not say that the movie of $ONE frames ended"; }
+elapsed=$(((ended - started) / 1000000))
+[ "$elapsed" -ge $(((ONE - 1) * 1000 / 60)) ] || fail "the movie of $ONE frames played in $elapsed ms: faster than 60 frames a second"
+PICTURE_SCALE=2 replay_hashes "$REPLAY" "$DATA" "$(cat "$CWD/one.movie")
+.*600" $(seq "$ONE" $((ONE + 200))) >"$E2E_TMP/two-end.txt"
+PICTURE_SCALE=2 wait_picture "$W" "$E2E_TMP/two-end.txt" 10 >/dev/null ||
+    fail "after the movie the picture is not the replay's at scale 2"
+echo "played $ONE frames in $elapsed ms at scale 2, then said so: $(grep 'has ended' "$E2E_TMP/two.txt")"
+
+xdotool windowfocus --sync "$W"
+sleep 0.2
+xdotool keydown Left
+sleep 0.4
+xdotool keyup Left
+sleep 1
+import -window "$W" "$E2E_TMP/last-two.png"
+kill -KILL "$GAME"
+wait "$GAME" 2>/dev/null || true
+[ "$KIND" = wine ] && wine_stop
+grep -q '^L' "$CWD/two.movie" || fail "the keyboard's Left is not in the recording: $(grep -v '^#' "$CWD/two.movie" | tr '\n' ' ')"
+"$REPLAY" --assets "$DATA" --trace "$E2E_TMP/two-trace.csv" "$CWD/two.movie" ||
+    fail "after the crash the recording is not a valid movie"
+"$REPLAY" --assets "$DATA" --trace "$E2E_TMP/one-trace.csv" "$CWD/one.movie"
+cmp -s "$E2E_TMP/one-trace.csv" <(head -n $((ONE + 1)) "$E2E_TMP/two-trace.csv") ||
+    fail "the second recording does not begin with the $ONE frames of the movie played"
+PICTURE_SCALE=2 recent_hashes "$CWD/two.movie" 45 >"$E2E_TMP/two-last.txt"
+grep -qx "$(PICTURE_SCALE=2 png_picture_hash "$E2E_TMP/last-two.png")" "$E2E_TMP/two-last.txt" ||
+    fail "the recording left by the crash does not replay to the window's last picture"
+echo "after the crash: $(movie_frames "$CWD/two.movie") frames recorded, the movie's first, replaying to the window's last picture"
+
+echo "== 3: --fullscreen --scale 2, Alt+Enter, a larger window"
+start_game "$E2E_TMP/three.txt" --fullscreen --scale 2
+for i in $(seq 50); do [ "$(window_size "$W")" = ${SCREEN_W}x$SCREEN_H ] && break; sleep 0.1; done
+[ "$(window_size "$W")" = ${SCREEN_W}x$SCREEN_H ] || fail "with --fullscreen the window is $(window_size "$W"), not the screen"
+PICTURE_SCALE=$FULL_SCALE PICTURE_X=$FULL_X PICTURE_Y=$FULL_Y wait_picture "$W" "$E2E_TMP/still-full.txt" 20 >/dev/null ||
+    fail "the fullscreen picture never matched the replay at scale $FULL_SCALE, centred"
+xdotool windowfocus --sync "$W"
+xdotool key alt+Return
+sleep 1
+[ "$(window_size "$W")" = 512x448 ] || fail "leaving fullscreen the client area is $(window_size "$W"), not 512x448"
+[ "$(window_origin "$W")" = "$ORIGIN" ] || fail "leaving fullscreen the window is at $(window_origin "$W"), not $ORIGIN"
+PICTURE_SCALE=2 wait_picture "$W" "$E2E_TMP/still-2.txt" 10 >/dev/null || fail "the picture at scale 2 is not the replay's"
+xdotool windowsize "$W" 600 500
+for i in $(seq 30); do [ "$(window_size "$W")" = 600x500 ] && break; sleep 0.1; done
+[ "$(window_size "$W")" = 600x500 ] || fail "the window did not grow (it is $(window_size "$W"))"
+sleep 0.5
+PICTURE_SCALE=2 wait_picture "$W" "$E2E_TMP/still-2.txt" 10 >/dev/null || fail "in a larger window the picture is not the replay's at scale 2, top-left"
+import -window "$W" "$E2E_TMP/big.png"
+only_colour "$E2E_TMP/big.png" 88x500+512+0 "$BUTTON_FACE"
+only_colour "$E2E_TMP/big.png" 512x52+0+448 "$BUTTON_FACE"
+close_game "$E2E_TMP/three.txt"
+echo "fullscreen first, then the window at scale 2 at $ORIGIN; larger: the picture top-left at scale 2, $BUTTON_FACE around"
+echo "PASS"
