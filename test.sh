@@ -28,12 +28,9 @@ if [ -x src/platform/win32/build.sh ]; then
 fi
 
 # The web folder, built with emscripten; the main build's tests play it in headless Chromium,
-# driven by puppeteer-core from npm (installed from the lockfile unless it already is).
+# driven over its DevTools protocol by Node.js alone (tests/web/cdp.mjs).
 echo "== web build"
 src/platform/web/build.sh "$ROOT/build-web"
-if [ ! -f tests/web/node_modules/.package-lock.json ] || [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
-    (cd tests/web && npm ci --prefer-offline --no-audit --no-fund)
-fi
 WEB_ARGS=(-DKELVANE_WEB_DIR="$ROOT/build-web/bin")
 
 echo "== build"

@@ -12,10 +12,8 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64)
 WEB_PACKAGES=(emscripten)
 # In addition, to run every test: the fuzzers, the Windows game under wine, the window tests, and
 # unpacking the release packages; and the browser tests: headless Chromium, driven from Node.js
-# by puppeteer-core, which npm installs (tests/web/package-lock.json). A machine whose Node.js
-# came from elsewhere with its own npm (which then conflicts with Debian's) keeps it.
-TEST_PACKAGES=(clang libclang-rt-14-dev wine64 xvfb xdotool x11-utils imagemagick libx11-dev unzip chromium)
-if ! command -v npm >/dev/null 2>&1; then TEST_PACKAGES+=(nodejs npm); fi
+# (which the tests run as node) with its standard library alone.
+TEST_PACKAGES=(clang libclang-rt-14-dev wine64 xvfb xdotool x11-utils imagemagick libx11-dev unzip chromium nodejs)
 PACKAGES=("${GAME_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 # install_packages [PACKAGE...]: installs those of the packages (default: all of PACKAGES) that

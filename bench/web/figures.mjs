@@ -6,7 +6,7 @@
 //   - frames presented per second over SECONDS, and the display refreshes the browser gave.
 // CHROMIUM_ARGS adds switches to the browser's command line, e.g. '--disable-frame-rate-limit
 // --disable-gpu-vsync' for refreshes as fast as the browser can make them.
-// Uses the browser tests' drivers: run npm ci in tests/web first (test.sh does).
+// Uses the browser tests' drivers (tests/web/lib.mjs and cdp.mjs): Node.js and Chromium, nothing more.
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';

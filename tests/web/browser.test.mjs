@@ -36,7 +36,7 @@ async function open(url, viewport = { width: 800, height: 600 }) {
   page.errors = [];
   page.requested = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  page.on('request', (r) => page.requested.push(new URL(r.url()).pathname));
+  page.on('request', (url) => page.requested.push(new URL(url).pathname));
   await page.setViewport(viewport);
   await page.goto(url);
   return page;

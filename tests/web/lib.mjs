@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launch } from './cdp.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const ROOT = path.resolve(HERE, '../..');
@@ -48,24 +48,27 @@ export async function serve(dir) {
   return { url: firstLine, stop };
 }
 
-// Debian's Chromium, headless, with a profile of its own (and any further switches). --no-sandbox only because the tests
-// run as root, where Chromium's sandbox cannot start.
+// Debian's Chromium, headless (cdp.mjs drives it), with a profile of its own (and any further
+// switches). --no-sandbox only because the tests run as root, where Chromium's sandbox cannot
+// start. Pages in the background are not slowed down, scroll bars take no room and nothing is
+// heard.
 export async function launchBrowser(extraArgs = []) {
   const profile = scratchDir('profile');
-  const browser = await puppeteer.launch({
+  const browser = await launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
     userDataDir: profile,
     args: [
       '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', ...extraArgs,
+      '--disable-component-update', '--disable-sync', '--disable-background-timer-throttling',
+      '--disable-backgrounding-occluded-windows', '--disable-renderer-backgrounding', '--hide-scrollbars',
+      '--mute-audio', ...extraArgs,
     ],
   });
   return {
     browser,
     async close() {
       await browser.close();
-      rmSync(profile, { recursive: true, force: true });
+      rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
     },
   };
 }
