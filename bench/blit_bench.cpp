@@ -43,6 +43,24 @@ void BM_DrawBackgroundOn(benchmark::State& state, BlitIsa isa) {
 BENCHMARK_CAPTURE(BM_DrawBackgroundOn, portable, BlitIsa::Portable);
 BENCHMARK_CAPTURE(BM_DrawBackgroundOn, avx2, BlitIsa::Avx2);
 
+// The background's copy from source images of other widths: 256 (the rows are contiguous, the same
+// bytes as the floor's), 384 and 416 (each 768-byte row followed by 384 or 480 bytes the copy
+// skips) and 512 (the stage's width: 768 skipped bytes). What the gap between the source's rows
+// costs on this machine.
+void BM_CopyFromWidth(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const Bitmap source = PatternedBitmap(width, kViewHeight);
+    Bitmap back(kViewWidth, kViewHeight);
+    for (auto _ : state) {
+        Blit(back, 0, 0, kViewWidth, kViewHeight, source, (width - kViewWidth) / 2, 0, Rop::Copy);
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bench::kBackBufferBytes));
+}
+BENCHMARK(BM_CopyFromWidth)->ArgName("width")->Arg(256)->Arg(384)->Arg(416)->Arg(512);
+
 // One 32 x 32 frame of a sheet whose frames are a disc on white, as the hero and shots are drawn.
 void DrawSprites(benchmark::State& state) {
     const bool mirrored = state.range(0) != 0;

@@ -64,26 +64,10 @@ Span Clip(const Bitmap& dst, long long dx, long long dy, long long w, long long 
 // gather retire before the wide loads of the kernel read them (no store-forwarding stalls).
 constexpr std::size_t kBatch = 1024;
 
-// The one transfer behind Blit, BlitMirrored and BlitMasked: clips the block against dst and src,
-// then runs `kernel` over it with src as its source, and src2 (same size as src, or null) as its
-// second source.
-void Transfer(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, const Bitmap* src2, int sx, int sy,
-              bool mirrored, blit::RowKernel kernel, blit::GatherKernel gather) noexcept {
-    const Span s = Clip(dst, dx, dy, w, h, src, sx, sy, mirrored);
-    if (s.empty()) return;
-    const auto n = static_cast<std::size_t>(s.i1 - s.i0); // pixels per row
-    const auto rows = static_cast<std::size_t>(s.j1 - s.j0);
-    const std::size_t ds = dst.stride(), ss = src.stride();
-    // The leftmost destination column written: block column i0, or mirrored, i1 - 1.
-    const long long left = mirrored ? static_cast<long long>(dx) + w - (s.i1 - 1) : dx + s.i0;
-    std::uint8_t* d = dst.row(static_cast<int>(dy + s.j0)) + static_cast<std::size_t>(left) * 3;
-    const auto from = static_cast<std::size_t>(sx + s.i0) * 3;
-    const std::uint8_t* p = src.row(static_cast<int>(sy + s.j0)) + from;
-    const std::uint8_t* p2 = src2 != nullptr ? src2->row(static_cast<int>(sy + s.j0)) + from : nullptr;
-    if (!mirrored) {
-        kernel(d, ds, p, p2, ss, n * 3, rows);
-        return;
-    }
+// A mirrored block of `rows` rows of n pixels: d is the leftmost destination pixel of its first
+// row, p (and p2) the leftmost source pixel of its first row.
+void MirroredRows(std::uint8_t* d, std::size_t ds, const std::uint8_t* p, const std::uint8_t* p2, std::size_t ss,
+                  std::size_t n, std::size_t rows, blit::RowKernel kernel, blit::GatherKernel gather) noexcept {
     std::uint8_t buf[kBatch * 3 + 1]; // + 1: the gather may write one byte past its last row
     std::uint8_t buf2[kBatch * 3 + 1];
     for (std::size_t k0 = 0; k0 < n; k0 += kBatch) {
@@ -99,6 +83,27 @@ void Transfer(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, cons
             kernel(d + r0 * ds + k0 * 3, ds, buf, p2 != nullptr ? buf2 : nullptr, m * 3, m * 3, count);
         }
     }
+}
+
+// The one transfer behind Blit, BlitMirrored and BlitMasked: clips the block against dst and src,
+// then runs `kernel` over it with src as its source, and src2 (same size as src, or null) as its
+// second source.
+void Transfer(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, const Bitmap* src2, int sx, int sy,
+              bool mirrored, blit::RowKernel kernel, blit::GatherKernel gather) noexcept {
+    const Span s = Clip(dst, dx, dy, w, h, src, sx, sy, mirrored);
+    if (s.empty()) return;
+    const auto n = static_cast<std::size_t>(s.i1 - s.i0); // pixels per row
+    const auto rows = static_cast<std::size_t>(s.j1 - s.j0);
+    // The leftmost destination column written: block column i0, or mirrored, i1 - 1.
+    const long long left = mirrored ? static_cast<long long>(dx) + w - (s.i1 - 1) : dx + s.i0;
+    std::uint8_t* d = dst.row(static_cast<int>(dy + s.j0)) + static_cast<std::size_t>(left) * 3;
+    const auto from = static_cast<std::size_t>(sx + s.i0) * 3;
+    const std::uint8_t* p = src.row(static_cast<int>(sy + s.j0)) + from;
+    const std::uint8_t* p2 = src2 != nullptr ? src2->row(static_cast<int>(sy + s.j0)) + from : nullptr;
+    if (mirrored)
+        MirroredRows(d, dst.stride(), p, p2, src.stride(), n, rows, kernel, gather);
+    else
+        kernel(d, dst.stride(), p, p2, src.stride(), n * 3, rows);
 }
 
 // The kernel set in use: the best one the processor runs, unless UseBlitIsa chose another.
