@@ -3,8 +3,8 @@
 # static file server can serve:  src/platform/web/build.sh [BUILD_DIR]   (default: build-web at
 # the project's root). The folder holds index.html, page.js, kelvane.js, kelvane.wasm and the
 # four data files vantor.bmp, buster.bmp, zorvel.bmp and zorvel002.dat.
-# The data files come from the asset builder, a host tool: a small native build in BUILD_DIR/host
-# (data and tools only) makes them, so this script needs no other build to have run first.
+# The data files come from a small native build in BUILD_DIR/host (scripts/host_data.sh), so this
+# script needs no other build to have run first.
 # Extra arguments go to the web build's cmake. Installs what is missing (Debian), emscripten
 # included.
 set -euo pipefail
@@ -16,7 +16,7 @@ BUILD_DIR=${1:-$ROOT/build-web}
 mkdir -p "$BUILD_DIR"
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-DATA_FILES=(vantor.bmp buster.bmp zorvel.bmp zorvel002.dat)
+source "$ROOT/scripts/host_data.sh"
 # Debian's emscripten finds its JavaScript parser (node-acorn) through NODE_PATH.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
@@ -25,21 +25,12 @@ configure() { # configure DIR LOG [cmake args...]
     "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
 }
 
-echo "-- data files (host build in $BUILD_DIR/host)"
-configure "$BUILD_DIR/host" "$BUILD_DIR/host.configure.log" cmake -S "$ROOT" -B "$BUILD_DIR/host" \
-    -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF -DKELVANE_FUZZ=OFF
-cmake --build "$BUILD_DIR/host" -j "$JOBS" --target kelvane_data
+build_host_data "$BUILD_DIR"
 
 echo "-- kelvane.js and kelvane.wasm (emscripten build in $BUILD_DIR)"
 configure "$BUILD_DIR" "$BUILD_DIR/configure.log" emcmake cmake -S "$ROOT" -B "$BUILD_DIR" \
     -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON "$@"
 cmake --build "$BUILD_DIR" -j "$JOBS" --target kelvane
 
-for f in "${DATA_FILES[@]}"; do
-    if [ ! -f "$BUILD_DIR/host/bin/$f" ]; then
-        echo "build.sh: the host build made no $f" >&2
-        exit 1
-    fi
-    cp -f "$BUILD_DIR/host/bin/$f" "$BUILD_DIR/bin/$f"
-done
+copy_host_data "$BUILD_DIR"
 echo "-- $BUILD_DIR/bin is the game's web folder: serve it with any static file server"
