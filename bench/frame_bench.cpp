@@ -1,5 +1,7 @@
 // A whole frame: the background copy, the hero update, three live shots moved, tested and drawn,
-// and the hero drawn on top.
+// and the hero drawn on top. With the hero standing the camera stands still, and the background
+// is only copied back where the last frame's sprites were; with the camera moving (the hero put
+// one pixel left or right of where he stood, every other frame) the whole view is copied.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -36,7 +38,7 @@ std::unique_ptr<Game> BenchWorld() {
     return game;
 }
 
-void RunFrames(benchmark::State& state) {
+void RunFrames(benchmark::State& state, bool cameraMoves = false) {
     auto game = BenchWorld();
     Vantor& hero = game->Player();
     for (int i = 0; i < 3; ++i) {
@@ -44,7 +46,13 @@ void RunFrames(benchmark::State& state) {
         hero.FireLatch = 0;
         game->Shots().back()->FX = hero.PX + 8.0f * static_cast<float>(i);
     }
+    const float standX = hero.PX;
+    bool odd = false;
     for (auto _ : state) {
+        if (cameraMoves) {
+            hero.SetPX(odd ? standX + 1.0f : standX);
+            odd = !odd;
+        }
         // Keep the three shots on screen: put each back where it started before the frame.
         float x = hero.PX;
         for (auto& shot : game->Shots()) {
@@ -65,5 +73,7 @@ void BM_FullFrameThreeShotsOn(benchmark::State& state, BlitIsa isa) {
 }
 BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, portable, BlitIsa::Portable);
 BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, avx2, BlitIsa::Avx2);
+void BM_FullFrameThreeShotsScrolling(benchmark::State& state) { RunFrames(state, true); }
+BENCHMARK(BM_FullFrameThreeShotsScrolling);
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -261,6 +264,65 @@ TEST(UpdateRender, SteppingWithoutPicturesChangesNothing) {
         if (frame % 997 == 0) {
             unpainted.Render();
             ASSERT_TRUE(unpainted.BackBuffer() == painted.BackBuffer()) << "frame " << frame;
+        }
+    }
+}
+
+// While the camera stands still, Render copies back from the stage only the blocks that the last
+// picture's sprites covered. Every picture must still be the whole view of the stage with the
+// shots and the hero drawn on it: on the real stage, and on a stage smaller than the view, whose
+// picture is partly black; with frames now and then updated and not rendered, so that the
+// sprites have moved since the last picture.
+TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
+    struct World {
+        const char* name;
+        std::function<std::unique_ptr<Game>()> make;
+        bool cameraMoves; // the small stage's camera is pinned
+    };
+    const World worlds[] = {
+        {"the real stage", [] { return std::make_unique<Game>(LoadGameData(std::filesystem::path(KELVANE_DATA_DIR))); }, true},
+        {"a stage smaller than the view",
+         [] {
+             std::vector<std::string> rows(9, std::string(12, '.'));
+             rows[7] = rows[8] = std::string(12, '#');
+             rows[5][8] = '#';
+             return MakeGame(rows);
+         },
+         false},
+    };
+    for (const World& world : worlds) {
+        const std::unique_ptr<Game> game = world.make();
+        std::mt19937 rng(4242);
+        std::uniform_int_distribution<int> hold(1, 40), bits(0, 31), percent(0, 99);
+        Keys keys;
+        int left = 0, stillPictures = 0, movedPictures = 0, skipped = 0;
+        std::optional<Camera> lastPicture;
+        for (int frame = 1; frame <= 20000; ++frame) {
+            if (--left <= 0) {
+                const int b = bits(rng);
+                keys = Keys{(b & 1) != 0, (b & 2) != 0, (b & 4) != 0, (b & 8) != 0, (b & 16) != 0};
+                left = hold(rng);
+            }
+            game->Update(keys);
+            if (percent(rng) < 10) {
+                ++skipped;
+                continue;
+            }
+            game->Render();
+            const Camera cam = game->LastCamera();
+            (lastPicture == cam ? stillPictures : movedPictures) += 1;
+            lastPicture = cam;
+            Bitmap expected(kViewWidth, kViewHeight);
+            DrawBackground(expected, game->StageImage(), cam);
+            for (const auto& shot : game->Shots()) shot->Draw(expected, cam.CamX, cam.CamY);
+            game->Player().Draw(expected, cam.CamX, cam.CamY);
+            ASSERT_TRUE(expected == game->BackBuffer()) << world.name << ", frame " << frame;
+        }
+        // Both kinds of picture, and frames left unrendered, really occurred.
+        EXPECT_GT(stillPictures, 2000) << world.name;
+        EXPECT_GT(skipped, 1000) << world.name;
+        if (world.cameraMoves) {
+            EXPECT_GT(movedPictures, 1000) << world.name;
         }
     }
 }

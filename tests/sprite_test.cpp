@@ -159,7 +159,8 @@ TEST(DrawSprite, IsATransparentCopyClippedAtEveryEdge) {
 }
 
 // Any image and mask, matching or not, and blocks reaching past the sheet as well: the result is
-// exactly the erase pass followed by the invert pass.
+// exactly the erase pass followed by the invert pass, and no pixel outside the block DrawSprite
+// returns has changed (a game restores only those blocks under a still camera).
 TEST(DrawSprite, EqualsTheErasePassFollowedByTheInvertPass) {
     std::mt19937 rng(4);
     for (int n = 0; n < 1500; ++n) {
@@ -172,9 +173,18 @@ TEST(DrawSprite, EqualsTheErasePassFollowedByTheInvertPass) {
         Bitmap dst = Noise(Pick(rng, 0, 24), Pick(rng, 0, 24), rng);
         Bitmap want = dst;
         ReferenceSprite(want, destX, destY, width, height, s.image, s.mask, srcX, srcY, mirror != 0);
-        DrawSprite(dst, destX, destY, width, height, s.obj, srcX, srcY, mirror);
+        const Bitmap before = dst;
+        const Rect block = DrawSprite(dst, destX, destY, width, height, s.obj, srcX, srcY, mirror);
         ASSERT_EQ(dst, want) << "at " << destX << "," << destY << " size " << width << "x" << height << " from "
                              << srcX << "," << srcY << " mirror " << static_cast<int>(mirror);
+        for (int y = 0; y < dst.height(); ++y) {
+            for (int x = 0; x < dst.width(); ++x) {
+                if (x >= block.x && x < block.x + block.w && y >= block.y && y < block.y + block.h) continue;
+                ASSERT_EQ(dst.pixel(x, y), before.pixel(x, y))
+                    << "outside the block at " << x << "," << y << ", drawn at " << destX << "," << destY << " size "
+                    << width << "x" << height << " mirror " << static_cast<int>(mirror);
+            }
+        }
     }
 }
 

@@ -19,6 +19,13 @@ struct Rgb {
 inline constexpr Rgb kWhite{255, 255, 255};
 inline constexpr Rgb kBlack{0, 0, 0};
 
+// A block of pixels: columns [x, x + w), rows [y, y + h). Empty when w or h is not positive.
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const noexcept { return w <= 0 || h <= 0; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 // Raster operations of a block transfer: how a source pixel S combines with a destination pixel D.
 enum class Rop {
     Copy,   // D := S

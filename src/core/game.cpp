@@ -34,9 +34,15 @@ void Game::Update(const Keys& keys) {
 }
 
 void Game::Render() {
-    DrawBackground(backBuffer_, stageImage_, camera_);
-    for (const auto& shot : shots_) shot->Draw(backBuffer_, camera_.CamX, camera_.CamY);
-    player_.Draw(backBuffer_, camera_.CamX, camera_.CamY);
+    if (pictureCamera_ == camera_) {
+        for (const Rect& block : spriteBlocks_) DrawBackground(backBuffer_, stageImage_, camera_, block);
+    } else {
+        DrawBackground(backBuffer_, stageImage_, camera_);
+    }
+    spriteBlocks_.clear();
+    for (const auto& shot : shots_) spriteBlocks_.push_back(shot->Draw(backBuffer_, camera_.CamX, camera_.CamY));
+    spriteBlocks_.push_back(player_.Draw(backBuffer_, camera_.CamX, camera_.CamY));
+    pictureCamera_ = camera_;
 }
 
 } // namespace kelvane

@@ -2,6 +2,8 @@
 // One world of the game: the stage, the hero, his shots and the back buffer, and the frame step.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "bitmap.hpp"
 #include "data_files.hpp"
@@ -32,6 +34,10 @@ public:
     // Render: the stage under the camera over the whole back buffer, the shots oldest first, the
     // hero on top. It depends only on the state Update left, so frames that nobody looks at need
     // not be rendered.
+    //
+    // Under the same camera as the last picture the back buffer already holds the stage everywhere
+    // except where that picture's sprites were, so only those blocks are copied back from the stage
+    // image: the same pixels as a whole copy, for a fraction of the bytes.
     void Render();
     void StepFrame(const Keys& keys) {
         Update(keys);
@@ -74,6 +80,9 @@ private:
     Vantor player_;
     ShotList shots_;
     Camera camera_;
+    // The last picture's camera (none before the first) and the blocks its sprites covered.
+    std::optional<Camera> pictureCamera_;
+    std::vector<Rect> spriteBlocks_;
 };
 
 } // namespace kelvane

@@ -35,11 +35,11 @@ void VantBuster::Move() {
     X = TruncToInt(FX);
 }
 
-void VantBuster::Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const {
+Rect VantBuster::Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const {
     const std::int64_t dx = std::int64_t{X} - CamX;
     const std::int64_t dy = std::int64_t{Y} - CamY;
-    if (dx < -Width || dx > backBuffer.width() || dy < -Height || dy > backBuffer.height()) return;
-    DrawSprite(backBuffer, static_cast<int>(dx), static_cast<int>(dy), Width, Height, *this, kSheetX, kSheetY,
+    if (dx < -Width || dx > backBuffer.width() || dy < -Height || dy > backBuffer.height()) return Rect{};
+    return DrawSprite(backBuffer, static_cast<int>(dx), static_cast<int>(dy), Width, Height, *this, kSheetX, kSheetY,
                static_cast<std::uint8_t>(Direction));
 }
 

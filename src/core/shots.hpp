@@ -22,8 +22,8 @@ public:
     virtual bool IsOffScreen(std::int32_t CamX, std::int32_t CamY) const = 0;
     // Advances the object by one frame.
     virtual void Move() = 0;
-    // Draws the object into the back buffer.
-    virtual void Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const = 0;
+    // Draws the object into the back buffer; returns the block it covers (empty when not drawn).
+    virtual Rect Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const = 0;
 
     float FX = 0.0f; // precise left edge, stage pixels
     float FY = 0.0f; // precise top edge, stage pixels
@@ -40,7 +40,7 @@ public:
 
     bool IsOffScreen(std::int32_t CamX, std::int32_t CamY) const override;
     void Move() override;
-    void Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const override;
+    Rect Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const override;
 
     static constexpr int kSize = 32;
     static constexpr float kSpeed = 4.0f;

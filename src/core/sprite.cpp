@@ -1,12 +1,17 @@
 #include "sprite.hpp"
 
+#include <limits>
+
 namespace kelvane {
 
-void DrawSprite(Bitmap& dst, int destX, int destY, int width, int height, const Obj& obj, int srcX, int srcY,
+Rect DrawSprite(Bitmap& dst, int destX, int destY, int width, int height, const Obj& obj, int srcX, int srcY,
                 std::uint8_t mirror) noexcept {
-    if (obj.Image == nullptr || obj.Mask == nullptr) return;
+    if (obj.Image == nullptr || obj.Mask == nullptr) return Rect{};
     // The mask erase and the image invert, fused into one pass over the block.
     BlitMasked(dst, destX, destY, width, height, *obj.Mask, *obj.Image, srcX, srcY, mirror != 0);
+    // Mirrored, one column to the right (never past the int range: such columns are off any bitmap).
+    const bool shifted = mirror != 0 && destX < std::numeric_limits<int>::max();
+    return Rect{shifted ? destX + 1 : destX, destY, width, height};
 }
 
 Bitmap MakeMask(const Bitmap& image) {

@@ -30,8 +30,9 @@ struct Obj {
 
 // Draws the width x height block of obj's Image (and Mask) at (srcX, srcY) onto dst at
 // (destX, destY). mirror 0 draws it as it stands; any other value draws it mirrored left to right,
-// covering columns destX + 1 to destX + width. Clipped against both bitmaps.
-void DrawSprite(Bitmap& dst, int destX, int destY, int width, int height, const Obj& obj, int srcX, int srcY,
+// covering columns destX + 1 to destX + width. Clipped against both bitmaps. Returns the block of
+// dst it covers (before clipping): the only pixels it may have changed.
+Rect DrawSprite(Bitmap& dst, int destX, int destY, int width, int height, const Obj& obj, int srcX, int srcY,
                 std::uint8_t mirror) noexcept;
 
 // A new mask for a sheet: same size, white where the sheet is pure white, black elsewhere.

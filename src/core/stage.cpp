@@ -1,5 +1,8 @@
 #include "stage.hpp"
 
+#include <algorithm>
+#include <limits>
+
 namespace kelvane {
 
 void RenderStage(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet) {
@@ -31,12 +34,23 @@ Camera PlaceCamera(std::int32_t heroX, std::int32_t heroY, std::int32_t stageWid
 }
 
 void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam) noexcept {
+    DrawBackground(backBuffer, stageImage, cam, Rect{0, 0, kViewWidth, kViewHeight});
+}
+
+void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam, const Rect& block) noexcept {
+    // The block inside the view, so that its stage coordinates stay near the camera's.
+    const int x0 = std::max(block.x, 0), y0 = std::max(block.y, 0);
+    const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{block.x} + block.w, kViewWidth));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{block.y} + block.h, kViewHeight));
+    if (x0 >= x1 || y0 >= y1) return;
     // In 64 bits: a camera near the end of the int range must not overflow.
     const bool inside = cam.CamX >= 0 && cam.CamY >= 0 &&
                         std::int64_t{cam.CamX} + kViewWidth <= stageImage.width() &&
                         std::int64_t{cam.CamY} + kViewHeight <= stageImage.height();
-    if (!inside) backBuffer.fill(kBlack);
-    Blit(backBuffer, 0, 0, kViewWidth, kViewHeight, stageImage, cam.CamX, cam.CamY, Rop::Copy);
+    if (!inside) backBuffer.fill(x0, y0, x1 - x0, y1 - y0, kBlack);
+    const auto stageX = std::int64_t{cam.CamX} + x0, stageY = std::int64_t{cam.CamY} + y0;
+    if (stageX > std::numeric_limits<int>::max() || stageY > std::numeric_limits<int>::max()) return; // off the image
+    Blit(backBuffer, x0, y0, x1 - x0, y1 - y0, stageImage, static_cast<int>(stageX), static_cast<int>(stageY), Rop::Copy);
 }
 
 } // namespace kelvane

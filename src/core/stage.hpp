@@ -31,5 +31,7 @@ Camera PlaceCamera(std::int32_t heroX, std::int32_t heroY, std::int32_t stageWid
 // Copies the view's block of the stage image over the whole back buffer. Where the view reaches
 // past the stage image, the back buffer is black.
 void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam) noexcept;
+// The same pixels as DrawBackground, over one block of the back buffer only (clipped to it).
+void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam, const Rect& block) noexcept;
 
 } // namespace kelvane

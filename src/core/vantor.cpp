@@ -153,15 +153,15 @@ std::int32_t Vantor::CurrentFrame() const noexcept {
     return AnimFrames[static_cast<std::size_t>(Entry(AnimIndex))] + (ShootTimer > 0 ? kShootFrameOffset : 0);
 }
 
-void Vantor::Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const noexcept {
+Rect Vantor::Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const noexcept {
     std::int32_t shift = 0;
     if (ShootTimer > 0 && State == HeroState::Stand) shift = Direction == Facing::Right ? kShootShift : -kShootShift;
     const std::int32_t n = CurrentFrame();
     // Screen positions in 64 bits: the hero may be far outside the stage.
     const std::int64_t dx = std::int64_t{X} + shift - CamX;
     const std::int64_t dy = std::int64_t{Y} - CamY;
-    if (dx < -kHeroFrameSize || dx > backBuffer.width() || dy < -kHeroFrameSize || dy > backBuffer.height()) return;
-    DrawSprite(backBuffer, static_cast<int>(dx), static_cast<int>(dy), Width, Height, *this,
+    if (dx < -kHeroFrameSize || dx > backBuffer.width() || dy < -kHeroFrameSize || dy > backBuffer.height()) return Rect{};
+    return DrawSprite(backBuffer, static_cast<int>(dx), static_cast<int>(dy), Width, Height, *this,
                (n % kSheetColumns) * kHeroFrameSize, (n / kSheetColumns) * kHeroFrameSize,
                static_cast<std::uint8_t>(Direction));
 }

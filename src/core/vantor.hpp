@@ -64,8 +64,9 @@ public:
     // Advances the animation one tick (once a frame, after the hero and his shots have moved).
     void TickAnimation() noexcept;
     // Draws the current frame at his position minus the camera, shifted and in the shooting pose
-    // while ShootTimer runs.
-    void Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const noexcept;
+    // while ShootTimer runs. Returns the block of the back buffer he covers (empty when he is out
+    // of the view).
+    Rect Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) const noexcept;
     // The frame number Draw shows now, with the shooting offset.
     std::int32_t CurrentFrame() const noexcept;
 
