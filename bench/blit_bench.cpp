@@ -21,13 +21,16 @@ Bitmap PatternedBitmap(int w, int h) {
     return b;
 }
 
-// The background copy of one frame: the 512 x 224 stage image under a camera in mid-stage.
-void DrawBackgrounds(benchmark::State& state) {
+// The background copy of one frame as the game makes it: from the bands of the 512 x 224 stage
+// image under a camera in mid-stage (CamX 131: inside the second band, not at its first column).
+// Unbanded: straight from the stage image.
+void DrawBackgrounds(benchmark::State& state, bool banded = true) {
     const Bitmap stage = PatternedBitmap(512, 224);
+    const StageBands bands(stage, banded ? 512 - kViewWidth : -1, 0);
     Bitmap back(kViewWidth, kViewHeight);
-    const Camera cam = PlaceCamera(240, 100, 512, 224); // CamX 128: away from both bounds
+    const Camera cam = PlaceCamera(243, 100, 512, 224);
     for (auto _ : state) {
-        DrawBackground(back, stage, cam);
+        DrawBackground(back, stage, bands, cam, Rect{0, 0, kViewWidth, kViewHeight});
         benchmark::DoNotOptimize(back.data());
         benchmark::ClobberMemory();
     }
@@ -36,6 +39,8 @@ void DrawBackgrounds(benchmark::State& state) {
 }
 void BM_DrawBackground(benchmark::State& state) { DrawBackgrounds(state); }
 BENCHMARK(BM_DrawBackground);
+void BM_DrawBackgroundUnbanded(benchmark::State& state) { DrawBackgrounds(state, false); }
+BENCHMARK(BM_DrawBackgroundUnbanded);
 void BM_DrawBackgroundOn(benchmark::State& state, BlitIsa isa) {
     const bench::ForcedBlitIsa forced(state, isa);
     if (forced.ok()) DrawBackgrounds(state);

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <algorithm>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include "stage.hpp"
 
@@ -161,6 +164,65 @@ TEST(DrawBackground, LeavesBlackWhereTheViewReachesPastTheStageImage) {
                 const bool in = sx >= 0 && sy >= 0 && sx < c.stageW && sy < c.stageH;
                 ASSERT_EQ(back.pixel(x, y), in ? Coded(static_cast<int>(sx), static_cast<int>(sy)) : kBlack)
                     << x << "," << y;
+            }
+        }
+    }
+}
+
+// One block of the view gives the pixels of the whole view's copy there, and nothing outside it
+// changes; the stage's bands give the same pixels as the stage image for every camera, inside
+// the range they were cut for and outside it, for stages of many sizes (narrower than a band,
+// just wider, the real one, taller, smaller than the view).
+TEST(DrawBackground, BlocksAndBandsGiveTheWholeCopysPixels) {
+    struct Case {
+        int stageW, stageH, maxCamX, maxCamY;
+    } cases[] = {
+        {512, 224, 256, 0}, {300, 224, 256, 0}, {384, 224, 256, 0}, {385, 230, 256, 6}, {640, 300, 256, 0},
+        {1000, 240, 700, 16}, {512, 224, 0, 0}, {200, 100, 256, 0}, {512, 224, -1, 0},
+    };
+    std::mt19937 rng(77);
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    for (const Case& c : cases) {
+        const Bitmap stage = CodedBitmap(c.stageW, c.stageH);
+        const StageBands bands(stage, c.maxCamX, c.maxCamY);
+        std::vector<Camera> cams = {{INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MAX}};
+        // Every band's first and last cameras and those around them, the ends of both ranges,
+        // and a spread of others.
+        std::vector<int> xs = {-2, -1, 0, 1, c.stageW - kViewWidth, c.maxCamX};
+        for (int k = 1; k * StageBands::kBandStep <= c.stageW; ++k) xs.push_back(k * StageBands::kBandStep);
+        for (int x = 3; x < c.stageW; x += 37) xs.push_back(x);
+        for (const int x : std::vector<int>(xs))
+            for (int d : {-1, 1}) xs.push_back(x + d);
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::vector<int> ys = {-1, 0, 1, c.maxCamY, c.maxCamY + 1};
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+        for (const int x : xs)
+            for (const int y : ys) cams.push_back(Camera{x, y});
+        const Rgb untouched{1, 2, 3};
+        Bitmap whole(kViewWidth, kViewHeight), fromImage(kViewWidth, kViewHeight), fromBands(kViewWidth, kViewHeight),
+            want(kViewWidth, kViewHeight);
+        for (const Camera& cam : cams) {
+            SCOPED_TRACE(::testing::Message() << c.stageW << "x" << c.stageH << " cut for " << c.maxCamX << ","
+                                              << c.maxCamY << ", camera " << cam.CamX << "," << cam.CamY);
+            DrawBackground(whole, stage, cam);
+            const Rect view{0, 0, kViewWidth, kViewHeight};
+            const Rect blocks[] = {view, {pick(-40, 250), pick(-40, 220), pick(0, 60), pick(0, 60)}, {-5, 200, 40, 40}};
+            for (const Rect& block : blocks) {
+                fromImage.fill(untouched);
+                fromBands.fill(untouched);
+                DrawBackground(fromImage, stage, cam, block);
+                DrawBackground(fromBands, stage, bands, cam, block);
+                ASSERT_TRUE(fromBands == fromImage) << "block " << block.x << "," << block.y << " " << block.w << "x"
+                                                    << block.h;
+                for (int y = 0; y < kViewHeight; ++y) {
+                    for (int x = 0; x < kViewWidth; ++x) {
+                        const bool in = x >= block.x && x < block.x + block.w && y >= block.y && y < block.y + block.h;
+                        want.set_pixel(x, y, in ? whole.pixel(x, y) : untouched);
+                    }
+                }
+                ASSERT_TRUE(fromImage == want) << "block " << block.x << "," << block.y << " " << block.w << "x" << block.h;
             }
         }
     }

@@ -9,6 +9,7 @@ Game::Game(GameData data)
     player_.Image = &heroSheet_;
     player_.Mask = &heroMask_;
     RenderStage(stageImage_, map_, tileSheet_);
+    stageBands_ = StageBands(stageImage_, StageWidth - kViewWidth, StageHeight - kViewHeight);
 }
 
 void Game::Spawn(const ShotSpawn& spawn) {
@@ -35,9 +36,9 @@ void Game::Update(const Keys& keys) {
 
 void Game::Render() {
     if (pictureCamera_ == camera_) {
-        for (const Rect& block : spriteBlocks_) DrawBackground(backBuffer_, stageImage_, camera_, block);
+        for (const Rect& block : spriteBlocks_) DrawBackground(backBuffer_, stageImage_, stageBands_, camera_, block);
     } else {
-        DrawBackground(backBuffer_, stageImage_, camera_);
+        DrawBackground(backBuffer_, stageImage_, stageBands_, camera_, Rect{0, 0, kViewWidth, kViewHeight});
     }
     spriteBlocks_.clear();
     for (const auto& shot : shots_) spriteBlocks_.push_back(shot->Draw(backBuffer_, camera_.CamX, camera_.CamY));

@@ -76,6 +76,7 @@ private:
     Bitmap backBuffer_;
     Bitmap tileSheet_;
     Bitmap stageImage_;
+    StageBands stageBands_; // the stage image cut for the view's copy
     TileMap map_;
     Vantor player_;
     ShotList shots_;

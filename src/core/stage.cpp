@@ -53,4 +53,49 @@ void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& 
     Blit(backBuffer, x0, y0, x1 - x0, y1 - y0, stageImage, static_cast<int>(stageX), static_cast<int>(stageY), Rop::Copy);
 }
 
+StageBands::StageBands(const Bitmap& stageImage, std::int32_t maxCamX, std::int32_t maxCamY) {
+    // The cameras whose whole view lies inside the image.
+    maxCamX_ = std::min(maxCamX, stageImage.width() - kViewWidth);
+    maxCamY_ = std::min(maxCamY, stageImage.height() - kViewHeight);
+    if (maxCamX_ < 0 || maxCamY_ < 0) {
+        maxCamX_ = maxCamY_ = -1;
+        return;
+    }
+    // Band k serves the cameras from k * kBandStep up to the next band's start (the last one up
+    // to maxCamX_, at most kBandStep further).
+    const int count = std::max(1, maxCamX_ / kBandStep + (maxCamX_ % kBandStep != 0 ? 1 : 0));
+    const int rows = maxCamY_ + kViewHeight;
+    bands_.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const int first = k * kBandStep;
+        const int width = std::min(kBandWidth, stageImage.width() - first);
+        Bitmap& band = bands_.emplace_back(width, rows);
+        Blit(band, 0, 0, width, rows, stageImage, first, 0, Rop::Copy);
+    }
+}
+
+const Bitmap* StageBands::Find(const Camera& cam, int& x, int& y) const noexcept {
+    if (cam.CamX < 0 || cam.CamY < 0 || cam.CamX > maxCamX_ || cam.CamY > maxCamY_) return nullptr;
+    const int k = std::min(cam.CamX / kBandStep, static_cast<int>(bands_.size()) - 1);
+    x = cam.CamX - k * kBandStep;
+    y = cam.CamY;
+    return &bands_[static_cast<std::size_t>(k)];
+}
+
+void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const StageBands& bands, const Camera& cam,
+                    const Rect& block) noexcept {
+    int bandX = 0, bandY = 0;
+    const Bitmap* band = bands.Find(cam, bandX, bandY);
+    if (band == nullptr) {
+        DrawBackground(backBuffer, stageImage, cam, block);
+        return;
+    }
+    // The whole view is inside the band: no black, and the block's band coordinates stay small.
+    const int x0 = std::max(block.x, 0), y0 = std::max(block.y, 0);
+    const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{block.x} + block.w, kViewWidth));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{block.y} + block.h, kViewHeight));
+    if (x0 >= x1 || y0 >= y1) return;
+    Blit(backBuffer, x0, y0, x1 - x0, y1 - y0, *band, bandX + x0, bandY + y0, Rop::Copy);
+}
+
 } // namespace kelvane

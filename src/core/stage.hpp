@@ -1,6 +1,7 @@
 #pragma once
 // The pre-rendered stage image and the camera.
 #include <cstdint>
+#include <vector>
 
 #include "bitmap.hpp"
 #include "tile_map.hpp"
@@ -33,5 +34,36 @@ Camera PlaceCamera(std::int32_t heroX, std::int32_t heroY, std::int32_t stageWid
 void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam) noexcept;
 // The same pixels as DrawBackground, over one block of the back buffer only (clipped to it).
 void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam, const Rect& block) noexcept;
+
+// The stage image cut for the view's copy: overlapping bands of kBandWidth columns, one starting
+// every kBandStep columns, so that the view under any camera from (0, 0) to the largest one lies
+// inside one band. A band's rows are 384 pixels long where the stage's are 512, and some
+// processors copy the view's rows markedly faster when less lies between one and the next (see
+// bench/README.md). Each column is in at most three bands; only the rows and columns such
+// cameras see are kept.
+class StageBands {
+public:
+    static constexpr int kBandStep = 128;
+    static constexpr int kBandWidth = kViewWidth + kBandStep;
+
+    StageBands() = default;
+    // Bands of stageImage for every camera from (0, 0) to (maxCamX, maxCamY) whose view lies
+    // inside the image; none when no camera's does.
+    StageBands(const Bitmap& stageImage, std::int32_t maxCamX, std::int32_t maxCamY);
+
+    // The band that holds the whole view under cam, with the view's top-left corner in it; null
+    // when the camera is outside the range the bands were cut for.
+    const Bitmap* Find(const Camera& cam, int& x, int& y) const noexcept;
+
+private:
+    std::vector<Bitmap> bands_; // band k: the stage's columns from k * kBandStep
+    std::int32_t maxCamX_ = -1;
+    std::int32_t maxCamY_ = -1;
+};
+
+// DrawBackground over one block, reading the stage from its bands where they hold the view (the
+// same pixels as from the stage image).
+void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const StageBands& bands, const Camera& cam,
+                    const Rect& block) noexcept;
 
 } // namespace kelvane
