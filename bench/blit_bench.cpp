@@ -47,6 +47,7 @@ void BM_DrawBackgroundOn(benchmark::State& state, BlitIsa isa) {
 }
 BENCHMARK_CAPTURE(BM_DrawBackgroundOn, portable, BlitIsa::Portable);
 BENCHMARK_CAPTURE(BM_DrawBackgroundOn, avx2, BlitIsa::Avx2);
+BENCHMARK_CAPTURE(BM_DrawBackgroundOn, avx512, BlitIsa::Avx512);
 
 // The background's copy from source images of other widths: 256 (the rows are contiguous, the same
 // bytes as the floor's), 384 and 416 (each 768-byte row followed by 384 or 480 bytes the copy

@@ -73,6 +73,7 @@ void BM_FullFrameThreeShotsOn(benchmark::State& state, BlitIsa isa) {
 }
 BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, portable, BlitIsa::Portable);
 BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, avx2, BlitIsa::Avx2);
+BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, avx512, BlitIsa::Avx512);
 void BM_FullFrameThreeShotsScrolling(benchmark::State& state) { RunFrames(state, true); }
 BENCHMARK(BM_FullFrameThreeShotsScrolling);
 

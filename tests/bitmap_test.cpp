@@ -292,9 +292,16 @@ private:
     bool forced_;
 };
 
-constexpr BlitIsa kIsas[] = {BlitIsa::Portable, BlitIsa::Avx2};
+constexpr BlitIsa kIsas[] = {BlitIsa::Portable, BlitIsa::Avx2, BlitIsa::Avx512};
 
-const char* Name(BlitIsa isa) { return isa == BlitIsa::Portable ? "Portable" : "Avx2"; }
+const char* Name(BlitIsa isa) {
+    switch (isa) {
+    case BlitIsa::Portable: return "Portable";
+    case BlitIsa::Avx2: return "Avx2";
+    case BlitIsa::Avx512: return "Avx512";
+    }
+    return "?";
+}
 
 } // namespace
 

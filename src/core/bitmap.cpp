@@ -113,12 +113,20 @@ const blit::Kernels* KernelsFor(BlitIsa isa) noexcept {
     switch (isa) {
     case BlitIsa::Portable: return &blit::PortableKernels();
     case BlitIsa::Avx2: return blit::Avx2Kernels();
+    case BlitIsa::Avx512: return blit::Avx512Kernels();
     }
     return nullptr;
 }
 
+// The sets from the fastest down.
+constexpr BlitIsa kIsasFastestFirst[] = {BlitIsa::Avx512, BlitIsa::Avx2, BlitIsa::Portable};
+
 BlitIsa BestBlitIsa() noexcept {
-    static const BlitIsa best = blit::Avx2Kernels() != nullptr ? BlitIsa::Avx2 : BlitIsa::Portable;
+    static const BlitIsa best = [] {
+        for (const BlitIsa isa : kIsasFastestFirst)
+            if (KernelsFor(isa) != nullptr) return isa;
+        return BlitIsa::Portable;
+    }();
     return best;
 }
 
@@ -145,7 +153,10 @@ blit::RowKernel RopKernel(const blit::Kernels& k, Rop rop) noexcept {
 bool BlitIsaSupported(BlitIsa isa) noexcept { return KernelsFor(isa) != nullptr; }
 
 BlitIsa ActiveBlitIsa() noexcept {
-    return &Kernels() == blit::Avx2Kernels() ? BlitIsa::Avx2 : BlitIsa::Portable;
+    const blit::Kernels* active = &Kernels();
+    for (const BlitIsa isa : kIsasFastestFirst)
+        if (KernelsFor(isa) == active) return isa;
+    return BlitIsa::Portable;
 }
 
 bool UseBlitIsa(BlitIsa isa) noexcept {

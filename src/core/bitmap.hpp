@@ -100,6 +100,7 @@ void BlitMasked(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& mask, c
 enum class BlitIsa {
     Portable, // plain C++ for the target's baseline (SSE2 on x86-64)
     Avx2,     // x86-64 with AVX2: 32-byte vector moves and byte shuffles
+    Avx512,   // x86-64 with AVX-512F: the copy in 64-byte moves, the rest as Avx2
 };
 
 // Whether this build has `isa` and this machine runs it.

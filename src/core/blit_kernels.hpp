@@ -36,4 +36,8 @@ const Kernels& PortableKernels() noexcept;
 // processor or the operating system cannot run them.
 const Kernels* Avx2Kernels() noexcept;
 
+// The AVX2 set with the copy in 64-byte moves, for x86-64 processors with AVX-512F. Null like
+// Avx2Kernels when the build, the processor or the operating system lacks it.
+const Kernels* Avx512Kernels() noexcept;
+
 } // namespace kelvane::blit

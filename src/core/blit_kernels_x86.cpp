@@ -1,8 +1,9 @@
-// The AVX2 kernels. They are compiled for AVX2 function by function (a target attribute with GCC
-// and Clang; MSVC accepts AVX2 intrinsics anywhere), the rest of the executable for the baseline
-// x86-64, and Avx2Kernels() hands them out only after CPUID and XGETBV say that the processor has
-// AVX2 and the operating system saves the 256-bit registers. No ifunc or target_clones: this has to
-// work on Windows (PE) too. Elsewhere (wasm32, other processors) there are none.
+// The x86-64 kernels: AVX2, and AVX-512 for the copy. They are compiled for their instruction set
+// function by function (a target attribute with GCC and Clang; MSVC accepts the intrinsics
+// anywhere), the rest of the executable for the baseline x86-64, and Avx2Kernels() and
+// Avx512Kernels() hand them out only after CPUID and XGETBV say that the processor has the
+// instructions and the operating system saves the registers they use. No ifunc or target_clones:
+// this has to work on Windows (PE) too. Elsewhere (wasm32, other processors) there are none.
 #include "blit_kernels.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -10,11 +11,13 @@
 #include <immintrin.h>
 #include <intrin.h>
 #define KELVANE_AVX2
+#define KELVANE_AVX512
 #define KELVANE_HAS_AVX2_KERNELS 1
 #elif defined(__GNUC__) || defined(__clang__)
 #include <cpuid.h>
 #include <immintrin.h>
 #define KELVANE_AVX2 __attribute__((target("avx2")))
+#define KELVANE_AVX512 __attribute__((target("avx512f")))
 #define KELVANE_HAS_AVX2_KERNELS 1
 #endif
 #endif
@@ -26,31 +29,49 @@
 namespace kelvane::blit {
 namespace {
 
-// CPUID.1:ECX.OSXSAVE and .AVX, the operating system saving the SSE and AVX state (XCR0 bits 1
-// and 2), and CPUID.7.0:EBX.AVX2.
-bool MachineRunsAvx2() noexcept {
-    constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
+// What the processor and the operating system let the kernels use.
+struct X86Features {
+    bool avx2 = false;
+    bool avx512f = false;
+};
+
+// CPUID.1:ECX.OSXSAVE and .AVX with the operating system saving the SSE and AVX state (XCR0 bits 1
+// and 2) and CPUID.7.0:EBX.AVX2 for AVX2; for AVX-512F also CPUID.7.0:EBX.AVX512F and the
+// opmask and all 512-bit register state saved (XCR0 bits 5 to 7).
+X86Features ReadX86Features() noexcept {
+    constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5, kAvx512f = 1u << 16;
+    constexpr unsigned kXcr0Avx = 0x6u, kXcr0Avx512 = 0xE0u;
+    unsigned ecx1 = 0, ebx7 = 0, xcr0 = 0;
 #if defined(_MSC_VER) && !defined(__clang__)
     int r[4];
     __cpuid(r, 0);
-    if (r[0] < 7) return false;
+    if (r[0] < 7) return {};
     __cpuid(r, 1);
-    const auto ecx1 = static_cast<unsigned>(r[2]);
-    if ((ecx1 & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return false;
-    if ((_xgetbv(0) & 6u) != 6u) return false;
+    ecx1 = static_cast<unsigned>(r[2]);
+    if ((ecx1 & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return {};
+    xcr0 = static_cast<unsigned>(_xgetbv(0));
     __cpuidex(r, 7, 0);
-    return (static_cast<unsigned>(r[1]) & kAvx2) != 0;
+    ebx7 = static_cast<unsigned>(r[1]);
 #else
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    if (__get_cpuid_max(0, nullptr) < 7) return {};
     __cpuid(1, a, b, c, d);
-    if ((c & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return false;
-    unsigned xcr0 = 0, xcr0High = 0;
+    ecx1 = c;
+    if ((ecx1 & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return {};
+    unsigned xcr0High = 0;
     __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
-    if ((xcr0 & 6u) != 6u) return false;
     __cpuid_count(7, 0, a, b, c, d);
-    return (b & kAvx2) != 0;
+    ebx7 = b;
 #endif
+    X86Features f;
+    f.avx2 = (xcr0 & kXcr0Avx) == kXcr0Avx && (ebx7 & kAvx2) != 0;
+    f.avx512f = f.avx2 && (xcr0 & kXcr0Avx512) == kXcr0Avx512 && (ebx7 & kAvx512f) != 0;
+    return f;
+}
+
+const X86Features& Features() noexcept {
+    static const X86Features features = ReadX86Features();
+    return features;
 }
 
 KELVANE_AVX2 inline __m256i Load(const std::uint8_t* p) noexcept {
@@ -70,6 +91,21 @@ KELVANE_AVX2 void CopyRows(std::uint8_t* d, std::size_t ds, const std::uint8_t* 
         std::size_t k = 0;
         for (; k + 32 <= n; k += 32) Store(d + k, Load(s + k));
         if (k < n) Store(d + n - 32, Load(s + n - 32)); // the last 32 bytes, overlapping
+    }
+}
+
+// The copy in 64-byte moves: on some processors (the AMD build host's, for one) the only loop that
+// keeps up with the library's memcpy.
+KELVANE_AVX512 void CopyRows512(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std::uint8_t*,
+                                std::size_t ss, std::size_t n, std::size_t rows) {
+    for (std::size_t r = 0; r < rows; ++r, d += ds, s += ss) {
+        if (n < 64) {
+            std::memcpy(d, s, n);
+            continue;
+        }
+        std::size_t k = 0;
+        for (; k + 64 <= n; k += 64) _mm512_storeu_si512(d + k, _mm512_loadu_si512(s + k));
+        if (k < n) _mm512_storeu_si512(d + n - 64, _mm512_loadu_si512(s + n - 64)); // the last 64, overlapping
     }
 }
 
@@ -151,13 +187,13 @@ KELVANE_AVX2 void GatherReversed(std::uint8_t* out, const std::uint8_t* first, s
 }
 
 constexpr Kernels kAvx2{CopyRows, OpRows<Erase>, OpRows<Invert>, OpRows<Masked>, GatherReversed};
+// The sprites' kernels stay AVX2: 32 pixels' rows are 96 bytes, which 64-byte vectors do not divide.
+constexpr Kernels kAvx512{CopyRows512, OpRows<Erase>, OpRows<Invert>, OpRows<Masked>, GatherReversed};
 
 } // namespace
 
-const Kernels* Avx2Kernels() noexcept {
-    static const bool runs = MachineRunsAvx2();
-    return runs ? &kAvx2 : nullptr;
-}
+const Kernels* Avx2Kernels() noexcept { return Features().avx2 ? &kAvx2 : nullptr; }
+const Kernels* Avx512Kernels() noexcept { return Features().avx512f ? &kAvx512 : nullptr; }
 
 } // namespace kelvane::blit
 
@@ -165,6 +201,7 @@ const Kernels* Avx2Kernels() noexcept {
 
 namespace kelvane::blit {
 const Kernels* Avx2Kernels() noexcept { return nullptr; }
+const Kernels* Avx512Kernels() noexcept { return nullptr; }
 } // namespace kelvane::blit
 
 #endif
