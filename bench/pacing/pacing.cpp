@@ -4,6 +4,11 @@
 // spread comes from, it also prints the intervals between frame starts (when the clock decided
 // to run a frame: the clock's own accuracy) and the time each presentation took. It must run
 // next to the data files, like the game, and needs a display (Xvfb will do).
+//
+// kelvane-pacing --clock-only [SECONDS]: the frame clock alone, with the same counter and sleeps
+// but no window, no game and nothing presented: the frame start intervals the machine allows,
+// and the gaps between the clock's idle calls (a 1 ms sleep takes a little over 1 ms; anything
+// much longer is time the process was not given the processor).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -11,11 +16,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "data_files.hpp"
 #include "exe_path.hpp"
+#include "frame_clock.hpp"
 #include "host.hpp"
 #include "sdl_platform.hpp"
 
@@ -98,14 +105,49 @@ void Report(const char* what, std::vector<double> ms) {
                 sum / static_cast<double>(ms.size()), at(0.5), at(0.01), at(0.99), ms.back());
 }
 
+// The clock's idle calls, with their frames doing nothing but note the time.
+int ClockOnly(double runFor) {
+    kelvane::SdlPlatform sdl; // its counter and sleeps; the window stays hidden
+    kelvane::FrameClock clock;
+    std::vector<Clock::time_point> starts, calls;
+    starts.reserve(static_cast<std::size_t>(runFor * 70.0) + 16);
+    calls.reserve(static_cast<std::size_t>(runFor * 20000.0) + 16);
+    const auto begin = Clock::now();
+    const double cpuAtBegin = CpuSeconds();
+    const std::function<void()> frame = [&] { starts.push_back(Clock::now()); };
+    while (std::chrono::duration<double>(Clock::now() - begin).count() < runFor) {
+        calls.push_back(Clock::now());
+        clock.Idle(sdl, frame);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+    const double cpu = CpuSeconds() - cpuAtBegin;
+    if (starts.size() < 3) {
+        std::fprintf(stderr, "kelvane-pacing: the clock ran no frames\n");
+        return 1;
+    }
+    const std::vector<double> gaps = Intervals(calls);
+    const auto over = [&](double ms) { return std::count_if(gaps.begin(), gaps.end(), [&](double g) { return g > ms; }); };
+    std::printf("frames:                %zu in %.2f s (%.2f per second), the clock alone\n", starts.size(), wall,
+                static_cast<double>(starts.size() - 1) / wall);
+    Report("frame start interval:", Intervals(starts));
+    Report("between idle calls:", gaps);
+    std::printf("idle calls:            %zu, %td more than 2 ms after the one before, %td more than 5 ms\n", calls.size(),
+                over(2.0), over(5.0));
+    std::printf("cpu per second:        %.1f ms (%.1f %% of one core)\n", cpu / wall * 1000.0, cpu / wall * 100.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     double runFor = 5.0;
-    if (argc > 2 || (argc == 2 && (runFor = std::atof(argv[1])) <= 0.0)) {
-        std::fprintf(stderr, "usage: kelvane-pacing [SECONDS]\n");
+    const bool clockOnly = argc > 1 && std::string(argv[1]) == "--clock-only";
+    const int first = clockOnly ? 2 : 1;
+    if (argc > first + 1 || (argc == first + 1 && (runFor = std::atof(argv[first])) <= 0.0)) {
+        std::fprintf(stderr, "usage: kelvane-pacing [--clock-only] [SECONDS]\n");
         return 2;
     }
+    if (clockOnly) return ClockOnly(runFor);
     kelvane::SdlPlatform sdl;
     TimedPlatform timed(sdl, runFor);
     const int status = kelvane::RunHost(timed, [] { return kelvane::LoadGameData(kelvane::DataDirectory()); });
