@@ -33,24 +33,35 @@ Camera PlaceCamera(std::int32_t heroX, std::int32_t heroY, std::int32_t stageWid
     return cam;
 }
 
+namespace {
+
+// The part of a block inside the view (empty if none), so that its stage coordinates stay near
+// the camera's.
+Rect InView(const Rect& block) noexcept {
+    const int x0 = std::max(block.x, 0), y0 = std::max(block.y, 0);
+    const auto x1 = std::min<std::int64_t>(std::int64_t{block.x} + block.w, kViewWidth);
+    const auto y1 = std::min<std::int64_t>(std::int64_t{block.y} + block.h, kViewHeight);
+    if (x0 >= x1 || y0 >= y1) return Rect{};
+    return Rect{x0, y0, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
+} // namespace
+
 void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam) noexcept {
     DrawBackground(backBuffer, stageImage, cam, Rect{0, 0, kViewWidth, kViewHeight});
 }
 
 void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam, const Rect& block) noexcept {
-    // The block inside the view, so that its stage coordinates stay near the camera's.
-    const int x0 = std::max(block.x, 0), y0 = std::max(block.y, 0);
-    const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{block.x} + block.w, kViewWidth));
-    const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{block.y} + block.h, kViewHeight));
-    if (x0 >= x1 || y0 >= y1) return;
+    const Rect r = InView(block);
+    if (r.empty()) return;
     // In 64 bits: a camera near the end of the int range must not overflow.
     const bool inside = cam.CamX >= 0 && cam.CamY >= 0 &&
                         std::int64_t{cam.CamX} + kViewWidth <= stageImage.width() &&
                         std::int64_t{cam.CamY} + kViewHeight <= stageImage.height();
-    if (!inside) backBuffer.fill(x0, y0, x1 - x0, y1 - y0, kBlack);
-    const auto stageX = std::int64_t{cam.CamX} + x0, stageY = std::int64_t{cam.CamY} + y0;
+    if (!inside) backBuffer.fill(r.x, r.y, r.w, r.h, kBlack);
+    const auto stageX = std::int64_t{cam.CamX} + r.x, stageY = std::int64_t{cam.CamY} + r.y;
     if (stageX > std::numeric_limits<int>::max() || stageY > std::numeric_limits<int>::max()) return; // off the image
-    Blit(backBuffer, x0, y0, x1 - x0, y1 - y0, stageImage, static_cast<int>(stageX), static_cast<int>(stageY), Rop::Copy);
+    Blit(backBuffer, r.x, r.y, r.w, r.h, stageImage, static_cast<int>(stageX), static_cast<int>(stageY), Rop::Copy);
 }
 
 StageBands::StageBands(const Bitmap& stageImage, std::int32_t maxCamX, std::int32_t maxCamY) {
@@ -91,11 +102,8 @@ void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const StageBan
         return;
     }
     // The whole view is inside the band: no black, and the block's band coordinates stay small.
-    const int x0 = std::max(block.x, 0), y0 = std::max(block.y, 0);
-    const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{block.x} + block.w, kViewWidth));
-    const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{block.y} + block.h, kViewHeight));
-    if (x0 >= x1 || y0 >= y1) return;
-    Blit(backBuffer, x0, y0, x1 - x0, y1 - y0, *band, bandX + x0, bandY + y0, Rop::Copy);
+    const Rect r = InView(block);
+    if (!r.empty()) Blit(backBuffer, r.x, r.y, r.w, r.h, *band, bandX + r.x, bandY + r.y, Rop::Copy);
 }
 
 } // namespace kelvane
