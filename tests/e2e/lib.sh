@@ -153,6 +153,42 @@ wait_picture() {
     return 1
 }
 
+# still_pictures REPLAY DATA_DIR: the pictures of the still stretch into $E2E_TMP/still.txt (as
+# replay_hashes gives them): the hero has landed and stands, and his standing animation (open
+# eyes, then a short blink) repeats every 191 frames, so one whole cycle is sampled.
+still_pictures() {
+    replay_hashes "$1" "$2" ".*600" $(seq 150 345) >"$E2E_TMP/still.txt"
+}
+
+# start_game LOG COMMAND...: starts the game from $E2E_TMP/cwd, a directory of its own (so it
+# must find its data next to itself, and recordings are named relative to it), its output in LOG;
+# sets GAME to its process id and W to its window, once one captioned Kelvane is shown.
+start_game() {
+    local log=$1; shift
+    mkdir -p "$E2E_TMP/cwd"
+    (cd "$E2E_TMP/cwd" && exec "$@") >"$log" 2>&1 &
+    GAME=$!
+    E2E_PIDS+=("$GAME")
+    W=$(wait_window Kelvane 60) || { cat "$log" >&2; fail "no window captioned Kelvane ($*)"; }
+}
+
+# expect_still_picture SECONDS: the game's window has a 256x224 client area and shows one of the
+# still pictures (still_pictures) within SECONDS.
+expect_still_picture() {
+    [ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
+    wait_picture "$W" "$E2E_TMP/still.txt" "$1" >/dev/null || fail "the standing hero's picture never matched the replay"
+    echo "still picture matches the replay"
+}
+
+# close_game CLOSE_TOOL LOG SECONDS: sends the game's window the close request a window manager
+# sends; the game must end within SECONDS with status 0 (LOG is shown if not).
+close_game() {
+    "$1" "$W" || fail "could not send the close request"
+    wait_exit "$GAME" "$3" || fail "the game still runs $3 s after its window was closed"
+    [ "$EXIT_STATUS" = 0 ] || { cat "$2" >&2; fail "exit status $EXIT_STATUS after closing the window"; }
+    echo "closed: exit status 0"
+}
+
 # wait_exit PID SECONDS: waits for a child of this shell to end and sets EXIT_STATUS; returns 1
 # if it is still running after SECONDS. (Not for $(...): a subshell cannot wait for it.)
 wait_exit() {

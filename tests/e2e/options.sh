@@ -42,25 +42,14 @@ FULL_SCALE=3 FULL_X=128 FULL_Y=48 # the largest whole scale on 1024 x 768, centr
 
 start_xvfb
 
-# start_game LOG ARGS...: starts the game from $CWD (the recordings are named relative to it);
-# sets GAME and W, the window.
-start_game() {
+# run_game LOG ARGS...: the game with ARGS, started from $CWD (the recordings are named relative
+# to it); sets GAME and W, the window.
+run_game() {
     local log=$1; shift
-    if [ "$KIND" = sdl ]; then
-        (cd "$CWD" && exec "$EXE" "$@") >"$log" 2>&1 &
-    else
-        (cd "$CWD" && exec "$WINE" "$EXE" "$@") >"$log" 2>&1 &
-    fi
-    GAME=$!
-    E2E_PIDS+=("$GAME")
-    W=$(wait_window Kelvane 60) || { cat "$log" >&2; fail "no window captioned Kelvane ($*)"; }
+    if [ "$KIND" = sdl ]; then start_game "$log" "$EXE" "$@"; else start_game "$log" "$WINE" "$EXE" "$@"; fi
 }
-
-close_game() { # close_game LOG: closes the window; the game ends with status 0
-    "$CLOSE" "$W" || fail "could not send the close request"
-    wait_exit "$GAME" 20 || fail "the game still runs 20 s after its window was closed"
-    [ "$EXIT_STATUS" = 0 ] || { cat "$1" >&2; fail "exit status $EXIT_STATUS after closing the window"; }
-}
+# end_game LOG: closes the window; the game ends with status 0.
+end_game() { close_game "$CLOSE" "$1" 20; }
 
 movie_frames() { # movie_frames FILE: the number of frames in a movie
     awk '/^[[:space:]]*(#|$)/ {next} {n = split($1, p, "*"); f += (n > 1 ? p[2] : 1)} END {print f + 0}' "$1"
@@ -91,10 +80,10 @@ if [ "$KIND" = sdl ]; then
 else
     wine_setup
     # The frame at 96 DPI, for comparison.
-    start_game "$E2E_TMP/dpi96.txt"
+    run_game "$E2E_TMP/dpi96.txt"
     [ "$(window_size "$W")" = 256x224 ] || fail "at 96 DPI the client area is $(window_size "$W")"
     IFS=, read -r x96 y96 <<<"$(window_origin "$W")"
-    close_game "$E2E_TMP/dpi96.txt"
+    end_game "$E2E_TMP/dpi96.txt"
     wine_stop
     "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1 ||
         fail "cannot set the wine prefix's DPI"
@@ -127,7 +116,7 @@ for args in "--play no-such.movie" "--play bad.movie" "--record no-such-folder/r
 done
 
 echo "== 1: --record, Alt+Enter while walking, close"
-start_game "$E2E_TMP/one.txt" --record one.movie
+run_game "$E2E_TMP/one.txt" --record one.movie
 [ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
 ORIGIN=$(window_origin "$W")
 if [ "$KIND" = sdl ]; then
@@ -173,7 +162,7 @@ sleep 0.3
 xdotool keyup Left
 sleep 1
 import -window "$W" "$E2E_TMP/last-one.png"
-close_game "$E2E_TMP/one.txt"
+end_game "$E2E_TMP/one.txt"
 grep -v '^#' "$CWD/one.movie" | cut -d'*' -f1 | tr '\n' ' ' >"$E2E_TMP/one-runs.txt"
 [ "$(cat "$E2E_TMP/one-runs.txt")" = ". R . L . " ] ||
     fail "the recording is not no key, Right, no key, Left, no key: $(grep -v '^#' "$CWD/one.movie" | tr '\n' ' ')"
@@ -186,7 +175,7 @@ echo "recording: $(tr '\n' ' ' <"$E2E_TMP/one-frames.txt")replays to the window'
 echo "== 2: --play the recording at --scale 2 while recording, then the keyboard, then a crash"
 ONE=$(movie_frames "$CWD/one.movie")
 started=$(date +%s%N)
-start_game "$E2E_TMP/two.txt" --scale 2 --play one.movie --record two.movie
+run_game "$E2E_TMP/two.txt" --scale 2 --play one.movie --record two.movie
 [ "$(window_size "$W")" = 512x448 ] || fail "at --scale 2 the client area is $(window_size "$W"), not 512x448"
 [ "$(window_origin "$W")" = "$ORIGIN" ] || fail "at --scale 2 the window is at $(window_origin "$W"), not $ORIGIN"
 for i in $(seq $((ONE / 6 + 300))); do
@@ -226,7 +215,7 @@ grep -qx "$(PICTURE_SCALE=2 png_picture_hash "$E2E_TMP/last-two.png")" "$E2E_TMP
 echo "after the crash: $(movie_frames "$CWD/two.movie") frames recorded, the movie's first, replaying to the window's last picture"
 
 echo "== 3: --fullscreen --scale 2, Alt+Enter, a larger window"
-start_game "$E2E_TMP/three.txt" --fullscreen --scale 2
+run_game "$E2E_TMP/three.txt" --fullscreen --scale 2
 for i in $(seq 50); do [ "$(window_size "$W")" = ${SCREEN_W}x$SCREEN_H ] && break; sleep 0.1; done
 [ "$(window_size "$W")" = ${SCREEN_W}x$SCREEN_H ] || fail "with --fullscreen the window is $(window_size "$W"), not the screen"
 PICTURE_SCALE=$FULL_SCALE PICTURE_X=$FULL_X PICTURE_Y=$FULL_Y wait_picture "$W" "$E2E_TMP/still-full.txt" 20 >/dev/null ||
@@ -245,6 +234,6 @@ PICTURE_SCALE=2 wait_picture "$W" "$E2E_TMP/still-2.txt" 10 >/dev/null || fail "
 import -window "$W" "$E2E_TMP/big.png"
 only_colour "$E2E_TMP/big.png" 88x500+512+0 "$BUTTON_FACE"
 only_colour "$E2E_TMP/big.png" 512x52+0+448 "$BUTTON_FACE"
-close_game "$E2E_TMP/three.txt"
+end_game "$E2E_TMP/three.txt"
 echo "fullscreen first, then the window at scale 2 at $ORIGIN; larger: the picture top-left at scale 2, $BUTTON_FACE around"
 echo "PASS"

@@ -51,19 +51,9 @@ for p in "${PROGRAMS[@]}"; do [ -x "$DIR/$p" ] || fail "$p is not executable"; d
 [ "$("$DIR/kelvane-replay" --version)" = "kelvane-replay $VERSION" ] || fail "the package's kelvane-replay is not version $VERSION"
 
 start_xvfb
-# The still pictures of the standing hero (one whole cycle of his breath), from the package.
-replay_hashes "$DIR/kelvane-replay" "$DIR/" ".*600" $(seq 150 345) >"$E2E_TMP/still.txt"
-
-mkdir -p "$E2E_TMP/cwd"
-(cd "$E2E_TMP/cwd" && exec "$DIR/kelvane") >"$E2E_TMP/out.txt" 2>&1 &
-GAME=$!
-E2E_PIDS+=("$GAME")
-W=$(wait_window Kelvane 15) || { cat "$E2E_TMP/out.txt" >&2; fail "no window captioned Kelvane"; }
-[ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
-wait_picture "$W" "$E2E_TMP/still.txt" 15 >/dev/null || fail "the standing hero's picture never matched the replay"
-echo "still picture matches the replay"
-"$CLOSE" "$W" || fail "could not send the close request"
-wait_exit "$GAME" 5 || fail "the game still runs 5 s after its window was closed"
-[ "$EXIT_STATUS" = 0 ] || { cat "$E2E_TMP/out.txt" >&2; fail "exit status $EXIT_STATUS after closing the window"; }
-echo "closed: exit status 0"
+# The still pictures of the standing hero, from the package's own replay and data files.
+still_pictures "$DIR/kelvane-replay" "$DIR/"
+start_game "$E2E_TMP/out.txt" "$DIR/kelvane"
+expect_still_picture 15
+close_game "$CLOSE" "$E2E_TMP/out.txt" 5
 echo "PASS"

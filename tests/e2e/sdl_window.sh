@@ -11,23 +11,13 @@ REPLAY="$BIN/kelvane-replay"
 
 start_xvfb
 
-# The pictures of the still stretch: the hero has landed and stands, and the standing animation
-# (open eyes, then a short blink) repeats every 191 frames: sample one whole cycle.
-replay_hashes "$REPLAY" "$BIN/" ".*600" $(seq 150 345) >"$E2E_TMP/still.txt"
+still_pictures "$REPLAY" "$BIN/"
 echo "still pictures: $(wc -l <"$E2E_TMP/still.txt")"
 
 # Started from another directory: the game finds its data next to itself.
-mkdir -p "$E2E_TMP/cwd"
-(cd "$E2E_TMP/cwd" && exec "$BIN/kelvane") >"$E2E_TMP/out.txt" 2>&1 &
-GAME=$!
-E2E_PIDS+=("$GAME")
-
-W=$(wait_window Kelvane 15) || { cat "$E2E_TMP/out.txt" >&2; fail "no window captioned Kelvane"; }
-[ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
+start_game "$E2E_TMP/out.txt" "$BIN/kelvane"
 [ "$(window_origin "$W")" = 222,124 ] || fail "window opened at $(window_origin "$W"), not 222,124"
-
-wait_picture "$W" "$E2E_TMP/still.txt" 15 >/dev/null || fail "the standing hero's picture never matched the replay"
-echo "still picture matches the replay"
+expect_still_picture 15
 
 # Right held for about a second, then released: the picture once still must be the replay's for
 # Right held k frames, for some k around 60.
@@ -83,8 +73,5 @@ done
 echo "larger window: picture at the top-left, background colour around it"
 
 # Closing the window ends the game at once with status 0.
-"$CLOSE" "$W" || fail "could not send the close request"
-wait_exit "$GAME" 3 || fail "the game still runs 3 s after its window was closed"
-[ "$EXIT_STATUS" = 0 ] || { cat "$E2E_TMP/out.txt" >&2; fail "exit status $EXIT_STATUS after closing the window"; }
-echo "closed: exit status 0"
+close_game "$CLOSE" "$E2E_TMP/out.txt" 3
 echo "PASS"

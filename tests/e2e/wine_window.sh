@@ -11,21 +11,9 @@ CLOSE=$(realpath "$3")
 DATA="$(dirname "$EXE")/"
 
 start_xvfb
-replay_hashes "$REPLAY" "$DATA" ".*600" $(seq 150 345) >"$E2E_TMP/still.txt"
+still_pictures "$REPLAY" "$DATA"
 wine_setup
-
-mkdir -p "$E2E_TMP/cwd"
-(cd "$E2E_TMP/cwd" && exec "$WINE" "$EXE") >"$E2E_TMP/out.txt" 2>&1 &
-GAME=$!
-E2E_PIDS+=("$GAME")
-
-W=$(wait_window Kelvane 60) || { cat "$E2E_TMP/out.txt" >&2; fail "no window captioned Kelvane"; }
-[ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
-wait_picture "$W" "$E2E_TMP/still.txt" 20 >/dev/null || fail "the standing hero's picture never matched the replay"
-echo "still picture matches the replay"
-
-"$CLOSE" "$W" || fail "could not send the close request"
-wait_exit "$GAME" 20 || fail "the game still runs 20 s after its window was closed"
-[ "$EXIT_STATUS" = 0 ] || { cat "$E2E_TMP/out.txt" >&2; fail "exit status $EXIT_STATUS after closing the window"; }
-echo "closed: exit status 0"
+start_game "$E2E_TMP/out.txt" "$WINE" "$EXE"
+expect_still_picture 20
+close_game "$CLOSE" "$E2E_TMP/out.txt" 20
 echo "PASS"
