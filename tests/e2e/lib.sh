@@ -36,17 +36,6 @@ start_xvfb() {
     unset WAYLAND_DISPLAY
 }
 
-# wait_window CAPTION SECONDS: prints the id of the visible window with exactly that caption.
-wait_window() {
-    local caption=$1 seconds=$2 w="" i
-    for i in $(seq $((seconds * 10))); do
-        w=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
 # wait_message_box CAPTION SECONDS: prints the id of a viewable window with that caption and any
 # size but the game's 256x224 (message boxes are not always found by xdotool, so the window tree
 # is read instead).
@@ -162,14 +151,46 @@ still_pictures() {
 
 # start_game LOG COMMAND...: starts the game from $E2E_TMP/cwd, a directory of its own (so it
 # must find its data next to itself, and recordings are named relative to it), its output in LOG;
-# sets GAME to its process id and W to its window, once one captioned Kelvane is shown.
+# sets GAME to its process id and W to its window, once one captioned Kelvane is shown. A start-up
+# error goes to LOG, not to a message box (KELVANE_NO_MESSAGE_BOX), and a game that ends or shows
+# no window fails at once with what it said and what the screen holds.
 start_game() {
-    local log=$1; shift
+    local log=$1 i w status; shift
     mkdir -p "$E2E_TMP/cwd"
-    (cd "$E2E_TMP/cwd" && exec "$@") >"$log" 2>&1 &
+    (cd "$E2E_TMP/cwd" && KELVANE_NO_MESSAGE_BOX=1 exec "$@") >"$log" 2>&1 &
     GAME=$!
     E2E_PIDS+=("$GAME")
-    W=$(wait_window Kelvane 60) || { cat "$log" >&2; fail "no window captioned Kelvane ($*)"; }
+    for i in $(seq 600); do
+        w=$(xdotool search --onlyvisible --name '^Kelvane$' 2>/dev/null | head -n 1 || true)
+        [ -n "$w" ] && { W=$w; return 0; }
+        if ! kill -0 "$GAME" 2>/dev/null; then
+            status=0
+            wait "$GAME" || status=$?
+            cat "$log" >&2
+            fail "the game ended with status $status before its window was shown ($*)"
+        fi
+        sleep 0.1
+    done
+    cat "$log" >&2
+    screen_report >&2
+    fail "no window captioned Kelvane after 60 s, the game still running ($*)"
+}
+
+# screen_report: the named windows on the screen with their size and whether they are shown, and
+# the processes of the test (what a window that never came could be waiting for).
+screen_report() {
+    local w
+    echo "named windows:"
+    xwininfo -root -tree | awk '$2 ~ /^"/ {print $1}' | head -n 40 | while read -r w; do
+        xwininfo -id "$w" 2>/dev/null | awk -v w="$w" '
+            /^xwininfo: Window id:/ {sub(/^xwininfo: Window id: [^ ]+ /, ""); name = $0}
+            /^ *Width:/ {width = $2} /^ *Height:/ {height = $2} /Map State:/ {state = $3}
+            END {print "  " w " " name " " width "x" height " " state}'
+    done
+    echo "processes:"
+    ps -o pid,stat,etime,args --ppid $$ --forest 2>/dev/null | cut -c1-160 || true
+    ps -eo pid,stat,etime,args | grep -iE 'wine|\.exe' | grep -v grep | cut -c1-160 || true
+    if [ -n "${E2E_KEEP_DIR:-}" ]; then import -window root "$E2E_KEEP_DIR/screen.png" 2>/dev/null || true; fi
 }
 
 # expect_still_picture SECONDS: the game's window has a 256x224 client area and shows one of the

@@ -15,7 +15,11 @@ wine_stop() { WINEPREFIX="$WINEPREFIX" "$WINESERVER" -k 2>/dev/null || true; }
 E2E_CLEANUP_HOOK=wine_stop
 
 # A fresh prefix; made once, before the game runs, so that its time is not taken from the game's.
+# A program that crashes gets no crash dialog, which nobody would close: it ends, and what wine
+# says about the crash goes to its standard error stream.
 wine_setup() {
     timeout 180 "$WINE" wineboot -i >"$E2E_TMP/wineboot.log" 2>&1 || { cat "$E2E_TMP/wineboot.log" >&2; fail "wineboot failed"; }
+    "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
+        fail "cannot turn off the wine prefix's crash dialog"
     WINEPREFIX="$WINEPREFIX" "$WINESERVER" -w 2>/dev/null || true
 }
