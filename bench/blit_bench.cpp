@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "floor.hpp"
-#include "sprite.hpp"
-#include "stage.hpp"
+#include "gfx/sprite.hpp"
+#include "game/stage.hpp"
 
 namespace {
 
@@ -25,12 +25,11 @@ Bitmap PatternedBitmap(int w, int h) {
 // image under a camera in mid-stage (CamX 131: inside the second band, not at its first column).
 // Unbanded: straight from the stage image.
 void DrawBackgrounds(benchmark::State& state, bool banded = true) {
-    const Bitmap stage = PatternedBitmap(512, 224);
-    const StageBands bands(stage, banded ? 512 - kViewWidth : -1, 0);
+    const Background background(PatternedBitmap(512, 224), Camera{banded ? 512 - kViewWidth : -1, 0});
     Bitmap back(kViewWidth, kViewHeight);
     const Camera cam = PlaceCamera(243, 100, 512, 224);
     for (auto _ : state) {
-        DrawBackground(back, stage, bands, cam, Rect{0, 0, kViewWidth, kViewHeight});
+        background.Copy(back, cam, Rect{0, 0, kViewWidth, kViewHeight});
         benchmark::DoNotOptimize(back.data());
         benchmark::ClobberMemory();
     }
@@ -86,7 +85,7 @@ void DrawSprites(benchmark::State& state) {
     obj.Mask = &mask;
     Bitmap back = PatternedBitmap(kViewWidth, kViewHeight);
     for (auto _ : state) {
-        DrawSprite(back, 112, 96, 32, 32, obj, 64, 0, mirrored ? 1 : 0);
+        DrawSprite(back, 112, 96, 32, 32, obj, 64, 0, mirrored ? Facing::Left : Facing::Right);
         benchmark::DoNotOptimize(back.data());
         benchmark::ClobberMemory();
     }

@@ -20,7 +20,7 @@
 
 #include <cstddef>
 
-#include "stage.hpp"
+#include "game/stage.hpp"
 
 namespace kelvane::bench {
 

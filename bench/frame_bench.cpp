@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "data_files.hpp"
+#include "game/data_files.hpp"
 #include "floor.hpp"
-#include "game.hpp"
+#include "game/game.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "bmp.hpp"
-#include "error.hpp"
+#include "gfx/bmp.hpp"
+#include "gfx/error.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kelvane;

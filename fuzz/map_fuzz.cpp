@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "error.hpp"
-#include "tile_map.hpp"
+#include "gfx/error.hpp"
+#include "game/tile_map.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kelvane;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "scratch_dir.hpp"
-#include "error.hpp"
-#include "file_io.hpp"
+#include "gfx/error.hpp"
+#include "host/file_io.hpp"
 
 using namespace kelvane;
 namespace fs = std::filesystem;
@@ -71,8 +71,7 @@ TEST_F(AssetFiles, AMissingFileOrADirectoryRaisesAnErrorNamingIt) {
             (void)ReadWholeFile(path);
             ADD_FAILURE() << "read";
         } catch (const DataFileError& e) {
-            EXPECT_EQ(e.file(), name);
-            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(name + ": ", 0), 0u) << e.what();
         }
     }
 }

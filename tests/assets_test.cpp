@@ -10,10 +10,10 @@
 #include <string>
 
 #include "scratch_dir.hpp"
-#include "bmp.hpp"
-#include "file_io.hpp"
-#include "game.hpp"
-#include "tile_map.hpp"
+#include "gfx/bmp.hpp"
+#include "host/file_io.hpp"
+#include "game/game.hpp"
+#include "game/tile_map.hpp"
 
 namespace kelvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "bitmap.hpp"
+#include "gfx/bitmap.hpp"
 
 using namespace kelvane;
 
@@ -117,7 +117,7 @@ TEST(Blit, RasterOperationsCombineSourceAndDestinationBitwise) {
             src.set_pixel(0, 0, s);
             dst.set_pixel(0, 0, d);
             if (mirrored)
-                BlitMirrored(dst, -1, 0, 1, 1, src, 0, 0, c.rop); // 1 wide at -1 lands in column 0
+                Blit(dst, -1, 0, 1, 1, src, 0, 0, c.rop, Facing::Left); // 1 wide at -1 lands in column 0
             else
                 Blit(dst, 0, 0, 1, 1, src, 0, 0, c.rop);
             EXPECT_EQ(dst.pixel(0, 0), c.want);
@@ -125,12 +125,12 @@ TEST(Blit, RasterOperationsCombineSourceAndDestinationBitwise) {
     }
 }
 
-TEST(BlitMirrored, ABlockAtDestX100CoversColumns101To132ReversedInPlace) {
+TEST(BlitFacingLeft, ABlockAtDestX100CoversColumns101To132ReversedInPlace) {
     std::mt19937 rng(7);
     const Bitmap src = Noise(40, 3, rng);
     Bitmap dst(200, 3);
     dst.fill(Rgb{1, 2, 3});
-    BlitMirrored(dst, 100, 0, 32, 3, src, 5, 0, Rop::Copy);
+    Blit(dst, 100, 0, 32, 3, src, 5, 0, Rop::Copy, Facing::Left);
     for (int y = 0; y < 3; ++y) {
         EXPECT_EQ(dst.pixel(100, y), (Rgb{1, 2, 3})) << "column 100 is left alone";
         EXPECT_EQ(dst.pixel(133, y), (Rgb{1, 2, 3})) << "column 133 is left alone";
@@ -154,7 +154,7 @@ TEST(Blit, RandomGeometriesMatchThePerPixelModel) {
         Bitmap want = dst;
         ReferenceBlit(want, dx, dy, w, h, src, sx, sy, rop, mirrored);
         if (mirrored)
-            BlitMirrored(dst, dx, dy, w, h, src, sx, sy, rop);
+            Blit(dst, dx, dy, w, h, src, sx, sy, rop, Facing::Left);
         else
             Blit(dst, dx, dy, w, h, src, sx, sy, rop);
         ASSERT_EQ(dst, want) << Name(rop) << (mirrored ? " mirrored" : "") << " src " << src.width() << "x"
@@ -184,7 +184,7 @@ TEST(Blit, WideAndTallBlocksMatchThePerPixelModel) {
                 Bitmap want = dst;
                 ReferenceBlit(want, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop, mirrored);
                 if (mirrored)
-                    BlitMirrored(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop);
+                    Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop, Facing::Left);
                 else
                     Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop);
                 EXPECT_EQ(dst, want);
@@ -210,7 +210,7 @@ TEST(Blit, ABitmapDrawnOntoItselfReadsTheBlockBeforeWritingIt) {
                 Bitmap want = b;
                 ReferenceBlit(want, c.dx, c.dy, 70, 5, before, c.sx, c.sy, rop, mirrored);
                 if (mirrored)
-                    BlitMirrored(b, c.dx, c.dy, 70, 5, b, c.sx, c.sy, rop);
+                    Blit(b, c.dx, c.dy, 70, 5, b, c.sx, c.sy, rop, Facing::Left);
                 else
                     Blit(b, c.dx, c.dy, 70, 5, b, c.sx, c.sy, rop);
                 EXPECT_EQ(b, want);
@@ -242,7 +242,7 @@ TEST(Blit, ExtremeCoordinatesAndSizesAreClippedWithoutOverflow) {
             if (static_cast<long long>(c.w) * c.h < 100)
                 ReferenceBlit(want, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::Invert, mirrored);
             if (mirrored)
-                BlitMirrored(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::Invert);
+                Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::Invert, Facing::Left);
             else
                 Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::Invert);
             if (static_cast<long long>(c.w) * c.h < 100) {
@@ -342,14 +342,11 @@ TEST(BlitIsa, EverySupportedSetMatchesThePerPixelModel) {
             if (kind == 3) {
                 ReferenceBlit(want, dx, dy, w, h, src, sx, sy, Rop::Erase, mirrored);
                 ReferenceBlit(want, dx, dy, w, h, image, sx, sy, Rop::Invert, mirrored);
-                BlitMasked(dst, dx, dy, w, h, src, image, sx, sy, mirrored);
+                BlitMasked(dst, dx, dy, w, h, src, image, sx, sy, mirrored ? Facing::Left : Facing::Right);
             } else {
                 const Rop rop = static_cast<Rop>(kind);
                 ReferenceBlit(want, dx, dy, w, h, src, sx, sy, rop, mirrored);
-                if (mirrored)
-                    BlitMirrored(dst, dx, dy, w, h, src, sx, sy, rop);
-                else
-                    Blit(dst, dx, dy, w, h, src, sx, sy, rop);
+                Blit(dst, dx, dy, w, h, src, sx, sy, rop, mirrored ? Facing::Left : Facing::Right);
             }
             ASSERT_EQ(dst, want) << (kind == 3 ? "masked" : Name(static_cast<Rop>(kind)))
                                  << (mirrored ? " mirrored" : "") << " src " << srcW << "x" << srcH << " at " << sx

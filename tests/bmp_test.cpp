@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "scratch_dir.hpp"
-#include "bmp.hpp"
-#include "error.hpp"
+#include "gfx/bmp.hpp"
+#include "gfx/error.hpp"
+#include "host/file_io.hpp"
 
 #ifdef KELVANE_TEST_SDL2
 #include <SDL.h>
@@ -651,7 +652,6 @@ TEST(BmpDecode, MalformedFilesRaiseDataFileErrorNamingTheFile) {
             const std::string what = e.what();
             EXPECT_EQ(what.rfind("sheet.bmp: ", 0), 0u) << what;
             EXPECT_NE(what.find(c.says), std::string::npos) << what;
-            EXPECT_EQ(e.file(), "sheet.bmp");
         }
     }
 }

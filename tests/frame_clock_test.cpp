@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame_clock.hpp"
+#include "host/frame_clock.hpp"
 
 namespace {
 

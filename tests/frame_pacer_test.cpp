@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_pacer.hpp"
+#include "host/frame_pacer.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game.hpp"
+#include "game/game.hpp"
 #include "replay_lib.hpp"
 
 namespace kelvane {

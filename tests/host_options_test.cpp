@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "file_io.hpp"
-#include "host_options.hpp"
+#include "host/file_io.hpp"
+#include "host/command_line.hpp"
 
 namespace kelvane::testing {
 namespace {

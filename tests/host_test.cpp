@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "error.hpp"
-#include "file_io.hpp"
+#include "gfx/error.hpp"
+#include "host/file_io.hpp"
 #include "game_fixture.hpp"
-#include "host.hpp"
+#include "gfx/bmp.hpp"
+#include "host/session.hpp"
 #include "scratch_dir.hpp"
 
 namespace kelvane::testing {
@@ -25,7 +26,7 @@ namespace {
 
 // A platform that records what the loop asks of it. Its counter advances 5 ms per idle call, so
 // a frame is due every fourth call; it quits after `framesToRun` frames.
-class FakePlatform final : public Platform {
+class FakePlatform final : public DesktopPlatform {
 public:
     int framesToRun = 3;
     std::vector<std::string> calls;
@@ -64,10 +65,25 @@ public:
 
 GameData FlatData() { return GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(FlatStage())}; }
 
+// The data files of a game, as a host's reader gives them (each named by its bare name).
+DataFileReader FilesOf(const GameData& data) {
+    return [data](const std::string& name) -> std::optional<DataFile> {
+        const std::string n = name;
+        if (n == kHeroSheetFile) return DataFile{n, EncodeBmp(data.heroSheet)};
+        if (n == kShotSheetFile) return DataFile{n, EncodeBmp(data.shotSheet)};
+        if (n == kTileSheetFile) return DataFile{n, EncodeBmp(data.tileSheet)};
+        return DataFile{n, EncodeMap(data.stage.width, data.stage.height, data.stage.map)};
+    };
+}
+DataFileReader FlatFiles() { return FilesOf(FlatData()); }
+DataFileReader MissingFile() {
+    return [](const std::string&) -> std::optional<DataFile> { throw DataFileError("/x/zorvel.bmp", "cannot open file"); };
+}
+
 TEST(Host, RunsStartUpThenPacedFramesThenShutsDown) {
     FakePlatform platform;
     platform.keysToGive = {Keys{}, Keys{.Right = true}, Keys{.Right = true}};
-    EXPECT_EQ(RunHost(platform, FlatData), 0);
+    EXPECT_EQ(RunDesktop(platform, FlatFiles()), 0);
     ASSERT_EQ(platform.presented.size(), 3u);
 
     // The same keys stepped directly give the same pictures.
@@ -89,13 +105,13 @@ TEST(Host, RunsStartUpThenPacedFramesThenShutsDown) {
 
 TEST(Host, AStartUpErrorIsReportedAndNoFrameRuns) {
     FakePlatform platform;
-    const int status = RunHost(platform, []() -> GameData { throw DataFileError("/x/zorvel.bmp", "cannot open file"); });
+    const int status = RunDesktop(platform, MissingFile());
     EXPECT_EQ(status, 1);
     EXPECT_EQ(platform.calls, std::vector<std::string>{"error: /x/zorvel.bmp: cannot open file"});
 }
 
 TEST(Host, APlatformThatCannotShowFramesEndsTheRun) {
-    class NoDisplay final : public Platform {
+    class NoDisplay final : public DesktopPlatform {
     public:
         std::int64_t QueryFrequency() override { return 1000; }
         std::int64_t QueryCounter() override { return 0; }
@@ -106,7 +122,7 @@ TEST(Host, APlatformThatCannotShowFramesEndsTheRun) {
         void ReportStartupError(const std::string&) override {}
         bool BeginFrames() override { return false; }
     } platform;
-    EXPECT_EQ(RunHost(platform, FlatData), 1);
+    EXPECT_EQ(RunDesktop(platform, FlatFiles()), 1);
 }
 
 std::vector<std::string> Only(const std::vector<std::string>& calls, const std::string& prefix) {
@@ -131,7 +147,7 @@ TEST(Host, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
     HostOptions options;
     options.play = movie;
     options.record = recording;
-    ASSERT_EQ(RunHost(platform, FlatData, options), 0);
+    ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
 
     const std::vector<Keys> seen = {Keys{.Right = true}, Keys{.Right = true}, Keys{.Right = true},
                                     Keys{.Right = true, .Z = true}, left, left, Keys{.X = true}};
@@ -168,7 +184,7 @@ TEST(Host, PlayingAndRecordingOneFileCarriesTheRunOn) {
     HostOptions options;
     options.play = run;
     options.record = run;
-    ASSERT_EQ(RunHost(platform, FlatData, options), 0);
+    ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
     const Movie carried = LoadMovie(run);
     ASSERT_EQ(carried.runs.size(), 2u);
     EXPECT_EQ(carried.runs[0].keys, Keys{.Right = true});
@@ -183,7 +199,7 @@ TEST(Host, AnEmptyMovieHandsOverAtOnce) {
     platform.framesToRun = 2;
     HostOptions options;
     options.play = scratch.path() / "empty.movie";
-    ASSERT_EQ(RunHost(platform, FlatData, options), 0);
+    ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
     EXPECT_EQ(Only(platform.calls, "notice: ").size(), 1u);
     EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "keys"), 2);
 }
@@ -230,7 +246,7 @@ TEST(Host, MovieAndRecordingErrorsAreStartUpErrorsNamingTheFile) {
         HostOptions options;
         if (!c.play.empty()) options.play = c.play;
         if (!c.record.empty()) options.record = c.record;
-        EXPECT_EQ(RunHost(platform, FlatData, options), 1) << c.message;
+        EXPECT_EQ(RunDesktop(platform, FlatFiles(), options), 1) << c.message;
         ASSERT_EQ(platform.calls.size(), 1u) << c.message;
         EXPECT_EQ(platform.calls[0].rfind("error: " + c.message, 0), 0u) << platform.calls[0];
     }
@@ -239,7 +255,7 @@ TEST(Host, MovieAndRecordingErrorsAreStartUpErrorsNamingTheFile) {
     FakePlatform platform;
     HostOptions options;
     options.record = dir / "never.movie";
-    EXPECT_EQ(RunHost(platform, []() -> GameData { throw DataFileError("/x/zorvel.bmp", "cannot open file"); }, options), 1);
+    EXPECT_EQ(RunDesktop(platform, MissingFile(), options), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "never.movie"));
 }
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "scratch_dir.hpp"
-#include "bmp.hpp"
-#include "data_files.hpp"
-#include "error.hpp"
-#include "file_io.hpp"
-#include "game.hpp"
-#include "tile_map.hpp"
+#include "gfx/bmp.hpp"
+#include "game/data_files.hpp"
+#include "gfx/error.hpp"
+#include "host/file_io.hpp"
+#include "game/game.hpp"
+#include "game/tile_map.hpp"
 
 using namespace kelvane;
 namespace fs = std::filesystem;
@@ -173,8 +173,7 @@ TEST(ParseMap, RejectsFilesThatAreNotMapsNamingTheFile) {
             (void)ParseMap(c.bytes, "stages/broken.dat");
             ADD_FAILURE() << "accepted";
         } catch (const DataFileError& e) {
-            EXPECT_EQ(e.file(), "stages/broken.dat");
-            EXPECT_NE(std::string(e.what()).find("stages/broken.dat"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("stages/broken.dat: ", 0), 0u) << e.what();
         }
     }
 }
@@ -214,8 +213,7 @@ TEST_F(MapFiles, AMapThatCannotBeLoadedIsAnErrorNamingItsPath) {
             LoadGameData(assetDir_);
             ADD_FAILURE() << "loaded";
         } catch (const DataFileError& e) {
-            EXPECT_EQ(e.file(), path);
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
         }
     }
 }
@@ -227,7 +225,7 @@ TEST_F(MapFiles, FilesAreReadInStartUpOrderAndTheFirstFailureIsReported) {
             LoadGameData(assetDir_);
             ADD_FAILURE() << "loaded";
         } catch (const DataFileError& e) {
-            EXPECT_EQ(e.file(), DisplayName(assetDir_ / expected));
+            EXPECT_EQ(std::string(e.what()).rfind(DisplayName(assetDir_ / expected) + ": ", 0), 0u) << e.what();
         }
         if (std::string(expected) == kMapFile) Write(expected, File(512, 224, Count(448, -1)));
         else Write(expected, EncodeBmp(Bitmap(32, 32)));

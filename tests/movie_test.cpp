@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "error.hpp"
-#include "file_io.hpp"
-#include "movie.hpp"
+#include "gfx/error.hpp"
+#include "host/file_io.hpp"
+#include "host/movie.hpp"
 #include "scratch_dir.hpp"
 
 namespace kelvane::testing {
@@ -139,7 +139,7 @@ TEST(MovieRecorder, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
             MovieRecorder recorder(file, "header");
             ADD_FAILURE() << DisplayName(file) << " was taken";
         } catch (const DataFileError& e) {
-            EXPECT_EQ(e.file(), DisplayName(file));
+            EXPECT_EQ(std::string(e.what()).rfind(DisplayName(file) + ": ", 0), 0u) << e.what();
             EXPECT_NE(std::string(e.what()).find("cannot"), std::string::npos) << e.what();
         }
     }

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "picture_layout.hpp"
+#include "host/picture_layout.hpp"
 
 namespace kelvane::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "scratch_dir.hpp"
-#include "bmp.hpp"
-#include "file_io.hpp"
+#include "gfx/bmp.hpp"
+#include "host/file_io.hpp"
 #include "game_fixture.hpp"
 
 namespace kelvane::testing {

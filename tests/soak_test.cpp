@@ -11,8 +11,8 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include "file_io.hpp"
-#include "game.hpp"
+#include "host/file_io.hpp"
+#include "game/game.hpp"
 
 namespace kelvane {
 namespace {

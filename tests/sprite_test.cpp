@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "sprite.hpp"
+#include "gfx/sprite.hpp"
 
 using namespace kelvane;
 
@@ -77,12 +77,12 @@ TEST(DrawSprite, PureWhiteIsTransparentAndEveryOtherColourIsCopiedExactly) {
     image.set_pixel(3, 0, Rgb{12, 200, 77});
     SheetObj s(image, MakeMask(image));
     for (Rgb background : {kBlack, kWhite, Rgb{0x5A, 0xA5, 0x0F}, Rgb{254, 255, 255}}) {
-        for (std::uint8_t mirror : {std::uint8_t{0}, std::uint8_t{1}}) {
+        for (const Facing mirror : {Facing::Right, Facing::Left}) {
             Bitmap dst(6, 1);
             dst.fill(background);
             DrawSprite(dst, 1, 0, 4, 1, s.obj, 0, 0, mirror);
-            const int c0 = mirror ? 5 : 1; // column of sheet column 0
-            const int step = mirror ? -1 : 1;
+            const int c0 = mirror == Facing::Left ? 5 : 1; // column of sheet column 0
+            const int step = mirror == Facing::Left ? -1 : 1;
             EXPECT_EQ(dst.pixel(c0, 0), background);
             EXPECT_EQ(dst.pixel(c0 + step, 0), (Rgb{254, 255, 255}));
             EXPECT_EQ(dst.pixel(c0 + 2 * step, 0), kBlack);
@@ -98,9 +98,9 @@ TEST(DrawSprite, ABlockAtDestX100IsMirroredOneColumnToTheRight) {
     SheetObj s(image, MakeMask(image));
     const Rgb bg{7, 7, 7};
     struct Case {
-        std::uint8_t mirror;
+        Facing mirror;
         int first, last; // columns written
-    } cases[] = {{0, 100, 131}, {1, 101, 132}, {255, 101, 132}, {2, 101, 132}};
+    } cases[] = {{Facing::Right, 100, 131}, {Facing::Left, 101, 132}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mirror));
         Bitmap dst(256, 40);
@@ -110,11 +110,11 @@ TEST(DrawSprite, ABlockAtDestX100IsMirroredOneColumnToTheRight) {
             EXPECT_EQ(dst.pixel(c.first - 1, y), bg);
             EXPECT_EQ(dst.pixel(c.last + 1, y), bg);
             for (int i = 0; i < 32; ++i) {
-                const int column = c.mirror ? 132 - i : 100 + i;
+                const int column = c.mirror == Facing::Left ? 132 - i : 100 + i;
                 ASSERT_EQ(dst.pixel(column, y), image.pixel(16 + i, y - 4)) << "sheet column " << 16 + i;
             }
         }
-        EXPECT_EQ(dst.pixel(c.mirror ? 132 : 100, 4), image.pixel(16, 0)) << "the block's leftmost sheet column";
+        EXPECT_EQ(dst.pixel(c.mirror == Facing::Left ? 132 : 100, 4), image.pixel(16, 0)) << "the block's leftmost sheet column";
     }
 }
 
@@ -122,7 +122,7 @@ TEST(DrawSprite, DrawingTwiceGivesTheSamePictureAsDrawingOnce) {
     std::mt19937 rng(2);
     SheetObj s(Sheet(48, 32, rng), Bitmap{});
     s.mask = MakeMask(s.image);
-    for (std::uint8_t mirror : {std::uint8_t{0}, std::uint8_t{1}}) {
+    for (const Facing mirror : {Facing::Right, Facing::Left}) {
         Bitmap once = Noise(40, 30, rng);
         DrawSprite(once, 5, -3, 32, 32, s.obj, 8, 0, mirror);
         Bitmap twice = once;
@@ -152,7 +152,7 @@ TEST(DrawSprite, IsATransparentCopyClippedAtEveryEdge) {
                 if (p != kWhite) want.set_pixel(static_cast<int>(dx), static_cast<int>(dy), p);
             }
         }
-        DrawSprite(dst, destX, destY, width, height, s.obj, srcX, srcY, mirrored ? 1 : 0);
+        DrawSprite(dst, destX, destY, width, height, s.obj, srcX, srcY, mirrored ? Facing::Left : Facing::Right);
         ASSERT_EQ(dst, want) << "at " << destX << "," << destY << " size " << width << "x" << height << " from "
                              << srcX << "," << srcY << (mirrored ? " mirrored" : "");
     }
@@ -169,10 +169,10 @@ TEST(DrawSprite, EqualsTheErasePassFollowedByTheInvertPass) {
         const int destX = Pick(rng, -25, 30), destY = Pick(rng, -25, 30);
         const int srcX = Pick(rng, -8, 22), srcY = Pick(rng, -8, 22);
         const int width = Pick(rng, -1, 24), height = Pick(rng, -1, 24);
-        const std::uint8_t mirror = static_cast<std::uint8_t>(Pick(rng, 0, 1) * Pick(rng, 1, 255));
+        const Facing mirror = Pick(rng, 0, 1) == 1 ? Facing::Left : Facing::Right;
         Bitmap dst = Noise(Pick(rng, 0, 24), Pick(rng, 0, 24), rng);
         Bitmap want = dst;
-        ReferenceSprite(want, destX, destY, width, height, s.image, s.mask, srcX, srcY, mirror != 0);
+        ReferenceSprite(want, destX, destY, width, height, s.image, s.mask, srcX, srcY, mirror == Facing::Left);
         const Bitmap before = dst;
         const Rect block = DrawSprite(dst, destX, destY, width, height, s.obj, srcX, srcY, mirror);
         ASSERT_EQ(dst, want) << "at " << destX << "," << destY << " size " << width << "x" << height << " from "
@@ -197,7 +197,7 @@ TEST(DrawSprite, WideBlocksAndMismatchedMasksEqualTheTwoPasses) {
     };
     for (const Case c : {Case{2600, 3, 2600, 3, 2700, -40, 2650}, Case{2600, 3, 2600, 3, 1200, 5, 2600},
                          Case{30, 20, 12, 25, 40, -3, 30}, Case{12, 20, 30, 9, 40, 4, 30}}) {
-        for (const std::uint8_t mirror : {std::uint8_t{0}, std::uint8_t{1}}) {
+        for (const Facing mirror : {Facing::Right, Facing::Left}) {
             SheetObj s(Noise(c.imageW, c.imageH, rng), Noise(c.maskW, c.maskH, rng));
             Bitmap dst = Noise(c.dstW, 30, rng);
             Bitmap want = dst;
@@ -205,17 +205,17 @@ TEST(DrawSprite, WideBlocksAndMismatchedMasksEqualTheTwoPasses) {
             // Matching sizes: the pixel-by-pixel reference. Otherwise the two transfers, which
             // clip each against its own bitmap.
             if (c.imageW == c.maskW && c.imageH == c.maskH) {
-                ReferenceSprite(want, c.destX, 2, c.width, height, s.image, s.mask, 1, 0, mirror != 0);
-            } else if (mirror != 0) {
-                BlitMirrored(want, c.destX, 2, c.width, height, s.mask, 1, 0, Rop::Erase);
-                BlitMirrored(want, c.destX, 2, c.width, height, s.image, 1, 0, Rop::Invert);
+                ReferenceSprite(want, c.destX, 2, c.width, height, s.image, s.mask, 1, 0, mirror == Facing::Left);
+            } else if (mirror == Facing::Left) {
+                Blit(want, c.destX, 2, c.width, height, s.mask, 1, 0, Rop::Erase, Facing::Left);
+                Blit(want, c.destX, 2, c.width, height, s.image, 1, 0, Rop::Invert, Facing::Left);
             } else {
                 Blit(want, c.destX, 2, c.width, height, s.mask, 1, 0, Rop::Erase);
                 Blit(want, c.destX, 2, c.width, height, s.image, 1, 0, Rop::Invert);
             }
             DrawSprite(dst, c.destX, 2, c.width, height, s.obj, 1, 0, mirror);
             ASSERT_EQ(dst, want) << c.imageW << "x" << c.imageH << " mask " << c.maskW << "x" << c.maskH
-                                 << " mirror " << int(mirror);
+                                 << " mirror " << static_cast<int>(mirror);
         }
     }
 }

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "game_fixture.hpp" // readable states in messages
-#include "game.hpp"
+#include "game/game.hpp"
+#include "host/file_io.hpp"
 #include "replay_lib.hpp"
 
 namespace kelvane {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "stage.hpp"
+#include "game/stage.hpp"
 
 using namespace kelvane;
 
@@ -173,7 +173,7 @@ TEST(DrawBackground, LeavesBlackWhereTheViewReachesPastTheStageImage) {
 // changes; the stage's bands give the same pixels as the stage image for every camera, inside
 // the range they were cut for and outside it, for stages of many sizes (narrower than a band,
 // just wider, the real one, taller, smaller than the view).
-TEST(DrawBackground, BlocksAndBandsGiveTheWholeCopysPixels) {
+TEST(Background, BlocksAndBandsGiveTheWholeCopysPixels) {
     struct Case {
         int stageW, stageH, maxCamX, maxCamY;
     } cases[] = {
@@ -184,7 +184,7 @@ TEST(DrawBackground, BlocksAndBandsGiveTheWholeCopysPixels) {
     auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
     for (const Case& c : cases) {
         const Bitmap stage = CodedBitmap(c.stageW, c.stageH);
-        const StageBands bands(stage, c.maxCamX, c.maxCamY);
+        const Background background(stage, Camera{c.maxCamX, c.maxCamY});
         std::vector<Camera> cams = {{INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MAX}};
         // Every band's first and last cameras and those around them, the ends of both ranges,
         // and a spread of others.
@@ -213,7 +213,7 @@ TEST(DrawBackground, BlocksAndBandsGiveTheWholeCopysPixels) {
                 fromImage.fill(untouched);
                 fromBands.fill(untouched);
                 DrawBackground(fromImage, stage, cam, block);
-                DrawBackground(fromBands, stage, bands, cam, block);
+                background.Copy(fromBands, cam, block);
                 ASSERT_TRUE(fromBands == fromImage) << "block " << block.x << "," << block.y << " " << block.w << "x"
                                                     << block.h;
                 for (int y = 0; y < kViewHeight; ++y) {

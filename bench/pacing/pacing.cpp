@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "data_files.hpp"
+#include "game/data_files.hpp"
 #include "exe_path.hpp"
-#include "frame_clock.hpp"
-#include "host.hpp"
+#include "host/frame_clock.hpp"
+#include "host/session.hpp"
 #include "sdl_platform.hpp"
 
 namespace {
@@ -43,9 +43,9 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // The game's own platform, watched: the start of each frame (the keys are read first thing) and
 // its presentation are timed, and the run ends like a close once enough time has passed.
-class TimedPlatform final : public kelvane::Platform {
+class TimedPlatform final : public kelvane::DesktopPlatform {
 public:
-    TimedPlatform(kelvane::Platform& inner, double runFor) : inner_(inner), runFor_(runFor) {
+    TimedPlatform(kelvane::DesktopPlatform& inner, double runFor) : inner_(inner), runFor_(runFor) {
         const auto n = static_cast<std::size_t>(runFor * 70.0) + 16;
         starts.reserve(n);
         presented.reserve(n);
@@ -83,7 +83,7 @@ public:
     double cpuAtFirst = 0.0;
 
 private:
-    kelvane::Platform& inner_;
+    kelvane::DesktopPlatform& inner_;
     double runFor_;
 };
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     if (clockOnly) return ClockOnly(runFor);
     kelvane::SdlPlatform sdl;
     TimedPlatform timed(sdl, runFor);
-    const int status = kelvane::RunHost(timed, [] { return kelvane::LoadGameData(kelvane::DataDirectory()); });
+    const int status = kelvane::RunDesktop(timed, kelvane::FilesNextToExecutable());
     const double cpu = CpuSeconds() - timed.cpuAtFirst;
     if (status != 0 || timed.presented.size() < 3) {
         std::fprintf(stderr, "kelvane-pacing: the game did not run\n");

@@ -11,7 +11,7 @@
 #include <windows.h>
 #endif
 
-#include "file_io.hpp"
+#include "host/file_io.hpp"
 
 namespace kelvane {
 
@@ -19,6 +19,10 @@ std::filesystem::path DataDirectory() {
     const std::filesystem::path exe = ExecutablePath();
     if (exe.empty()) throw std::runtime_error("cannot find the game's own directory, where its data files are");
     return MakeAssetDir(exe);
+}
+
+DataFileReader FilesNextToExecutable() {
+    return [](const std::string& name) { return FilesIn(DataDirectory())(name); };
 }
 
 std::filesystem::path ExecutablePath() {

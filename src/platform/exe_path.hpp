@@ -2,6 +2,8 @@
 // The running executable's full path, from which the data directory is found.
 #include <filesystem>
 
+#include "game/data_files.hpp"
+
 namespace kelvane {
 
 // The full path of the running executable; an empty path if the system cannot tell.
@@ -10,5 +12,8 @@ std::filesystem::path ExecutablePath();
 // The directory the game's data files are read from: the executable's own, with its trailing
 // separator. Raises std::runtime_error when the system cannot tell where the executable is.
 std::filesystem::path DataDirectory();
+
+// The data files in DataDirectory(), found when the first one is read (FilesIn).
+DataFileReader FilesNextToExecutable();
 
 } // namespace kelvane

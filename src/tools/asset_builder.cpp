@@ -21,11 +21,12 @@
 #include <vector>
 
 #include "asset_text.hpp"
-#include "bmp.hpp"
-#include "error.hpp"
-#include "file_io.hpp"
+#include "host/args.hpp"
+#include "gfx/bmp.hpp"
+#include "gfx/error.hpp"
+#include "host/file_io.hpp"
 #include "kelvane_version.h"
-#include "tile_map.hpp"
+#include "game/tile_map.hpp"
 
 namespace {
 
@@ -42,10 +43,6 @@ constexpr const char* kUsage =
     "  --size WxH  the size the sheet or stage must have\n"
     "  --legend SOURCE  reuse the characters of an existing stage source\n";
 
-struct UsageError {
-    std::string what;
-};
-
 struct Size {
     int w = 0, h = 0;
 };
@@ -54,7 +51,7 @@ Size ParseSize(const std::string& s) {
     Size size;
     char extra = 0;
     if (std::sscanf(s.c_str(), "%dx%d%c", &size.w, &size.h, &extra) != 2 || size.w <= 0 || size.h <= 0)
-        throw UsageError{"--size wants WIDTHxHEIGHT, not \"" + s + "\""};
+        throw UsageError("--size wants WIDTHxHEIGHT, not \"" + s + "\"");
     return size;
 }
 
@@ -89,31 +86,45 @@ void CheckStageFile(std::span<const std::uint8_t> bytes, const std::string& name
 }
 
 int Run(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (arg == "--version") {
-            std::cout << "kelvane-assets " KELVANE_VERSION "\n";
-            return 0;
-        }
-    }
-    if (args.size() < 3) throw UsageError{"missing arguments"};
-    const std::string& command = args[0];
-    const std::filesystem::path in = args[1];
-    const std::string out = args[2];
+    std::vector<std::string> operands; // COMMAND IN OUT
     std::optional<Size> size;
     std::optional<std::filesystem::path> legendFile;
-    for (std::size_t i = 3; i < args.size(); ++i) {
-        if (args[i] == "--size" && i + 1 < args.size() && command != "stage-text") {
-            size = ParseSize(args[++i]);
-        } else if (args[i] == "--legend" && i + 1 < args.size() && command == "stage-text") {
-            legendFile = args[++i];
+    bool help = false, version = false;
+    ArgReader reader(args);
+    while (reader.Next()) {
+        const std::string_view arg = reader.Arg();
+        if (arg == "--help" || arg == "-h") {
+            reader.NoValue();
+            help = true;
+        } else if (arg == "--version") {
+            reader.NoValue();
+            version = true;
+        } else if (arg == "--size") {
+            size = ParseSize(std::string(reader.Value()));
+        } else if (arg == "--legend") {
+            legendFile = reader.File();
+        } else if (reader.IsOption()) {
+            reader.Unknown();
+        } else if (operands.size() < 3) {
+            operands.emplace_back(arg);
         } else {
-            throw UsageError{"unexpected argument \"" + args[i] + "\""};
+            throw UsageError("unexpected argument \"" + std::string(arg) + "\"");
         }
     }
+    if (help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (version) {
+        std::cout << "kelvane-assets " KELVANE_VERSION "\n";
+        return 0;
+    }
+    if (operands.size() < 3) throw UsageError("missing arguments");
+    const std::string& command = operands[0];
+    const std::filesystem::path in = PathFromUtf8(operands[1]);
+    const std::string out = operands[2];
+    if (size && command == "stage-text") throw UsageError("--size is for sheet and stage");
+    if (legendFile && command != "stage-text") throw UsageError("--legend is for stage-text");
     const std::string name = DisplayName(in);
 
     if (command == "sheet") {
@@ -139,7 +150,7 @@ int Run(const std::vector<std::string>& args) {
         if (legendFile) legend = ParseStageLegend(ReadText(*legendFile), DisplayName(*legendFile));
         WriteText(out, StageToText(stage, legend));
     } else {
-        throw UsageError{"unknown command \"" + command + "\""};
+        throw UsageError("unknown command \"" + command + "\"");
     }
     return 0;
 }
@@ -151,7 +162,7 @@ int main(int argc, char** argv) {
     try {
         return Run(args);
     } catch (const UsageError& e) {
-        std::cerr << "kelvane-assets: " << e.what << "\n" << kUsage;
+        std::cerr << "kelvane-assets: " << e.what() << "\n" << kUsage;
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "kelvane-assets: " << e.what() << "\n";

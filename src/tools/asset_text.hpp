@@ -29,8 +29,8 @@
 #include <string>
 #include <string_view>
 
-#include "bitmap.hpp"
-#include "tile_map.hpp"
+#include "gfx/bitmap.hpp"
+#include "game/tile_map.hpp"
 
 namespace kelvane {
 

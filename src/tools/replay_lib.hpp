@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "game.hpp"
-#include "keys.hpp"
-#include "movie.hpp"
+#include "game/game.hpp"
+#include "game/keys.hpp"
+#include "host/movie.hpp"
 
 namespace kelvane {
 

@@ -26,11 +26,11 @@
 #include <unistd.h>
 #endif
 
-#include "bmp.hpp"
-#include "error.hpp"
 #include "exe_path.hpp"
-#include "file_io.hpp"
-#include "game.hpp"
+#include "game/game.hpp"
+#include "gfx/error.hpp"
+#include "host/args.hpp"
+#include "host/file_io.hpp"
 #include "kelvane_version.h"
 #include "replay_lib.hpp"
 
@@ -93,79 +93,51 @@ private:
     bool shown_ = false;
 };
 
-struct UsageError {
-    std::string what;
-};
-
 struct Options {
     std::optional<std::filesystem::path> assets;
     std::optional<std::uint64_t> frames;
     std::optional<std::string> trace;
     std::multimap<std::uint64_t, std::string> snapshots;
     std::optional<std::string> movie;
+    bool help = false;
+    bool version = false;
 };
-
-std::uint64_t ParseCount(std::string_view text, const char* what) {
-    std::uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        throw UsageError{std::string("bad ") + what + " \"" + std::string(text) + "\" (expected a whole number)"};
-    return v;
-}
 
 Options ParseArgs(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view value;
-        bool inlineValue = false;
-        if (arg.starts_with("--") && arg.size() > 2) {
-            const std::size_t eq = arg.find('=');
-            if (eq != std::string_view::npos) {
-                value = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-                inlineValue = true;
-            }
-        }
-        auto next = [&]() -> std::string_view {
-            if (inlineValue) return value;
-            if (i + 1 >= argc) throw UsageError{std::string(arg) + " needs a value"};
-            return argv[++i];
-        };
+    ArgReader in(std::vector<std::string>(argv + 1, argv + argc));
+    while (in.Next()) {
+        const std::string_view arg = in.Arg();
         if (arg == "--assets") {
-            const std::string_view dir = next();
-            if (dir.empty()) throw UsageError{"--assets needs a directory"};
-            std::filesystem::path p{std::string(dir)};
+            std::filesystem::path p = PathFromUtf8(in.NonEmptyValue("a directory"));
             p /= ""; // the data files are opened as the directory followed by their names
             o.assets = p;
         } else if (arg == "--frames") {
-            o.frames = ParseCount(next(), "frame count");
+            o.frames = ParseWhole(in.Value(), "frame count");
         } else if (arg == "--trace") {
-            const std::string_view file = next();
-            if (file.empty()) throw UsageError{"--trace needs a file"};
-            o.trace = std::string(file);
+            o.trace = std::string(in.NonEmptyValue("a file"));
         } else if (arg == "--snapshot") {
-            const std::string_view shot = next();
+            const std::string_view shot = in.Value();
             const std::size_t colon = shot.find(':');
             if (colon == std::string_view::npos || colon + 1 >= shot.size())
-                throw UsageError{"--snapshot needs N:FILE, got \"" + std::string(shot) + "\""};
-            const std::uint64_t n = ParseCount(shot.substr(0, colon), "snapshot frame");
-            if (n < 1) throw UsageError{"snapshot frame must be at least 1"};
+                throw UsageError("--snapshot needs N:FILE, got \"" + std::string(shot) + "\"");
+            const std::uint64_t n = ParseWhole(shot.substr(0, colon), "snapshot frame");
+            if (n < 1) throw UsageError("snapshot frame must be at least 1");
             o.snapshots.emplace(n, std::string(shot.substr(colon + 1)));
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            std::exit(0);
+            in.NoValue();
+            o.help = true;
         } else if (arg == "--version") {
-            std::cout << "kelvane-replay " KELVANE_VERSION "\n";
-            std::exit(0);
-        } else if (arg.starts_with("-") && arg != "-") {
-            throw UsageError{"unknown option " + std::string(argv[i])};
+            in.NoValue();
+            o.version = true;
+        } else if (in.IsOption()) {
+            in.Unknown();
         } else {
-            if (o.movie) throw UsageError{"more than one movie given"};
+            if (o.movie) throw UsageError("more than one movie given");
             o.movie = std::string(arg);
         }
     }
-    if (!o.movie) throw UsageError{"no movie given"};
+    if (!o.movie && !o.help && !o.version) throw UsageError("no movie given");
     return o;
 }
 
@@ -174,9 +146,17 @@ int Run(int argc, char** argv) {
     Movie movie;
     try {
         opt = ParseArgs(argc, argv);
-        movie = *opt.movie == "-" ? ParseMovieStream(std::cin) : LoadMovie(std::filesystem::path(*opt.movie));
+        if (opt.help) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (opt.version) {
+            std::cout << "kelvane-replay " KELVANE_VERSION "\n";
+            return 0;
+        }
+        movie = *opt.movie == "-" ? ParseMovieStream(std::cin) : LoadMovie(PathFromUtf8(*opt.movie));
     } catch (const UsageError& e) {
-        std::cerr << "kelvane-replay: " << e.what << "\n" << kUsage;
+        std::cerr << "kelvane-replay: " << e.what() << "\n" << kUsage;
         return 2;
     } catch (const MovieError& e) {
         std::cerr << "kelvane-replay: movie " << *opt.movie << ": " << e.what() << "\n";

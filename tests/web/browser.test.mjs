@@ -107,9 +107,9 @@ describe('the page', () => {
 
     const page = await open(site.url + '?test');
     await waitFrames(page, 5); // the game runs on its own until the hook restarts it
-    assert.equal(await page.evaluate(() => kelvaneTest.restart()), true);
+    assert.equal(await page.evaluate((m) => kelvaneTest.restart(m), movie), true);
     for (const [i, s] of steps.entries()) {
-      await page.evaluate((k, n) => kelvaneTest.step(k, n), s.keys, s.count);
+      await page.evaluate((n) => kelvaneTest.step(n), s.count);
       const got = await canvasPixels(page);
       assert.ok(got.equals(expected.get(ends[i])), `the picture after frame ${ends[i]} differs from the replay's`);
     }

@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "data_files.hpp"
 #include "exe_path.hpp"
-#include "host.hpp"
-#include "host_options.hpp"
+#include "host/command_line.hpp"
+#include "host/session.hpp"
 #include "kelvane_version.h"
 #include "sdl_platform.hpp"
 
@@ -18,5 +17,5 @@ int main(int argc, char** argv) {
         return line.exitStatus;
     }
     kelvane::SdlPlatform platform(line.options.scale, line.options.fullscreen);
-    return kelvane::RunHost(platform, [] { return kelvane::LoadGameData(kelvane::DataDirectory()); }, line.options);
+    return kelvane::RunDesktop(platform, kelvane::FilesNextToExecutable(), line.options);
 }

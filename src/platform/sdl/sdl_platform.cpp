@@ -8,8 +8,8 @@
 #include <cstring>
 #include <thread>
 
-#include "picture_layout.hpp"
-#include "stage.hpp"
+#include "host/picture_layout.hpp"
+#include "game/view.hpp"
 
 namespace kelvane {
 namespace {

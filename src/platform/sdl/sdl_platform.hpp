@@ -4,15 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "bitmap.hpp"
-#include "host.hpp"
+#include "gfx/bitmap.hpp"
+#include "host/platform.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
 
 namespace kelvane {
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public DesktopPlatform {
 public:
     // Starts SDL's video and opens the window, hidden until start-up has finished: at (222, 124)
     // with a client area of 256 x 224 times `scale`, or fullscreen. Without a display nothing

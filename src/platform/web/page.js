@@ -4,8 +4,9 @@
 // started from here once the data files have been fetched.
 //
 // Loaded with ?test in the address, the page also offers window.kelvaneTest, for the browser
-// tests: restart() stops the frames and starts a new game, step(keys, count) runs frames with
-// the keys held ('LRDZX' letters, '' or '.' for none), keys() gives the page's key state.
+// tests: restart(movie) stops the refreshes' frames and starts the game again with its keys from
+// the movie text (the format kelvane-replay reads), step(count) runs frames, keys() gives the
+// page's key state.
 
 var KelvanePage = (() => {
   const canvas = document.getElementById('game');
@@ -107,10 +108,9 @@ var Module = {
 };
 
 if (new URLSearchParams(location.search).has('test')) {
-  const mask = (keys) => [...keys].reduce((m, k) => m | ({ L: 1, R: 2, D: 4, Z: 8, X: 16 }[k] || 0), 0);
   window.kelvaneTest = {
-    restart: () => Module._kelvane_test_restart() === 1,
-    step: (keys, count) => { Module._kelvane_test_step(mask(keys), count); },
+    restart: (movie) => Module.ccall('kelvane_test_restart', 'number', ['string'], [movie]) === 1,
+    step: (count) => { Module._kelvane_test_step(count); },
     keys: () => KelvanePage.keyMask(),
   };
 }

@@ -2,7 +2,9 @@
 
 #include <emscripten/emscripten.h>
 
-#include "error.hpp"
+#include <optional>
+
+#include "gfx/error.hpp"
 
 namespace kelvane {
 
@@ -36,12 +38,7 @@ Keys KeysFromMask(int mask) noexcept {
     return keys;
 }
 
-std::int64_t WebPlatform::QueryFrequency() { return 1'000'000; }
-std::int64_t WebPlatform::QueryCounter() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
-void WebPlatform::Sleep(std::uint32_t) {}
-bool WebPlatform::PumpEvents() { return true; }
-
-Keys WebPlatform::PollKeys() { return scriptedKeys ? *scriptedKeys : KeysFromMask(page_key_mask()); }
+Keys WebPlatform::PollKeys() { return KeysFromMask(page_key_mask()); }
 
 void WebPlatform::Present(const Bitmap& back) {
     const std::size_t pixels = static_cast<std::size_t>(back.width()) * static_cast<std::size_t>(back.height());
@@ -60,19 +57,19 @@ void WebPlatform::Present(const Bitmap& back) {
 
 void WebPlatform::ReportStartupError(const std::string& message) { page_show_error(message.c_str()); }
 
-GameData LoadGameDataFromPage() {
-    return LoadGameData([](const std::string& name) {
+DataFileReader PageFiles() {
+    return [](const std::string& name) -> std::optional<DataFile> {
         const int size = page_file_size(name.c_str());
-        if (size == -2) throw NotFetchedYet{};
+        if (size == -2) return std::nullopt; // not fetched yet
         if (size < 0) {
             char reason[512];
             page_file_error(name.c_str(), reason, static_cast<int>(sizeof reason));
             throw DataFileError(name, reason);
         }
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        if (size > 0) page_file_copy(name.c_str(), bytes.data());
-        return bytes;
-    });
+        DataFile file{name, std::vector<std::uint8_t>(static_cast<std::size_t>(size))};
+        if (size > 0) page_file_copy(name.c_str(), file.bytes.data());
+        return file;
+    };
 }
 
 } // namespace kelvane

@@ -26,14 +26,13 @@
 #include <string>
 #include <vector>
 
-#include "data_files.hpp"
 #include "exe_path.hpp"
-#include "host.hpp"
-#include "host_options.hpp"
+#include "game/view.hpp"
+#include "host/command_line.hpp"
+#include "host/picture_layout.hpp"
+#include "host/session.hpp"
 #include "kelvane_version.h"
-#include "picture_layout.hpp"
 #include "resource.h"
-#include "stage.hpp"
 
 namespace {
 
@@ -108,6 +107,21 @@ void ShowReply(const std::string& text, bool error) {
     MessageBoxW(nullptr, Widen(text).c_str(), kCaption, MB_OK | icon);
 }
 
+// What the system says of its last failed call, as "what (the system's words, error N)".
+std::string SystemError(const char* what) {
+    const DWORD code = GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string words = n > 0 && text != nullptr ? Narrow(text) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' ||
+                              words.back() == ' '))
+        words.pop_back();
+    return std::string(what) + " (" + (words.empty() ? "" : words + ", ") + "error " + std::to_string(code) + ")";
+}
+
 // The per-monitor DPI functions of Windows 10 (1607 and later), looked up at run time so that the
 // game still starts on older systems. There, the system's metrics are the frame's (one DPI for
 // every monitor) and AdjustWindowRectEx already uses them.
@@ -150,7 +164,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 // The Windows platform: one window of the default sizeable kind, drawn with GDI, paced by the
 // performance counter and Sleep with the 1 ms timer resolution.
-class Win32Platform final : public Platform {
+class Win32Platform final : public DesktopPlatform {
 public:
     Win32Platform(HINSTANCE instance, int scale, bool fullscreen)
         : scale_(scale < 1 ? 1 : scale), startFullscreen_(fullscreen) {
@@ -166,12 +180,19 @@ public:
         wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
         wc.lpszClassName = kWindowClass;
-        if (RegisterClassExW(&wc) == 0) return;
+        if (RegisterClassExW(&wc) == 0) {
+            windowError_ = SystemError("cannot register the game's window class");
+            return;
+        }
 
         // Hidden until start-up has finished; then sized for the DPI of the monitor it is on.
         hwnd_ = CreateWindowExW(0, kWindowClass, kCaption, kWindowStyle, kWindowX, kWindowY,
                                 kViewWidth * scale_, kViewHeight * scale_, nullptr, nullptr, instance, this);
-        if (hwnd_ != nullptr) SetClientSize(kViewWidth * scale_, kViewHeight * scale_);
+        if (hwnd_ == nullptr) {
+            windowError_ = SystemError("cannot make the game's window");
+            return;
+        }
+        SetClientSize(kViewWidth * scale_, kViewHeight * scale_);
     }
     ~Win32Platform() override {
         if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
@@ -180,6 +201,8 @@ public:
     Win32Platform& operator=(const Win32Platform&) = delete;
 
     bool HasWindow() const { return hwnd_ != nullptr; }
+    // Why there is no window, when there is none.
+    const std::string& WindowError() const { return windowError_; }
     int QuitStatus() const { return quitStatus_; }
 
     std::int64_t QueryFrequency() override {
@@ -405,6 +428,7 @@ private:
     }
 
     HWND hwnd_ = nullptr;
+    std::string windowError_;
     int quitStatus_ = 0;
     int scale_ = 1;
     bool startFullscreen_ = false;
@@ -434,7 +458,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return line.exitStatus;
     }
     Win32Platform platform(instance, line.options.scale, line.options.fullscreen);
-    if (!platform.HasWindow()) return 1;
-    const int status = RunHost(platform, [] { return LoadGameData(DataDirectory()); }, line.options);
+    if (!platform.HasWindow()) {
+        platform.ReportStartupError(platform.WindowError());
+        return 1;
+    }
+    const int status = RunDesktop(platform, FilesNextToExecutable(), line.options);
     return status != 0 ? status : platform.QuitStatus();
 }

@@ -1,0 +1,81 @@
+#pragma once
+// One world of the game: the stage, the hero, his shots and the back buffer, and the frame step.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "gfx/bitmap.hpp"
+#include "game/data_files.hpp"
+#include "game/keys.hpp"
+#include "game/shots.hpp"
+#include "game/stage.hpp"
+#include "game/tile_map.hpp"
+#include "game/vantor.hpp"
+
+namespace kelvane {
+
+class Game {
+public:
+    // Start-up from the data files' contents (see LoadGameData): the masks of both sheets, the
+    // back buffer, the stage image sized by the map and pre-rendered, the hero at his start and
+    // no shot.
+    explicit Game(GameData data);
+
+    Game(const Game&) = delete; // the hero and the shots point into the game's own sheets
+    Game& operator=(const Game&) = delete;
+
+    // One frame is Update, then Render.
+    //
+    // Update: the camera from the hero's position before he moves; the hero's update (input,
+    // moves, collisions, shooting); each shot, oldest first, moved and removed once off the view;
+    // the hero's animation one tick on.
+    void Update(const Keys& keys);
+    // Render: the stage under the camera (Background::Draw), the shots oldest first, the hero on
+    // top. It depends only on the state Update left, so frames that nobody looks at need not be
+    // rendered.
+    void Render();
+    void StepFrame(const Keys& keys) {
+        Update(keys);
+        Render();
+    }
+
+    // The hero fires now, as the fire key would let him: the new shot is appended to the list.
+    void Shoot();
+    // How many of his shots are alive.
+    std::size_t ShotCount() const noexcept { return shots_.size(); }
+
+    const Bitmap& BackBuffer() const noexcept { return backBuffer_; }
+    const Bitmap& StageImage() const noexcept { return background_.Image(); }
+    const Bitmap& TileSheet() const noexcept { return tileSheet_; }
+    const Bitmap& ShotSheet() const noexcept { return shotSheet_; }
+    const TileMap& Map() const noexcept { return map_; }
+    // The hero.
+    const Vantor& Player() const noexcept { return player_; }
+    Vantor& Player() noexcept { return player_; }
+    const ShotList& Shots() const noexcept { return shots_; }
+    ShotList& Shots() noexcept { return shots_; }
+    // The camera of the last frame updated (0, 0 before the first).
+    const Camera& LastCamera() const noexcept { return camera_; }
+
+    // The stage's extent for the camera and the hero's walking range, whatever the map file says.
+    static constexpr std::int32_t StageWidth = 512;
+    static constexpr std::int32_t StageHeight = 224;
+
+private:
+    void Spawn(const ShotSpawn& spawn);
+
+    Bitmap heroSheet_;
+    Bitmap heroMask_;
+    Bitmap shotSheet_;
+    Bitmap shotMask_;
+    Bitmap backBuffer_;
+    Bitmap tileSheet_;
+    TileMap map_;
+    Background background_;
+    Vantor player_;
+    ShotList shots_;
+    Camera camera_;
+};
+
+} // namespace kelvane

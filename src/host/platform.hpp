@@ -1,0 +1,42 @@
+#pragma once
+// What a host's platform does for the session, in two parts. Every host implements Platform: the
+// keys, the picture and the reports. A desktop host, whose loop blocks, implements DesktopPlatform
+// as well: its events, the clock's counter and sleep, and the frames' beginning and end. A host
+// that is called back instead (a browser's refresh callbacks) implements Platform alone.
+#include <cstdint>
+#include <string>
+
+#include "game/keys.hpp"
+#include "gfx/bitmap.hpp"
+#include "host/frame_clock.hpp"
+
+namespace kelvane {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // The five keys as they stand now; sampled once per frame, just before the frame's update.
+    virtual Keys PollKeys() = 0;
+    // Shows the picture (256 x 224) once per frame: at the top-left corner of the view, unless
+    // the player chose a larger picture or fullscreen.
+    virtual void Present(const Bitmap& picture) = 0;
+    // A start-up error, already worded for the player (it names the file). No frame runs.
+    virtual void ReportStartupError(const std::string& message) = 0;
+    // Something the player may want to know while the game runs (a movie has ended); the game goes
+    // on. By default a line "kelvane: MESSAGE" on the standard error stream.
+    virtual void ReportNotice(const std::string& message);
+};
+
+class DesktopPlatform : public Platform, public ClockPlatform {
+public:
+    // Handles every event waiting in the queue; false once the player has asked to quit (closed
+    // the window). Called before every idle call of the frame clock.
+    virtual bool PumpEvents() = 0;
+    // Start-up has finished: raise the timer resolution, show the window. False when frames
+    // cannot run (the platform has said why); the loop then ends with status 1.
+    virtual bool BeginFrames() { return true; }
+    // After the last frame, before the game is released: undo what BeginFrames did.
+    virtual void EndFrames() {}
+};
+
+} // namespace kelvane

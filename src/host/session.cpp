@@ -1,0 +1,122 @@
+#include "host/session.hpp"
+
+#include <cstdio>
+#include <exception>
+
+#include "gfx/error.hpp"
+#include "host/file_io.hpp"
+
+namespace kelvane {
+
+void Platform::ReportNotice(const std::string& message) {
+    std::fprintf(stderr, "kelvane: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+void FrameKeys::Play(Movie movie, std::string name) {
+    movie_.emplace(std::move(movie));
+    movieName_ = std::move(name);
+}
+
+void FrameKeys::Record(std::unique_ptr<MovieRecorder> recorder) { recorder_ = std::move(recorder); }
+
+Keys FrameKeys::Next(Platform& platform) {
+    Keys keys;
+    if (movie_ && !movie_->Done()) {
+        keys = movie_->Next();
+    } else {
+        if (movie_) {
+            const std::uint64_t n = movie_->Played();
+            platform.ReportNotice("the movie " + movieName_ + " has ended after " + std::to_string(n) +
+                                  (n == 1 ? " frame" : " frames") + ": the keyboard has control now");
+            movie_.reset();
+        }
+        keys = platform.PollKeys();
+    }
+    if (recorder_) {
+        try {
+            recorder_->Append(keys);
+        } catch (const DataFileError& e) {
+            platform.ReportNotice(std::string(e.what()) + ": the recording stops here, after " +
+                                  std::to_string(recorder_->Frames()) + " frames");
+            recorder_.reset();
+        }
+    }
+    return keys;
+}
+
+namespace {
+
+constexpr const char* kRecordingHeader =
+    "Kelvane movie recorded by the game: the keys of every frame, L R D Z X or . for none,\n"
+    "*K for K frames alike. Play it with kelvane --play FILE or kelvane-replay FILE.";
+
+// The game and its keys' sources as the options ask, or the start-up error worded for the player.
+struct Built {
+    std::unique_ptr<Game> game;
+    FrameKeys keys;
+};
+
+} // namespace
+
+StartUp Session::Start(Platform& platform, const DataFileReader& files, const HostOptions& options) {
+    Built next;
+    try {
+        std::optional<GameData> data = LoadGameData(files);
+        if (!data) return StartUp::Waiting;
+        next.game = std::make_unique<Game>(std::move(*data));
+    } catch (const std::exception& e) {
+        platform.ReportStartupError(e.what());
+        return StartUp::Failed;
+    }
+    if (options.play) {
+        const std::string name = DisplayName(*options.play);
+        try {
+            next.keys.Play(LoadMovie(*options.play), name);
+        } catch (const DataFileError& e) { // it names the file and says why
+            platform.ReportStartupError(std::string("cannot play the movie ") + e.what());
+            return StartUp::Failed;
+        } catch (const std::exception& e) { // MovieError: it names the line
+            platform.ReportStartupError("cannot play the movie " + name + ": " + e.what());
+            return StartUp::Failed;
+        }
+    }
+    if (options.record) {
+        try {
+            next.keys.Record(std::make_unique<MovieRecorder>(*options.record, kRecordingHeader));
+        } catch (const std::exception& e) {
+            platform.ReportStartupError(std::string("cannot record to ") + e.what());
+            return StartUp::Failed;
+        }
+    }
+    game_ = std::move(next.game);
+    keys_ = std::move(next.keys);
+    return StartUp::Started;
+}
+
+void Session::Frame(Platform& platform) {
+    game_->Update(keys_.Next(platform));
+    game_->Render();
+    platform.Present(game_->BackBuffer());
+}
+
+int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options) {
+    Session session;
+    switch (session.Start(platform, files, options)) {
+    case StartUp::Started: break;
+    case StartUp::Waiting: // a desktop's files are all there at once; one that is not counts as missing
+        platform.ReportStartupError("the data files are not all there");
+        return 1;
+    case StartUp::Failed: return 1;
+    }
+    if (!platform.BeginFrames()) return 1;
+
+    FrameClock clock;
+    const std::function<void()> frame = [&] { session.Frame(platform); };
+    while (platform.PumpEvents()) clock.Idle(platform, frame);
+
+    platform.EndFrames();
+    return 0;
+}
+
+} // namespace kelvane

@@ -1,0 +1,71 @@
+#pragma once
+// The session: one game and where its keys come from, from start-up through every frame. Every
+// host drives one: the desktop loop (RunDesktop) with the frame clock, the browser from its
+// refresh callbacks with the pacer, the tests directly. Every rule of the game stays in Game.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/data_files.hpp"
+#include "game/game.hpp"
+#include "host/command_line.hpp"
+#include "host/movie.hpp"
+#include "host/platform.hpp"
+
+namespace kelvane {
+
+// Where each frame's keys come from and where they go. By default the keys are the platform's,
+// read once per frame. With a movie to play they are the movie's until it ends; then the keyboard
+// takes over and the platform says so. With a recorder, every frame's keys are appended to the
+// recording, whichever their source; a recording that can no longer be written is reported and
+// stops, and the game goes on.
+class FrameKeys {
+public:
+    void Play(Movie movie, std::string name);
+    void Record(std::unique_ptr<MovieRecorder> recorder);
+    // The keys of the next frame.
+    Keys Next(Platform& platform);
+
+private:
+    std::optional<MoviePlayer> movie_;
+    std::string movieName_;
+    std::unique_ptr<MovieRecorder> recorder_;
+};
+
+// How a start-up ended.
+enum class StartUp {
+    Started, // the game is built and the keys' sources ready: frames may run
+    Waiting, // a data file has not come yet: start again once it has
+    Failed,  // the error has been reported through the platform
+};
+
+class Session {
+public:
+    // Start-up: the game from the data files, then the movie to play and the recording that the
+    // options ask for (their scale and fullscreen belong to the platform). Starting again, with
+    // the same files or others (a new stage), replaces the game and its keys' sources only when
+    // the new start-up has succeeded: until then, and after a failure, the game that ran goes on.
+    StartUp Start(Platform& platform, const DataFileReader& files, const HostOptions& options = {});
+
+    // Whether a game has been started: only then may Frame be called.
+    bool Running() const noexcept { return game_ != nullptr; }
+
+    // The frame body: keys sampled once, the game updated and rendered, the picture presented.
+    void Frame(Platform& platform);
+
+    // From now on the keys come from this movie until it ends (see FrameKeys).
+    void Play(Movie movie, std::string name) { keys_.Play(std::move(movie), std::move(name)); }
+
+    const Game& game() const noexcept { return *game_; }
+
+private:
+    std::unique_ptr<Game> game_;
+    FrameKeys keys_;
+};
+
+// The desktop host: start-up, then the loop (pump events, then one idle call of the frame clock,
+// which runs the session's frame when one is due) until a quit. Returns the process exit status:
+// 0 after a quit, 1 when start-up failed or frames could not begin.
+int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options = {});
+
+} // namespace kelvane
