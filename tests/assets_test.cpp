@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "scratch_dir.hpp"
 #include "gfx/bmp.hpp"
@@ -20,6 +21,16 @@ namespace {
 
 const std::filesystem::path kDataDir = KELVANE_DATA_DIR;
 const std::filesystem::path kBinDir = KELVANE_BIN_DIR;
+
+// The list every script and test reads names the game's own files, in its start-up order.
+TEST(DataFiles, TheListInAssetsIsTheGamesOwn) {
+    std::ifstream list(std::filesystem::path(KELVANE_SOURCE_DIR) / "assets" / "data-files.txt");
+    ASSERT_TRUE(list) << "assets/data-files.txt";
+    std::vector<std::string> names;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#') names.push_back(line.substr(0, line.find_first_of(" \t")));
+    EXPECT_EQ(names, std::vector<std::string>(kDataFiles.begin(), kDataFiles.end()));
+}
 
 struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
