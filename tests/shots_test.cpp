@@ -87,6 +87,35 @@ TEST(ShotFlight, LeftShotFromTheStageEdgeIsDrawnPartlyOutsideThenRemovedAtMinus3
     EXPECT_EQ(drawn, (std::vector<float>{-16.0f, -20.0f, -24.0f, -28.0f, -32.0f}));
 }
 
+// The last picture of a shot leaving on the left: its box starts 32 pixels left of the view and,
+// mirrored, still covers column 0 with its sheet's first column; a frame later it is gone and
+// the stage is back in column 0. The shot's art is opaque to its edges here, so a clip one column
+// off shows in fixed pixels.
+TEST(ShotFlight, ALeftShotLeavingCoversColumn0WithItsFirstColumnThenTheStageComesBack) {
+    constexpr Rgb kFirst{10, 220, 30}, kSecond{30, 10, 220}, kLast{220, 30, 10};
+    Bitmap shots = ShotSheet();
+    shots.fill(0, 64, 1, 32, kFirst);
+    shots.fill(1, 64, 1, 32, kSecond);
+    shots.fill(31, 64, 1, 32, kLast);
+    Game game(GameData{HeroSheet(), shots, TileSheet(), StageFromText(FlatStage())});
+    Land(game);
+    game.Player().SetPX(0.0f);
+    game.Player().Direction = Left;
+    game.StepFrame(Keys{.X = true}); // the shot starts at -12 and has moved to -16
+    for (int i = 0; i < 4; ++i) game.StepFrame(Keys{});
+    ASSERT_EQ(ShotXs(game), std::vector<float>{-32.0f});
+    const int top = game.Shots().front()->Y;
+    const Bitmap& b = game.BackBuffer();
+    for (int y = top; y < top + 32; ++y) {
+        ASSERT_EQ(b.pixel(0, y), kFirst) << "row " << y;
+        ASSERT_EQ(b.pixel(1, y), kBlack) << "row " << y; // the block ends at column 0: stage
+    }
+
+    game.StepFrame(Keys{}); // at -36: removed before it is drawn
+    ASSERT_TRUE(game.Shots().empty());
+    for (int y = top; y < top + 32; ++y) ASSERT_EQ(b.pixel(0, y), kBlack) << "row " << y;
+}
+
 TEST(ShotFlight, ShotsCrossSolidTilesAndAreDrawnUnderTheHero) {
     auto rows = FlatStage();
     rows[10][10] = rows[11][10] = '#';

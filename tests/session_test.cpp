@@ -1,4 +1,4 @@
-// The host loop over a fake platform, and the update/render split that lets a frame be stepped
+// The session and the desktop loop over a fake platform, and the update/render split that lets a frame be stepped
 // without painting it.
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ DataFileReader MissingFile() {
     return [](const std::string&) -> std::optional<DataFile> { throw DataFileError("/x/zorvel.bmp", "cannot open file"); };
 }
 
-TEST(Host, RunsStartUpThenPacedFramesThenShutsDown) {
+TEST(RunDesktop, RunsStartUpThenPacedFramesThenShutsDown) {
     FakePlatform platform;
     platform.keysToGive = {Keys{}, Keys{.Right = true}, Keys{.Right = true}};
     EXPECT_EQ(RunDesktop(platform, FlatFiles()), 0);
@@ -103,14 +103,14 @@ TEST(Host, RunsStartUpThenPacedFramesThenShutsDown) {
     EXPECT_EQ(platform.calls, expected);
 }
 
-TEST(Host, AStartUpErrorIsReportedAndNoFrameRuns) {
+TEST(RunDesktop, AStartUpErrorIsReportedAndNoFrameRuns) {
     FakePlatform platform;
     const int status = RunDesktop(platform, MissingFile());
     EXPECT_EQ(status, 1);
     EXPECT_EQ(platform.calls, std::vector<std::string>{"error: /x/zorvel.bmp: cannot open file"});
 }
 
-TEST(Host, APlatformThatCannotShowFramesEndsTheRun) {
+TEST(RunDesktop, APlatformThatCannotShowFramesEndsTheRun) {
     class NoDisplay final : public DesktopPlatform {
     public:
         std::int64_t QueryFrequency() override { return 1000; }
@@ -132,10 +132,68 @@ std::vector<std::string> Only(const std::vector<std::string>& calls, const std::
     return kept;
 }
 
+// A page still fetching its files: a file that has not come yet makes start-up wait, asks for no
+// later file and reports nothing; once every file is there the session starts.
+TEST(Session, AFileThatHasNotComeYetIsAWaitNotAnError) {
+    const DataFileReader all = FlatFiles();
+    std::size_t arrived = 0;
+    std::vector<std::string> asked;
+    const DataFileReader page = [&](const std::string& name) -> std::optional<DataFile> {
+        asked.push_back(name);
+        const auto at = std::find(kDataFiles.begin(), kDataFiles.end(), name) - kDataFiles.begin();
+        if (static_cast<std::size_t>(at) >= arrived) return std::nullopt;
+        return all(name);
+    };
+    FakePlatform platform;
+    Session session;
+    for (arrived = 0; arrived < kDataFiles.size(); ++arrived) {
+        asked.clear();
+        EXPECT_EQ(session.Start(platform, page), StartUp::Waiting) << arrived << " files there";
+        EXPECT_EQ(asked.size(), arrived + 1) << "asked for a file after one that has not come";
+        EXPECT_FALSE(session.Running());
+    }
+    EXPECT_EQ(session.Start(platform, page), StartUp::Started);
+    EXPECT_TRUE(platform.calls.empty());
+    session.Frame(platform);
+    Game game(FlatData());
+    game.StepFrame(Keys{});
+    EXPECT_TRUE(platform.presented.back() == game.BackBuffer());
+}
+
+// Starting again replaces the game (another stage) only when the new start-up succeeds: a bad
+// file is reported and the game that ran goes on where it was.
+TEST(Session, StartingAgainReplacesTheGameOnlyWhenItSucceeds) {
+    FakePlatform platform;
+    platform.keysToGive.assign(40, Keys{.Right = true});
+    Session session;
+    ASSERT_EQ(session.Start(platform, FlatFiles()), StartUp::Started);
+    Game shadow(FlatData());
+    for (int i = 0; i < 20; ++i) {
+        session.Frame(platform);
+        shadow.StepFrame(Keys{.Right = true});
+    }
+    EXPECT_EQ(session.Start(platform, MissingFile()), StartUp::Failed);
+    EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{"error: /x/zorvel.bmp: cannot open file"});
+    session.Frame(platform);
+    shadow.StepFrame(Keys{.Right = true});
+    EXPECT_TRUE(platform.presented.back() == shadow.BackBuffer()) << "the running game did not go on";
+    EXPECT_EQ(session.game().Player().PX, shadow.Player().PX);
+
+    std::vector<std::string> walled = FlatStage();
+    walled[11][10] = '#';
+    const GameData other{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(walled)};
+    ASSERT_EQ(session.Start(platform, FilesOf(other)), StartUp::Started);
+    session.Frame(platform);
+    Game fresh(GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(walled)});
+    fresh.StepFrame(Keys{.Right = true});
+    EXPECT_TRUE(platform.presented.back() == fresh.BackBuffer()) << "not a new game on the other stage";
+    EXPECT_EQ(session.game().Map(), fresh.Map());
+}
+
 // With a movie to play and a recording to make: the movie's keys drive the first frames and the
 // keyboard is not read for them; when the movie ends the platform says so once and the keyboard
 // takes over; the recording holds every frame's keys, the movie's and the keyboard's.
-TEST(Host, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
+TEST(RunDesktop, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
     ScratchDir scratch;
     const std::filesystem::path movie = scratch.path() / "in.movie";
     const std::filesystem::path recording = scratch.path() / "out.movie";
@@ -174,7 +232,7 @@ TEST(Host, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
 
 // The same file for both: the movie is read whole before the recording replaces it, so a run can
 // be played and carried on.
-TEST(Host, PlayingAndRecordingOneFileCarriesTheRunOn) {
+TEST(RunDesktop, PlayingAndRecordingOneFileCarriesTheRunOn) {
     ScratchDir scratch;
     const std::filesystem::path run = scratch.path() / "run.movie";
     std::ofstream(run) << "R*2\n";
@@ -192,7 +250,7 @@ TEST(Host, PlayingAndRecordingOneFileCarriesTheRunOn) {
     EXPECT_EQ(carried.runs[1].keys, Keys{.X = true});
 }
 
-TEST(Host, AnEmptyMovieHandsOverAtOnce) {
+TEST(RunDesktop, AnEmptyMovieHandsOverAtOnce) {
     ScratchDir scratch;
     std::ofstream(scratch.path() / "empty.movie") << "# nothing to play\n";
     FakePlatform platform;
@@ -206,7 +264,7 @@ TEST(Host, AnEmptyMovieHandsOverAtOnce) {
 
 // A recording that can no longer be written (a full disk) is reported once and stops; the game
 // goes on with its keys.
-TEST(Host, ARecordingThatFailsStopsAndTheGameGoesOn) {
+TEST(RunDesktop, ARecordingThatFailsStopsAndTheGameGoesOn) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     FakePlatform platform;
     platform.keysToGive = {Keys{.Right = true}, Keys{.Z = true}, Keys{}};
@@ -224,7 +282,7 @@ TEST(Host, ARecordingThatFailsStopsAndTheGameGoesOn) {
 
 // A movie that cannot be played or a recording that cannot be made stops the start-up like a
 // missing data file: the message names the file and says why, no frame runs, status 1.
-TEST(Host, MovieAndRecordingErrorsAreStartUpErrorsNamingTheFile) {
+TEST(RunDesktop, MovieAndRecordingErrorsAreStartUpErrorsNamingTheFile) {
     ScratchDir scratch;
     const std::filesystem::path dir = scratch.path();
     std::ofstream(dir / "bad.movie") << "R\nQ\n";
