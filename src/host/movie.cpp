@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <istream>
-#include <sstream>
+#include <iterator>
 #include <system_error>
 
 #include "gfx/error.hpp"
@@ -54,13 +54,14 @@ Movie::Run ParseLine(std::string_view line, long long number) {
 
 } // namespace
 
-Movie ParseMovieStream(std::istream& in) {
+Movie ParseMovieText(std::string_view text) {
     Movie movie;
-    std::string raw;
     long long number = 0;
-    while (std::getline(in, raw)) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = Trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         ++number;
-        const std::string_view line = Trim(raw);
         if (line.empty() || line.front() == '#') continue;
         Movie::Run run = ParseLine(line, number);
         if (movie.frames > UINT64_MAX - run.count) throw MovieError(number, "movie too long");
@@ -68,13 +69,13 @@ Movie ParseMovieStream(std::istream& in) {
         if (!movie.runs.empty() && movie.runs.back().keys == run.keys) movie.runs.back().count += run.count;
         else movie.runs.push_back(run);
     }
-    if (in.bad()) throw MovieError(number, "cannot read the movie");
     return movie;
 }
 
-Movie ParseMovieText(std::string_view text) {
-    std::istringstream in{std::string(text)};
-    return ParseMovieStream(in);
+Movie ParseMovieStream(std::istream& in) {
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw MovieError(1, "cannot read the movie");
+    return ParseMovieText(text);
 }
 
 Movie LoadMovie(const std::filesystem::path& file) {

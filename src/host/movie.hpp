@@ -75,7 +75,17 @@ private:
 // current run, is rewritten in place as it grows (its text never gets shorter, so nothing of the
 // old text is left behind), and the stream is flushed to the system every frame, so a crash or a
 // closed window loses nothing that was appended.
-class MovieRecorder {
+// Where each frame's keys are kept as they happen. The session records through it alone, so a
+// host that never records (the page) carries no file-writing code.
+class Recording {
+public:
+    virtual ~Recording() = default;
+    // One more frame. Raises DataFileError naming where the keys go when they cannot be kept.
+    virtual void Append(const Keys& keys) = 0;
+    virtual std::uint64_t Frames() const noexcept = 0;
+};
+
+class MovieRecorder final : public Recording {
 public:
     // Creates the file (replacing any) and writes `header`, which may be empty, as comment lines.
     // Raises DataFileError naming the file when it cannot be created or written.
@@ -84,8 +94,8 @@ public:
     MovieRecorder& operator=(const MovieRecorder&) = delete;
 
     // One more frame. Raises DataFileError naming the file when it cannot be written.
-    void Append(const Keys& keys);
-    std::uint64_t Frames() const noexcept { return frames_; }
+    void Append(const Keys& keys) override;
+    std::uint64_t Frames() const noexcept override { return frames_; }
 
 private:
     void Write(std::streamoff at, const std::string& text);

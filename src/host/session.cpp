@@ -18,7 +18,7 @@ void FrameKeys::Play(Movie movie, std::string name) {
     movieName_ = std::move(name);
 }
 
-void FrameKeys::Record(std::unique_ptr<MovieRecorder> recorder) { recorder_ = std::move(recorder); }
+void FrameKeys::Record(std::unique_ptr<Recording> recorder) { recorder_ = std::move(recorder); }
 
 Keys FrameKeys::Next(Platform& platform) {
     Keys keys;
@@ -51,28 +51,38 @@ constexpr const char* kRecordingHeader =
     "Kelvane movie recorded by the game: the keys of every frame, L R D Z X or . for none,\n"
     "*K for K frames alike. Play it with kelvane --play FILE or kelvane-replay FILE.";
 
-// The game and its keys' sources as the options ask, or the start-up error worded for the player.
-struct Built {
-    std::unique_ptr<Game> game;
-    FrameKeys keys;
-};
-
 } // namespace
 
-StartUp Session::Start(Platform& platform, const DataFileReader& files, const HostOptions& options) {
-    Built next;
+StartUp Session::Build(Platform& platform, const DataFileReader& files, std::unique_ptr<Game>& game) {
     try {
         std::optional<GameData> data = LoadGameData(files);
         if (!data) return StartUp::Waiting;
-        next.game = std::make_unique<Game>(std::move(*data));
+        game = std::make_unique<Game>(std::move(*data));
     } catch (const std::exception& e) {
         platform.ReportStartupError(e.what());
         return StartUp::Failed;
     }
+    return StartUp::Started;
+}
+
+StartUp Session::Start(Platform& platform, const DataFileReader& files) {
+    std::unique_ptr<Game> game;
+    const StartUp outcome = Build(platform, files, game);
+    if (outcome != StartUp::Started) return outcome;
+    game_ = std::move(game);
+    keys_ = FrameKeys();
+    return outcome;
+}
+
+StartUp Session::Start(Platform& platform, const DataFileReader& files, const HostOptions& options) {
+    std::unique_ptr<Game> game;
+    const StartUp outcome = Build(platform, files, game);
+    if (outcome != StartUp::Started) return outcome;
+    FrameKeys keys;
     if (options.play) {
         const std::string name = DisplayName(*options.play);
         try {
-            next.keys.Play(LoadMovie(*options.play), name);
+            keys.Play(LoadMovie(*options.play), name);
         } catch (const DataFileError& e) { // it names the file and says why
             platform.ReportStartupError(std::string("cannot play the movie ") + e.what());
             return StartUp::Failed;
@@ -83,15 +93,15 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const Ho
     }
     if (options.record) {
         try {
-            next.keys.Record(std::make_unique<MovieRecorder>(*options.record, kRecordingHeader));
+            keys.Record(std::make_unique<MovieRecorder>(*options.record, kRecordingHeader));
         } catch (const std::exception& e) {
             platform.ReportStartupError(std::string("cannot record to ") + e.what());
             return StartUp::Failed;
         }
     }
-    game_ = std::move(next.game);
-    keys_ = std::move(next.keys);
-    return StartUp::Started;
+    game_ = std::move(game);
+    keys_ = std::move(keys);
+    return outcome;
 }
 
 void Session::Frame(Platform& platform) {

@@ -22,14 +22,14 @@ namespace kelvane {
 class FrameKeys {
 public:
     void Play(Movie movie, std::string name);
-    void Record(std::unique_ptr<MovieRecorder> recorder);
+    void Record(std::unique_ptr<Recording> recorder);
     // The keys of the next frame.
     Keys Next(Platform& platform);
 
 private:
     std::optional<MoviePlayer> movie_;
     std::string movieName_;
-    std::unique_ptr<MovieRecorder> recorder_;
+    std::unique_ptr<Recording> recorder_;
 };
 
 // How a start-up ended.
@@ -41,11 +41,14 @@ enum class StartUp {
 
 class Session {
 public:
-    // Start-up: the game from the data files, then the movie to play and the recording that the
-    // options ask for (their scale and fullscreen belong to the platform). Starting again, with
-    // the same files or others (a new stage), replaces the game and its keys' sources only when
-    // the new start-up has succeeded: until then, and after a failure, the game that ran goes on.
-    StartUp Start(Platform& platform, const DataFileReader& files, const HostOptions& options = {});
+    // Start-up: the game from the data files, its keys the platform's. Starting again, with the
+    // same files or others (a new stage), replaces the game and its keys' sources only when the
+    // new start-up has succeeded: until then, and after a failure, the game that ran goes on.
+    StartUp Start(Platform& platform, const DataFileReader& files);
+    // The same, then the movie to play and the recording that the options ask for (their scale
+    // and fullscreen belong to the platform). A page, which has neither, keeps to the first form
+    // and so carries no file-writing code.
+    StartUp Start(Platform& platform, const DataFileReader& files, const HostOptions& options);
 
     // Whether a game has been started: only then may Frame be called.
     bool Running() const noexcept { return game_ != nullptr; }
@@ -59,6 +62,9 @@ public:
     const Game& game() const noexcept { return *game_; }
 
 private:
+    // The game from the files, or the outcome when there is none (nothing has changed then).
+    StartUp Build(Platform& platform, const DataFileReader& files, std::unique_ptr<Game>& game);
+
     std::unique_ptr<Game> game_;
     FrameKeys keys_;
 };
