@@ -3,57 +3,89 @@
 # the normal build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
 # fuzzing runs, the Windows build with its end-to-end check under wine, the web build in headless
 # Chromium, and the release packages (scripts/package.sh), each unpacked and run.
+# The builds run one after the other, each on every processor; then three lanes run side by side,
+# each writing its log to build-logs/LANE.log, shown when the lane ends: the main build's tests
+# (most of their time is spent waiting on windows and browsers), the sanitizer build and its tests,
+# and the fuzzing build and its runs. Each step's time is printed at the end.
+#   JOBS=N          parallel jobs of a build (default: the number of processors)
+#   FUZZ_SECONDS=S  how long each fuzz target runs (default 30)
 set -euo pipefail
-cd "$(dirname "$0")"
-ROOT=$(pwd)
-JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+source "$(dirname "$0")/scripts/lib.sh"
+cd "$ROOT"
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+LOGS=$ROOT/build-logs
+rm -rf "$LOGS"
+mkdir -p "$LOGS"
 
-source "$ROOT/scripts/packages.sh" # PACKAGES and install_packages
-
-build() { # build DIR [cmake args...]
-    local dir=$1; shift
-    cmake -S "$ROOT" -B "$dir" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-    cmake --build "$dir" -j "$JOBS"
+TIMES=()
+# step NAME COMMAND...: runs COMMAND in the foreground and notes its time.
+step() {
+    local name=$1 start=$SECONDS; shift
+    echo "== $name"
+    "$@"
+    TIMES+=("$(printf '%-34s %4d s' "$name" $((SECONDS - start)))")
 }
 
-install_packages
+# Lanes: lane NAME COMMAND... starts COMMAND in the background, its output in build-logs/NAME.log;
+# wait_lanes waits for all of them, shows each one's log as it ends, and fails if any failed.
+LANE_PIDS=() LANE_NAMES=() LANE_STARTS=()
+lane() {
+    local name=$1; shift
+    echo "== $name (started; its log: build-logs/$name.log)"
+    ("$@") >"$LOGS/$name.log" 2>&1 &
+    LANE_PIDS+=($!) LANE_NAMES+=("$name") LANE_STARTS+=($SECONDS)
+}
+wait_lanes() {
+    local failed=() left=${#LANE_PIDS[@]} i pid status
+    while [ "$left" -gt 0 ]; do
+        wait -n -p pid "${LANE_PIDS[@]}" && status=0 || status=$?
+        for i in "${!LANE_PIDS[@]}"; do
+            [ "${LANE_PIDS[$i]}" = "$pid" ] || continue
+            echo "== ${LANE_NAMES[$i]}: $([ "$status" = 0 ] && echo passed || echo "FAILED (status $status)")"
+            cat "$LOGS/${LANE_NAMES[$i]}.log"
+            TIMES+=("$(printf '%-34s %4d s' "${LANE_NAMES[$i]}" $((SECONDS - LANE_STARTS[i])))")
+            [ "$status" = 0 ] || failed+=("${LANE_NAMES[$i]}")
+        done
+        left=$((left - 1))
+    done
+    LANE_PIDS=() LANE_NAMES=() LANE_STARTS=()
+    if [ ${#failed[@]} -ne 0 ]; then
+        echo "== failed: ${failed[*]}" >&2
+        return 1
+    fi
+}
+
+step "installing what is missing" install_packages
 
 # The Windows executable, cross-built with MinGW-w64; the main build's tests run it under wine.
-WIN_ARGS=()
-if [ -x src/platform/win32/build.sh ]; then
-    echo "== Windows build"
-    src/platform/win32/build.sh "$ROOT/build-win"
-    WIN_ARGS=(-DKELVANE_WIN_EXE="$ROOT/build-win/bin/kelvane.exe")
-fi
-
+step "Windows build" scripts/cross-build.sh windows "$ROOT/build-win"
 # The web folder, built with emscripten; the main build's tests play it in headless Chromium,
 # driven over its DevTools protocol by Node.js alone (tests/web/cdp.mjs).
-echo "== web build"
-src/platform/web/build.sh "$ROOT/build-web"
-WEB_ARGS=(-DKELVANE_WEB_DIR="$ROOT/build-web/bin")
+step "web build" scripts/cross-build.sh web "$ROOT/build-web"
+step "build" build build -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON -DKELVANE_DIST_DIR="$ROOT/dist" \
+    -DKELVANE_WIN_EXE="$ROOT/build-win/bin/kelvane.exe" -DKELVANE_WEB_DIR="$ROOT/build-web/bin"
+# The release packages, made as a release is (the Linux one from the build above); the tests
+# unpack and run them.
+step "release packages" env PACKAGE_LINUX_FROM="$ROOT/build" scripts/package.sh
 
-echo "== build"
-build build -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON -DKELVANE_DIST_DIR="$ROOT/dist" "${WIN_ARGS[@]}" \
-    "${WEB_ARGS[@]}"
-
-# The release packages, made as a release is; the tests below unpack and run them.
-scripts/package.sh
-
-echo "== test"
-(cd build && ctest --output-on-failure -j "$JOBS")
-
-echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
-build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON -DKELVANE_SANITIZE=ON \
-    -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j "$JOBS" -LE window)
-
-if [ -x fuzz/run.sh ]; then
-    echo "== fuzzing, ${FUZZ_SECONDS}s a target"
+main_tests() { cd build && ctest --output-on-failure -j "$JOBS"; }
+sanitizers() {
+    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON -DKELVANE_SANITIZE=ON \
+        -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
+    cd build-asan
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure -j "$JOBS" -LE window
+}
+fuzzing() {
     build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON \
         -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
     fuzz/run.sh "$ROOT/build-fuzz" "$FUZZ_SECONDS"
-fi
+}
+lane tests main_tests
+lane sanitizers sanitizers
+lane fuzzing fuzzing
+wait_lanes
 
+echo "== times"
+printf '   %s\n' "${TIMES[@]}"
 echo "== all tests passed"

@@ -8,28 +8,20 @@
 # Each archive holds one folder named like it, with the four data files, README.txt for players
 # (from docs/package-readme.txt) and LICENSE.txt (the program's licence and the art's).
 # VERSION is the one in project() in CMakeLists.txt. Installs what is missing (Debian), then
-# builds: build-release/ for Linux (the game and the tools, Release), build-win/ for Windows
-# (src/platform/win32/build.sh), build-web/ for the web (src/platform/web/build.sh). DIST_DIR=DIR puts the archives elsewhere.
+# builds: build-release/ for Linux (the game and the tools, Release), build-win/ for Windows and
+# build-web/ for the web (scripts/cross-build.sh). DIST_DIR=DIR puts the archives elsewhere;
+# PACKAGE_LINUX_FROM=DIR takes the Linux game and tools from DIR, a Release build made already
+# (./test.sh's build), instead of building build-release/.
 #
 # To add a package: write package_NAME (build; begin_package BUILD_DIR PLATFORM; copy the files
 # into $PACKAGE_DIR; end_package zip|tar.gz) and add NAME to ALL_PACKAGES.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+source "$(dirname "$0")/lib.sh"
 DIST_DIR=${DIST_DIR:-$ROOT/dist}
 ALL_PACKAGES=(linux windows web)
-DATA_FILES=(vantor.bmp buster.bmp zorvel.bmp zorvel002.dat)
-source "$ROOT/scripts/packages.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-package.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-
-configure() { # configure DIR [cmake args...]
-    local dir=$1; shift
-    mkdir -p "$dir"
-    cmake -S "$ROOT" -B "$dir" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; return 1; }
-}
 
 # begin_package BUILD_DIR PLATFORM: a fresh folder, PACKAGE_DIR, for kelvane-VERSION-PLATFORM,
 # VERSION being the one BUILD_DIR was configured with; README.txt and LICENSE.txt are put in it.
@@ -58,7 +50,7 @@ begin_package() {
     } >"$PACKAGE_DIR/LICENSE.txt"
 }
 
-# copy_data BIN_DIR: the four data files from a build's bin directory into the package.
+# copy_data BIN_DIR: the data files from a build's bin directory into the package.
 copy_data() {
     local f
     for f in "${DATA_FILES[@]}"; do cp "$1/$f" "$PACKAGE_DIR/"; done
@@ -79,22 +71,29 @@ end_package() {
 }
 
 package_linux() {
-    install_packages "${GAME_PACKAGES[@]}"
-    configure "$ROOT/build-release" -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
-        -DKELVANE_FUZZ=OFF -DKELVANE_SANITIZE=OFF -DKELVANE_SDL=ON
-    cmake --build "$ROOT/build-release" -j "$JOBS" --target kelvane kelvane-replay kelvane-assets kelvane_data
-    begin_package "$ROOT/build-release" "linux-$(uname -m)"
+    local from=${PACKAGE_LINUX_FROM:-$ROOT/build-release}
+    if [ -n "${PACKAGE_LINUX_FROM:-}" ]; then
+        grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$from/CMakeCache.txt" &&
+            grep -qx 'KELVANE_SANITIZE:BOOL=OFF' "$from/CMakeCache.txt" ||
+            { echo "package.sh: $from is not a plain Release build" >&2; exit 1; }
+    else
+        install_packages "${GAME_PACKAGES[@]}"
+        configure "$from" -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
+            -DKELVANE_FUZZ=OFF -DKELVANE_SANITIZE=OFF -DKELVANE_SDL=ON
+    fi
+    cmake --build "$from" -j "$JOBS" --target kelvane kelvane-replay kelvane-assets kelvane_data
+    begin_package "$from" "linux-$(uname -m)"
     local exe
     for exe in kelvane kelvane-replay kelvane-assets; do
-        cp "$ROOT/build-release/bin/$exe" "$PACKAGE_DIR/"
+        cp "$from/bin/$exe" "$PACKAGE_DIR/"
         strip "$PACKAGE_DIR/$exe"
     done
-    copy_data "$ROOT/build-release/bin"
+    copy_data "$from/bin"
     end_package tar.gz
 }
 
 package_windows() {
-    "$ROOT/src/platform/win32/build.sh" "$ROOT/build-win" # installs MinGW-w64 if it is missing
+    "$ROOT/scripts/cross-build.sh" windows "$ROOT/build-win" # installs MinGW-w64 if it is missing
     begin_package "$ROOT/build-win" windows-x64
     cp "$ROOT/build-win/bin/kelvane.exe" "$PACKAGE_DIR/"
     x86_64-w64-mingw32-strip "$PACKAGE_DIR/kelvane.exe"
@@ -104,7 +103,7 @@ package_windows() {
 }
 
 package_web() {
-    "$ROOT/src/platform/web/build.sh" "$ROOT/build-web" # installs emscripten if it is missing
+    "$ROOT/scripts/cross-build.sh" web "$ROOT/build-web" # installs emscripten if it is missing
     begin_package "$ROOT/build-web" web
     local f
     for f in index.html page.js kelvane.js kelvane.wasm; do cp "$ROOT/build-web/bin/$f" "$PACKAGE_DIR/"; done

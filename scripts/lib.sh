@@ -1,14 +1,21 @@
-# The Debian packages the project needs, and a function that installs whichever are missing.
-# Sourced by run.sh (the game's build), scripts/package.sh (the release packages) and test.sh
-# (everything).
+# What every script shares: where the project is, how many jobs a build runs, the Debian packages
+# and their installer, the data files' names and how a build directory is configured. Sourced by
+# run.sh, test.sh and the scripts in this folder:  source "$(dirname "$0")/scripts/lib.sh"
+#   ROOT        the project's root
+#   JOBS        parallel jobs of a build (default: the number of processors)
+#   DATA_FILES  the game's data files, in start-up order, read from assets/data-files.txt
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+mapfile -t DATA_FILES < <(awk '!/^#/ && NF { print $1 }' "$ROOT/assets/data-files.txt")
 
 # To build and run the game (the build also configures the tests and benchmarks). xfonts-base: the
 # core X fonts that SDL's X11 message box draws with; without one the game cannot show its error
 # box (a missing data file, say) and only writes the message to the standard error stream.
 GAME_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev xfonts-base)
-# To cross-build the Windows game, kelvane.exe (src/platform/win32/build.sh, scripts/package.sh).
+# To cross-build the Windows game, kelvane.exe (scripts/cross-build.sh windows).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64)
-# To build the game for browsers (src/platform/web/build.sh): emscripten, which brings Node.js.
+# To build the game for browsers (scripts/cross-build.sh web): emscripten, which brings Node.js.
 WEB_PACKAGES=(emscripten)
 # In addition, to run every test: the fuzzers, the Windows game under wine, the window tests, and
 # unpacking the release packages; and the browser tests: headless Chromium, driven from Node.js
@@ -35,4 +42,20 @@ install_packages() {
     fi
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# configure DIR [cmake args...]: configures the build directory DIR from the project's sources,
+# its output kept in DIR.configure.log and shown only when it fails. CONFIGURE_WITH=emcmake (a
+# command that wraps cmake) configures through it.
+configure() {
+    local dir=$1; shift
+    mkdir -p "$dir"
+    ${CONFIGURE_WITH:-} cmake -S "$ROOT" -B "$dir" "$@" >"$dir.configure.log" 2>&1 ||
+        { cat "$dir.configure.log" >&2; return 1; }
+}
+
+# build DIR [cmake args...]: configures DIR, then builds all of it.
+build() {
+    configure "$@"
+    cmake --build "$1" -j "$JOBS"
 }
