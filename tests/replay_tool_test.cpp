@@ -11,6 +11,7 @@
 #include <string>
 
 #include "scratch_dir.hpp"
+#include "game/data_files.hpp"
 #include "gfx/bmp.hpp"
 #include "host/file_io.hpp"
 #include "game_fixture.hpp"
@@ -231,7 +232,7 @@ TEST_F(ReplayTool, MovieErrorsNameTheLine) {
 }
 
 TEST_F(ReplayTool, MissingOrInvalidDataFileExitsWithStatus1NamingIt) {
-    for (const char* name : {"vantor.bmp", "buster.bmp", "zorvel.bmp", "zorvel002.dat"}) {
+    for (const char* name : kDataFiles) {
         const fs::path file = dir_ / "data" / name;
         const std::string saved = Read(file);
         fs::remove(file);
