@@ -7,8 +7,8 @@
 //   kelvane-x11-picture find CAPTION SECONDS [--pid PID] [--not-size WxH]
 //       Waits for a viewable window with that caption (and any size but WxH); prints its id.
 //       Fails at once when process PID has ended.
-//   kelvane-x11-picture size WINDOW WxH SECONDS
-//       Waits until the window is WxH.
+//   kelvane-x11-picture size WINDOW WxH SECONDS [--at X,Y]
+//       Waits until the window is WxH (and its top-left corner at X,Y on the screen).
 //   kelvane-x11-picture picture WINDOW SECONDS [--scale S] [--at X,Y] [--in FILE | --not-in FILE]
 //                               [--around #RRGGBB] [--save FILE]
 //       Waits until the window's picture (256x224 pictures pixels of S x S, its top-left corner
@@ -50,7 +50,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
     std::fprintf(stderr,
                  "usage: kelvane-x11-picture hash [--scale S] BMP...\n"
                  "       kelvane-x11-picture find CAPTION SECONDS [--pid PID] [--not-size WxH]\n"
-                 "       kelvane-x11-picture size WINDOW WxH SECONDS\n"
+                 "       kelvane-x11-picture size WINDOW WxH SECONDS [--at X,Y]\n"
                  "       kelvane-x11-picture picture WINDOW SECONDS [--scale S] [--at X,Y] [--in FILE | --not-in FILE]\n"
                  "                                   [--around #RRGGBB] [--save FILE]\n");
     std::exit(2);
@@ -256,18 +256,33 @@ int FindCommand(int argc, char** argv) {
 }
 
 int SizeCommand(int argc, char** argv) {
-    if (argc != 3) Usage("size needs a window, a size and the seconds to wait");
+    if (argc != 3 && argc != 5) Usage("size needs a window, a size and the seconds to wait");
     const Window w = WindowId(argv[0]);
     const auto [width, height] = Pair(argv[1], 'x', "size");
     const double seconds = std::strtod(argv[2], nullptr);
+    std::optional<std::pair<int, int>> place;
+    if (argc == 5) {
+        if (std::strcmp(argv[3], "--at") != 0) Usage(argv[3]);
+        place = Pair(argv[4], ',', "place");
+    }
     Display* display = Open();
     XWindowAttributes a{};
+    int x = 0, y = 0;
     const bool reached = Poll(seconds, [&] {
         lastRequestFailed = false;
-        return XGetWindowAttributes(display, w, &a) != 0 && !lastRequestFailed && a.width == width && a.height == height;
+        Window child;
+        if (XGetWindowAttributes(display, w, &a) == 0 ||
+            XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child) == 0 || lastRequestFailed)
+            return false;
+        return a.width == width && a.height == height && (!place || (x == place->first && y == place->second));
     });
     XCloseDisplay(display);
-    if (!reached) std::fprintf(stderr, "kelvane-x11-picture: the window is %dx%d, not %dx%d, after %g s\n", a.width, a.height, width, height, seconds);
+    if (!reached) {
+        std::fprintf(stderr, "kelvane-x11-picture: after %g s the window is %dx%d at %d,%d, not %dx%d", seconds, a.width,
+                     a.height, x, y, width, height);
+        if (place) std::fprintf(stderr, " at %d,%d", place->first, place->second);
+        std::fprintf(stderr, "\n");
+    }
     return reached ? 0 : 1;
 }
 
