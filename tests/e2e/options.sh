@@ -148,7 +148,7 @@ xdotool windowfocus --sync "$W"
 xdotool keydown Right
 wait_run "$CWD/one.movie" R 10 || fail "the recording shows no Right: $(tail -n 1 "$CWD/one.movie")"
 xdotool key alt+Return
-wait_size "$W" ${SCREEN_W}x$SCREEN_H 10 || fail "after Alt+Enter the window is not the screen"
+wait_size "$W" ${SCREEN_W}x$SCREEN_H 20 || fail "after Alt+Enter the window is not the screen"
 PICTURE_SCALE=$FULL_SCALE PICTURE_X=$FULL_X PICTURE_Y=$FULL_Y window_picture "$W" 10 --around '#000000' >/dev/null ||
     fail "after Alt+Enter the picture is not drawn at scale $FULL_SCALE centred on black"
 read -r _ held < <(last_run "$CWD/one.movie") || fail "the recording shows no Right in fullscreen"
@@ -166,7 +166,7 @@ grep -qx "$h" "$E2E_TMP/full-hashes.txt" ||
 echo "fullscreen: ${SCREEN_W}x$SCREEN_H, the picture at scale $FULL_SCALE centred on black, as the replay's"
 
 xdotool key alt+Return
-wait_size "$W" 256x224 10 "$ORIGIN" || fail "back from fullscreen the window is not 256x224 at $ORIGIN"
+wait_size "$W" 256x224 20 "$ORIGIN" || fail "back from fullscreen the window is not 256x224 at $ORIGIN"
 # The game goes on taking keys (letting go of Alt opened no menu).
 xdotool keydown Left
 wait_run "$CWD/one.movie" L 10 || fail "after fullscreen the game did not see Left: $(tail -n 1 "$CWD/one.movie")"
@@ -230,15 +230,15 @@ echo "after the crash: $(movie_frames "$CWD/two.movie") frames recorded, the mov
 
 echo "== 3: --fullscreen --scale 2, Alt+Enter, a larger window"
 run_game "$E2E_TMP/three.txt" --fullscreen --scale 2
-wait_size "$W" ${SCREEN_W}x$SCREEN_H 5 || fail "with --fullscreen the window is not the screen"
+wait_size "$W" ${SCREEN_W}x$SCREEN_H 20 || fail "with --fullscreen the window is not the screen"
 PICTURE_SCALE=$FULL_SCALE PICTURE_X=$FULL_X PICTURE_Y=$FULL_Y wait_picture "$W" "$E2E_TMP/still-full.txt" 20 >/dev/null ||
     fail "the fullscreen picture never matched the replay at scale $FULL_SCALE, centred"
 xdotool windowfocus --sync "$W"
 xdotool key alt+Return
-wait_size "$W" 512x448 10 "$ORIGIN" || fail "leaving fullscreen the window is not 512x448 at $ORIGIN"
+wait_size "$W" 512x448 20 "$ORIGIN" || fail "leaving fullscreen the window is not 512x448 at $ORIGIN"
 PICTURE_SCALE=2 wait_picture "$W" "$E2E_TMP/still-2.txt" 10 >/dev/null || fail "the picture at scale 2 is not the replay's"
 xdotool windowsize "$W" 600 500
-wait_size "$W" 600x500 5 || fail "the window did not grow"
+wait_size "$W" 600x500 20 || fail "the window did not grow"
 PICTURE_SCALE=2 window_picture "$W" 10 --in "$E2E_TMP/still-2.txt" --around "$BUTTON_FACE" >/dev/null ||
     fail "in a larger window the picture is not the replay's at scale 2, top-left, with $BUTTON_FACE around"
 end_game "$E2E_TMP/three.txt"

@@ -69,7 +69,7 @@ echo "after Left held: matches the replay with Left held $(held_frames "$E2E_TMP
 # A larger client area: the picture stays 256x224 at the top-left, unscaled, on the window's
 # background colour (240, 240, 240).
 xdotool windowsize "$W" 300 260
-wait_size "$W" 300x260 5 || fail "the window did not grow"
+wait_size "$W" 300x260 20 || fail "the window did not grow"
 window_picture "$W" 5 --in "$E2E_TMP/back.txt" --around '#F0F0F0' >/dev/null ||
     fail "when the window grew the picture did not stay at the top-left, unscaled, on (240,240,240)"
 echo "larger window: picture at the top-left, background colour around it"

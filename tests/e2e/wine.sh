@@ -26,18 +26,21 @@ wine_make_prefix() {
 
 # wine_setup: the test's own prefix, made before the game runs so that its time is not taken from
 # the game's. Making one takes wine a quarter of a minute, so when KELVANE_WINE_TEMPLATE names a
-# prefix made by wine_prefix.sh (ctest's fixture does) it is copied instead: the files of
-# drive_c/windows, which wine only reads once a prefix is made, as hard links; the rest, which the
-# registry and the programs write, as copies.
+# prefix made by wine_prefix.sh (ctest's fixture does) it is copied instead: the libraries of
+# drive_c/windows/system32 and winsxs, which wine only reads once a prefix is made and which are
+# nearly all of its size, as hard links; the rest (the registry, win.ini, the user's folders, which
+# programs write) as copies.
 wine_setup() {
-    local template=${KELVANE_WINE_TEMPLATE:-}
+    local template=${KELVANE_WINE_TEMPLATE:-} d
     if [ -z "$template" ]; then
         wine_make_prefix
         return
     fi
     [ -f "$template/system.reg" ] || fail "$template is not a wine prefix (tests/e2e/wine_prefix.sh makes it)"
-    mkdir -p "$WINEPREFIX/drive_c"
-    (cd "$template" && find . -mindepth 1 -maxdepth 1 ! -name drive_c -exec cp -a {} "$WINEPREFIX/" \;) &&
-        (cd "$template/drive_c" && find . -mindepth 1 -maxdepth 1 ! -name windows -exec cp -a {} "$WINEPREFIX/drive_c/" \;) &&
-        cp -al "$template/drive_c/windows" "$WINEPREFIX/drive_c/" || fail "cannot copy the wine prefix $template"
+    mkdir -p "$WINEPREFIX"
+    tar -C "$template" --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/winsxs -cf - . |
+        tar -C "$WINEPREFIX" -xf - || fail "cannot copy the wine prefix $template"
+    for d in system32 winsxs; do
+        cp -al "$template/drive_c/windows/$d" "$WINEPREFIX/drive_c/windows/" || fail "cannot copy the wine prefix $template"
+    done
 }
