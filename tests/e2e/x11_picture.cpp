@@ -85,7 +85,8 @@ std::optional<std::string> HashBmp(const char* file, int scale, std::string& why
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
+        return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+               static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
     };
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
         why = "not a BMP file";
@@ -258,7 +259,8 @@ int FindCommand(int argc, char** argv) {
 int SizeCommand(int argc, char** argv) {
     if (argc != 3 && argc != 5) Usage("size needs a window, a size and the seconds to wait");
     const Window w = WindowId(argv[0]);
-    const auto [width, height] = Pair(argv[1], 'x', "size");
+    const std::pair<int, int> size = Pair(argv[1], 'x', "size");
+    const int width = size.first, height = size.second;
     const double seconds = std::strtod(argv[2], nullptr);
     std::optional<std::pair<int, int>> place;
     if (argc == 5) {
