@@ -58,7 +58,6 @@ for program in "$@"; do
         (cd "$E2E_TMP" && exec "${run[@]}" --version) 1>&- 2>/dev/null &
         pid=$!
         box=$(wait_message_box Kelvane 60) || fail "$name --version with no console: no message box captioned Kelvane"
-        import -window "$box" "$dir/box.png" 2>/dev/null || true
         "$CLOSE" "$box" || fail "could not close the message box"
         wait_exit "$pid" 20 || fail "$name --version still runs after its message box was closed"
         [ "$EXIT_STATUS" = 0 ] || fail "$name --version with no console: exit status $EXIT_STATUS, not 0"

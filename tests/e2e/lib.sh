@@ -1,11 +1,16 @@
-# Shared by the end-to-end scripts: a private X server, windows found by caption, screenshots and
-# kelvane-replay snapshots compared pixel for pixel. Sourced, not run.
+# Shared by the end-to-end scripts: a private X server, windows found by caption, and the game's
+# pictures compared pixel for pixel with kelvane-replay's snapshots. Sourced, not run.
+#
+# Every wait here is for something seen (a window, its size, its picture, a line of output, a
+# process ending) and has a deadline that only a failure reaches. kelvane-x11-picture, given by
+# KELVANE_X11_PICTURE (ctest sets it), does the looking: one process a wait rather than a
+# screenshot, an image conversion and a hash program again and again.
 set -euo pipefail
 
 E2E_PIDS=()
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-e2e.XXXXXX")
 E2E_XVFB_PID=""
-PICTURE_BYTES=$((256 * 224 * 3))
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 e2e_cleanup() {
     local pid
@@ -21,40 +26,41 @@ fail() {
     exit 1
 }
 
-# Starts a private Xvfb on a free display number and exports DISPLAY.
+# The game's data files, in the order start-up reads them: the first column of
+# assets/data-files.txt ('#' starts a comment line).
+DATA_FILES=()
+while read -r name _; do
+    [[ -z $name || $name == \#* ]] || DATA_FILES+=("$name")
+done <"$E2E_DIR/../../assets/data-files.txt"
+[ "${#DATA_FILES[@]}" -gt 0 ] || fail "assets/data-files.txt names no data file"
+
+# picture COMMAND ARG...: kelvane-x11-picture.
+picture() {
+    [ -x "${KELVANE_X11_PICTURE:-}" ] ||
+        fail "KELVANE_X11_PICTURE does not name kelvane-x11-picture (ctest sets it: see tests/e2e/CMakeLists.txt)"
+    "$KELVANE_X11_PICTURE" "$@"
+}
+
+# Starts a private Xvfb on a free display number and exports DISPLAY, once the server says it is
+# ready (it writes the number then).
 start_xvfb() {
-    local fdfile="$E2E_TMP/display" i
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>"$E2E_TMP/xvfb.log" &
+    local display=""
+    exec {E2E_XVFB_FD}< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$E2E_TMP/xvfb.log")
     E2E_XVFB_PID=$!
-    for i in $(seq 100); do
-        [ -s "$fdfile" ] && break
-        kill -0 "$E2E_XVFB_PID" 2>/dev/null || { cat "$E2E_TMP/xvfb.log" >&2; fail "Xvfb did not start"; }
-        sleep 0.1
-    done
-    [ -s "$fdfile" ] || fail "Xvfb gave no display number"
-    export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+    read -r -t 60 -u "$E2E_XVFB_FD" display || true
+    [ -n "$display" ] || { cat "$E2E_TMP/xvfb.log" >&2; fail "Xvfb did not start"; }
+    export DISPLAY=":$display"
     unset WAYLAND_DISPLAY
 }
 
 # wait_message_box CAPTION SECONDS: prints the id of a viewable window with that caption and any
-# size but the game's 256x224 (message boxes are not always found by xdotool, so the window tree
-# is read instead).
+# size but the game's 256x224.
 wait_message_box() {
-    local caption=$1 seconds=$2 i w
-    for i in $(seq $((seconds * 10))); do
-        for w in $(xwininfo -root -tree | awk -v c="\"$caption\":" '$2 == c {print $1}'); do
-            xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
-            [ "$(window_size "$w")" = 256x224 ] && continue
-            echo "$w"
-            return 0
-        done
-        sleep 0.1
-    done
-    return 1
+    picture find "$1" "$2" --not-size 256x224
 }
 
 # window_size WID: "WIDTHxHEIGHT" of the window's client area (the X window itself: there is no
-# window manager to add a frame).
+# window manager to add a frame). window_origin WID: "X,Y", its top-left corner on the screen.
 window_size() {
     xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h}'
 }
@@ -62,84 +68,67 @@ window_origin() {
     xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x "," y}'
 }
 
+# wait_size WID WxH SECONDS [X,Y]: waits until the window is WxH (with its top-left corner at X,Y).
+wait_size() {
+    picture size "$1" "$2" "$3" ${4:+--at "$4"}
+}
+
 # Where the picture is looked for: its top-left corner in the window and its scale (every picture
 # pixel a SCALE x SCALE block). Set them for one call: PICTURE_SCALE=3 PICTURE_X=128 wait_picture ...
 PICTURE_X=0 PICTURE_Y=0 PICTURE_SCALE=1
 
-# window_picture_hash WID: hash of the window's pixels in the picture's place (above), as
-# bottom-up blue-green-red rows (the pixel layout of a 24-bit BMP).
-window_picture_hash() {
-    local png="$E2E_TMP/window.png"
-    import -window "$1" "$png" 2>/dev/null || return 1
-    png_picture_hash "$png"
-}
-png_picture_hash() {
-    convert "$1" -crop "$((256 * PICTURE_SCALE))x$((224 * PICTURE_SCALE))+$PICTURE_X+$PICTURE_Y" +repage -flip bgr:- |
-        md5sum | cut -d' ' -f1
+# window_picture WID SECONDS [OPTION...]: kelvane-x11-picture's wait for the window's picture at
+# PICTURE_X, PICTURE_Y and PICTURE_SCALE, with the options of its picture command (--in FILE,
+# --not-in FILE, --around COLOUR); prints the picture's hash. What the window showed last is kept
+# in E2E_KEEP_DIR, if set, when the wait fails.
+window_picture() {
+    local wid=$1 seconds=$2; shift 2
+    picture picture "$wid" "$seconds" --scale "$PICTURE_SCALE" --at "$PICTURE_X,$PICTURE_Y" "$@" \
+        ${E2E_KEEP_DIR:+--save "$E2E_KEEP_DIR/last-window.ppm"}
 }
 
-# bmp_picture_hash FILE: the same hash for a 256x224 24-bit bottom-up BMP snapshot, every pixel
-# made a PICTURE_SCALE x PICTURE_SCALE block.
-bmp_picture_hash() {
-    local f=$1 b offset width height bpp h
-    b=($(od -An -v -t u1 -N 30 "$f"))
-    offset=$((b[10] | b[11] << 8 | b[12] << 16 | b[13] << 24))
-    width=$((b[18] | b[19] << 8 | b[20] << 16 | b[21] << 24))
-    height=$((b[22] | b[23] << 8 | b[24] << 16 | b[25] << 24))
-    bpp=$((b[28] | b[29] << 8))
-    [ "$width" = 256 ] && [ "$height" = 224 ] && [ "$bpp" = 24 ] ||
-        fail "$f is not a 256x224 bottom-up 24-bit BMP (${width}x${height}, ${bpp} bits)"
-    if [ "$PICTURE_SCALE" = 1 ]; then
-        read -r h _ < <(tail -c +$((offset + 1)) "$f" | head -c "$PICTURE_BYTES" | md5sum)
-        echo "$h"
-    else
-        convert "$f" -sample "$((PICTURE_SCALE * 100))%" -flip bgr:- | md5sum | cut -d' ' -f1
-    fi
+# wait_picture WID HASHFILE SECONDS: waits until the window shows one of the pictures listed in
+# HASHFILE (the first word of each line); prints the matching hash.
+wait_picture() {
+    window_picture "$1" "$3" --in "$2"
+}
+
+# replay_snapshots REPLAY ASSETS MOVIE PREFIX FRAME...: the replay's snapshots after each of the
+# frames for the movie text, as PREFIX<FRAME>.bmp.
+replay_snapshots() {
+    local replay=$1 assets=$2 movie=$3 prefix=$4; shift 4
+    local args=() n
+    for n in "$@"; do args+=(--snapshot "$n:$prefix$n.bmp"); done
+    printf '%s\n' "$movie" | "$replay" --assets "$assets" "${args[@]}" - >/dev/null || fail "kelvane-replay failed"
+}
+
+# snapshot_hashes FILE...: "HASH FILE" for each snapshot, at PICTURE_SCALE.
+snapshot_hashes() {
+    picture hash --scale "$PICTURE_SCALE" "$@" || fail "a snapshot is not a 256x224 24-bit BMP"
 }
 
 # replay_pictures REPLAY ASSETS MOVIE DIR FRAME...: the replay's snapshots after each of the frames
 # for the movie text, each different picture once, as BMP files in DIR (made anew).
 replay_pictures() {
     local replay=$1 assets=$2 movie=$3 dir=$4; shift 4
-    local args=() n h
-    rm -rf "$dir" && mkdir -p "$dir/all"
-    for n in "$@"; do args+=(--snapshot "$n:$dir/all/$n.bmp"); done
-    printf '%s\n' "$movie" | "$replay" --assets "$assets" "${args[@]}" - >/dev/null ||
-        fail "kelvane-replay failed"
-    for n in "$@"; do
-        h=$(PICTURE_SCALE=1 bmp_picture_hash "$dir/all/$n.bmp")
-        [ -f "$dir/$h.bmp" ] || mv "$dir/all/$n.bmp" "$dir/$h.bmp"
-    done
-    rm -rf "$dir/all"
+    rm -rf "$dir" && mkdir -p "$dir"
+    replay_snapshots "$replay" "$assets" "$movie" "$dir/" "$@"
+    PICTURE_SCALE=1 snapshot_hashes "$dir"/*.bmp | awk 'seen[$1]++ {print $2}' | xargs -r rm -f
 }
 
 # pictures_hashes DIR: the hashes of the pictures in DIR at PICTURE_SCALE, one a line, sorted.
 pictures_hashes() {
-    local f
-    for f in "$1"/*.bmp; do bmp_picture_hash "$f"; done | sort -u
+    snapshot_hashes "$1"/*.bmp | cut -d' ' -f1 | sort -u
 }
 
 # replay_hashes REPLAY ASSETS MOVIE FRAME...: hashes (one a line, sorted, unique) of the
 # replay's snapshots after each of the frames for the movie text, at PICTURE_SCALE.
 replay_hashes() {
-    local replay=$1 assets=$2 movie=$3; shift 3
-    replay_pictures "$replay" "$assets" "$movie" "$E2E_TMP/snap" "$@"
-    pictures_hashes "$E2E_TMP/snap"
-    rm -rf "$E2E_TMP/snap"
-}
-
-# wait_picture WID HASHFILE SECONDS: waits until the window shows one of the pictures listed in
-# HASHFILE; prints the matching hash.
-wait_picture() {
-    local wid=$1 hashes=$2 seconds=$3 h i
-    for i in $(seq $((seconds * 5))); do
-        h=$(window_picture_hash "$wid" || true)
-        if [ -n "$h" ] && grep -qx "$h" "$hashes"; then echo "$h"; return 0; fi
-        sleep 0.2
-    done
-    import -window "$wid" "$E2E_TMP/last-window.png" 2>/dev/null || true
-    [ -n "${E2E_KEEP_DIR:-}" ] && cp "$E2E_TMP/last-window.png" "$E2E_KEEP_DIR/" 2>/dev/null
-    return 1
+    local dir
+    dir=$(mktemp -d "$E2E_TMP/snap.XXXXXX")
+    replay_snapshots "$1" "$2" "$3" "$dir/" "${@:4}"
+    pictures_hashes "$dir"
+    rm -rf "$dir"
 }
 
 # still_pictures REPLAY DATA_DIR: the pictures of the still stretch into $E2E_TMP/still.txt (as
@@ -155,23 +144,19 @@ still_pictures() {
 # error goes to LOG, not to a message box (KELVANE_NO_MESSAGE_BOX), and a game that ends or shows
 # no window fails at once with what it said and what the screen holds.
 start_game() {
-    local log=$1 i w status; shift
+    local log=$1 status; shift
     mkdir -p "$E2E_TMP/cwd"
     (cd "$E2E_TMP/cwd" && KELVANE_NO_MESSAGE_BOX=1 exec "$@") >"$log" 2>&1 &
     GAME=$!
     E2E_PIDS+=("$GAME")
-    for i in $(seq 600); do
-        w=$(xdotool search --onlyvisible --name '^Kelvane$' 2>/dev/null | head -n 1 || true)
-        [ -n "$w" ] && { W=$w; return 0; }
-        if ! kill -0 "$GAME" 2>/dev/null; then
-            status=0
-            wait "$GAME" || status=$?
-            cat "$log" >&2
-            fail "the game ended with status $status before its window was shown ($*)"
-        fi
-        sleep 0.1
-    done
-    cat "$log" >&2
+    if W=$(picture find Kelvane 60 --pid "$GAME" 2>"$E2E_TMP/find.txt"); then return 0; fi
+    if ! kill -0 "$GAME" 2>/dev/null; then
+        status=0
+        wait "$GAME" || status=$?
+        cat "$log" >&2
+        fail "the game ended with status $status before its window was shown ($*)"
+    fi
+    cat "$log" "$E2E_TMP/find.txt" >&2
     screen_report >&2
     fail "no window captioned Kelvane after 60 s, the game still running ($*)"
 }
@@ -213,15 +198,22 @@ close_game() {
 # wait_exit PID SECONDS: waits for a child of this shell to end and sets EXIT_STATUS; returns 1
 # if it is still running after SECONDS. (Not for $(...): a subshell cannot wait for it.)
 wait_exit() {
-    local pid=$1 seconds=$2 i
+    local pid=$1 end=$((${EPOCHREALTIME//[.,]/} + $2 * 1000000))
     EXIT_STATUS=""
-    for i in $(seq $((seconds * 20))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            EXIT_STATUS=0
-            wait "$pid" || EXIT_STATUS=$?
-            return 0
-        fi
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "${EPOCHREALTIME//[.,]/}" -lt "$end" ] || return 1
         sleep 0.05
     done
-    return 1
+    EXIT_STATUS=0
+    wait "$pid" || EXIT_STATUS=$?
+}
+
+# wait_line FILE PATTERN SECONDS: waits until a line of FILE matches the extended regular
+# expression PATTERN (a log the game writes as it runs).
+wait_line() {
+    local file=$1 pattern=$2 end=$((${EPOCHREALTIME//[.,]/} + $3 * 1000000))
+    until grep -qE -- "$pattern" "$file" 2>/dev/null; do
+        [ "${EPOCHREALTIME//[.,]/}" -lt "$end" ] || return 1
+        sleep 0.05
+    done
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Start-up with one data file missing, for each of the four: the game exits with status 1 and
-# names the missing file; it never shows its window. With no display at all the Linux game says
+# Start-up with one data file missing, for each of them (assets/data-files.txt): the game exits
+# with status 1 and names the missing file; it never shows its window. With no display at all the Linux game says
 # so and exits with status 1.
 #   missing_data.sh sdl BIN_DIR CLOSE_TOOL
 #   missing_data.sh wine KELVANE_EXE CLOSE_TOOL
@@ -18,18 +18,17 @@ else
     source "$(dirname "$0")/wine.sh"
 fi
 CLOSE=$(realpath "$3")
-FILES=(vantor.bmp buster.bmp zorvel.bmp zorvel002.dat)
 
 start_xvfb
 [ "$KIND" = wine ] && wine_setup
 
 case_no=0
-for missing in "${FILES[@]}"; do
+for missing in "${DATA_FILES[@]}"; do
     case_no=$((case_no + 1))
     dir="$E2E_TMP/game$case_no"
     mkdir -p "$dir"
     cp "$SRC/$EXE" "$dir/"
-    for f in "${FILES[@]}"; do [ "$f" = "$missing" ] || cp "$SRC/$f" "$dir/"; done
+    for f in "${DATA_FILES[@]}"; do [ "$f" = "$missing" ] || cp "$SRC/$f" "$dir/"; done
     status=0
     if [ "$KIND" = sdl ]; then
         KELVANE_NO_MESSAGE_BOX=1 timeout 20 "$dir/$EXE" >"$dir/out.txt" 2>&1 || status=$?
@@ -37,13 +36,14 @@ for missing in "${FILES[@]}"; do
         KELVANE_NO_MESSAGE_BOX=1 timeout 60 "$WINE" "$dir/$EXE" >"$dir/out.txt" 2>&1 || status=$?
     fi
     [ "$status" = 1 ] || { cat "$dir/out.txt" >&2; fail "without $missing: exit status $status, not 1"; }
-    grep -q "$missing" "$dir/out.txt" || { cat "$dir/out.txt" >&2; fail "without $missing: the message does not name it"; }
+    grep -qF "$missing" "$dir/out.txt" || { cat "$dir/out.txt" >&2; fail "without $missing: the message does not name it"; }
     if xdotool search --name '^Kelvane$' >/dev/null 2>&1; then fail "without $missing: a window was left open"; fi
-    echo "without $missing: $(grep "$missing" "$dir/out.txt" | head -n 1)"
+    echo "without $missing: $(grep -F "$missing" "$dir/out.txt" | head -n 1)"
 done
 
 # As a player starts it: the error in a message box captioned Kelvane; closing the box ends it.
-dir="$E2E_TMP/game4" # the one without zorvel002.dat
+last=${DATA_FILES[-1]}
+dir="$E2E_TMP/game$case_no" # the one without the last data file
 if [ "$KIND" = sdl ]; then
     (cd "$E2E_TMP" && exec "$dir/$EXE") >"$dir/box.txt" 2>&1 &
 else
@@ -57,7 +57,7 @@ echo "message box: window $box, $(window_size "$box")"
 wait_exit "$GAME" 20 || fail "the game still runs after its message box was closed"
 [ "$EXIT_STATUS" = 1 ] || fail "exit status $EXIT_STATUS after the message box, not 1"
 if [ "$KIND" = sdl ]; then
-    grep -q zorvel002.dat "$dir/box.txt" || fail "the error was not also written to the standard error stream"
+    grep -qF "$last" "$dir/box.txt" || fail "the error was not also written to the standard error stream"
 fi
 
 if [ "$KIND" = sdl ]; then

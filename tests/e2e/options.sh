@@ -64,18 +64,30 @@ recent_hashes() {
     replay_hashes "$REPLAY" "$DATA" "$(cat "$1")" $(seq $((n > $2 ? n - $2 + 1 : 1)) "$n")
 }
 
-# only_colour PNG REGION COLOUR: every pixel of the region has that colour (#RRGGBB).
-only_colour() {
-    local colours
-    colours=$(convert "$1" -crop "$2" +repage -unique-colors txt:- | tail -n +2 | awk '{print $3}' | cut -c1-7)
-    [ "$colours" = "$3" ] || fail "the area $2 is not only $3: $(echo $colours)"
+# last_run MOVIE: "KEYS FRAMES" of the recording's last run (empty while there is none).
+last_run() {
+    local lines
+    mapfile -t lines <"$1"
+    [ "${#lines[@]}" -gt 0 ] && [[ ${lines[-1]} =~ ^([.LRDZX]+)(\*([0-9]+))?$ ]] &&
+        echo "${BASH_REMATCH[1]} ${BASH_REMATCH[3]:-1}"
+}
+# wait_run MOVIE KEYS SECONDS [FRAMES]: waits until the recording's last run is of KEYS ("." for
+# none), for at least FRAMES frames (1 unless given): the game has seen the keys so far. The
+# game writes its recording as it runs.
+wait_run() {
+    local end=$((${EPOCHREALTIME//[.,]/} + $3 * 1000000)) keys frames
+    for (( ; ; )); do
+        read -r keys frames < <(last_run "$1") || true
+        [ "${keys:-}" = "$2" ] && [ "${frames:-0}" -ge "${4:-1}" ] && return 0
+        [ "${EPOCHREALTIME//[.,]/}" -lt "$end" ] || return 1
+        sleep 0.02
+    done
 }
 
 if [ "$KIND" = sdl ]; then
     "$WM" 2>"$E2E_TMP/wm.log" &
     E2E_PIDS+=("$!")
-    for i in $(seq 50); do grep -q ready "$E2E_TMP/wm.log" && break; sleep 0.1; done
-    grep -q ready "$E2E_TMP/wm.log" || fail "the window manager's stand-in did not start"
+    wait_line "$E2E_TMP/wm.log" ready 10 || fail "the window manager's stand-in did not start"
     BUTTON_FACE="#F0F0F0"
 else
     wine_setup
@@ -130,76 +142,78 @@ fi
 wait_picture "$W" "$E2E_TMP/still.txt" 20 >/dev/null || fail "the standing hero's picture never matched the replay"
 echo "window: 256x224 at $ORIGIN, the picture as the replay's"
 
+# Right held from before Alt+Enter until the game has gone on seeing it for a while in fullscreen:
+# the recording (written as the game runs) tells what the game has seen.
 xdotool windowfocus --sync "$W"
-sleep 0.2
 xdotool keydown Right
-sleep 0.4
+wait_run "$CWD/one.movie" R 10 || fail "the recording shows no Right: $(tail -n 1 "$CWD/one.movie")"
 xdotool key alt+Return
-sleep 0.4
+wait_size "$W" ${SCREEN_W}x$SCREEN_H 20 || fail "after Alt+Enter the window is not the screen"
+PICTURE_SCALE=$FULL_SCALE PICTURE_X=$FULL_X PICTURE_Y=$FULL_Y window_picture "$W" 10 --around '#000000' >/dev/null ||
+    fail "after Alt+Enter the picture is not drawn at scale $FULL_SCALE centred on black"
+read -r _ held < <(last_run "$CWD/one.movie") || fail "the recording shows no Right in fullscreen"
+wait_run "$CWD/one.movie" R 10 $((held + 10)) ||
+    fail "in fullscreen the game no longer sees Right held: $(grep -v '^#' "$CWD/one.movie" | tr '\n' ' ')"
 xdotool keyup Right
-sleep 1
-[ "$(window_size "$W")" = ${SCREEN_W}x$SCREEN_H ] || fail "after Alt+Enter the window is $(window_size "$W"), not the screen"
-import -window "$W" "$E2E_TMP/full.png"
+wait_run "$CWD/one.movie" . 10 || fail "the game did not see Right released"
+# The picture is read first: it is one of the last frames recorded so far.
+h=$(PICTURE_SCALE=$FULL_SCALE PICTURE_X=$FULL_X PICTURE_Y=$FULL_Y window_picture "$W" 10 --around '#000000') ||
+    fail "the fullscreen picture is not at scale $FULL_SCALE centred on black"
 cp "$CWD/one.movie" "$E2E_TMP/one-so-far.movie" # as it stands while the game runs
-# The screenshot came first: its picture is one of the last frames recorded so far.
 PICTURE_SCALE=$FULL_SCALE recent_hashes "$E2E_TMP/one-so-far.movie" 90 >"$E2E_TMP/full-hashes.txt"
-h=$(PICTURE_SCALE=$FULL_SCALE PICTURE_X=$FULL_X PICTURE_Y=$FULL_Y png_picture_hash "$E2E_TMP/full.png")
 grep -qx "$h" "$E2E_TMP/full-hashes.txt" ||
     fail "the fullscreen picture is not the replay's of the recording so far, at scale $FULL_SCALE centred"
-for region in ${SCREEN_W}x${FULL_Y}+0+0 ${SCREEN_W}x${FULL_Y}+0+$((SCREEN_H - FULL_Y)) \
-    ${FULL_X}x${SCREEN_H}+0+0 ${FULL_X}x${SCREEN_H}+$((SCREEN_W - FULL_X))+0; do
-    only_colour "$E2E_TMP/full.png" "$region" "#000000"
-done
 echo "fullscreen: ${SCREEN_W}x$SCREEN_H, the picture at scale $FULL_SCALE centred on black, as the replay's"
 
 xdotool key alt+Return
-sleep 1
-[ "$(window_size "$W")" = 256x224 ] || fail "back from fullscreen the client area is $(window_size "$W"), not 256x224"
-[ "$(window_origin "$W")" = "$ORIGIN" ] || fail "back from fullscreen the window is at $(window_origin "$W"), not $ORIGIN"
+wait_size "$W" 256x224 20 "$ORIGIN" || fail "back from fullscreen the window is not 256x224 at $ORIGIN"
 # The game goes on taking keys (letting go of Alt opened no menu).
 xdotool keydown Left
-sleep 0.3
+wait_run "$CWD/one.movie" L 10 || fail "after fullscreen the game did not see Left: $(tail -n 1 "$CWD/one.movie")"
 xdotool keyup Left
-sleep 1
-import -window "$W" "$E2E_TMP/last-one.png"
+wait_run "$CWD/one.movie" . 10 || fail "the game did not see Left released"
+# Then idle until the recording is 10 s long: part 2 times its playing, start-up included, and
+# a movie that long keeps that within a few percent of its length.
+end=$((SECONDS + 60))
+until [ "$(movie_frames "$CWD/one.movie")" -ge 600 ]; do
+    [ "$SECONDS" -lt "$end" ] || fail "the recording stopped growing at $(movie_frames "$CWD/one.movie") frames"
+    sleep 0.2
+done
+h=$(window_picture "$W" 10) || fail "the window's picture cannot be read"
 end_game "$E2E_TMP/one.txt"
 grep -v '^#' "$CWD/one.movie" | cut -d'*' -f1 | tr '\n' ' ' >"$E2E_TMP/one-runs.txt"
 [ "$(cat "$E2E_TMP/one-runs.txt")" = ". R . L . " ] ||
     fail "the recording is not no key, Right, no key, Left, no key: $(grep -v '^#' "$CWD/one.movie" | tr '\n' ' ')"
 grep -v '^#' "$CWD/one.movie" >"$E2E_TMP/one-frames.txt"
 recent_hashes "$CWD/one.movie" 30 >"$E2E_TMP/one-end.txt"
-grep -qx "$(png_picture_hash "$E2E_TMP/last-one.png")" "$E2E_TMP/one-end.txt" ||
-    fail "the recording does not replay to the window's last picture"
+grep -qx "$h" "$E2E_TMP/one-end.txt" || fail "the recording does not replay to the window's last picture"
 echo "recording: $(tr '\n' ' ' <"$E2E_TMP/one-frames.txt")replays to the window's last picture"
 
 echo "== 2: --play the recording at --scale 2 while recording, then the keyboard, then a crash"
 ONE=$(movie_frames "$CWD/one.movie")
-started=$(date +%s%N)
+# The pictures once the movie has ended, made before the game starts so that nothing holds up the look.
+PICTURE_SCALE=2 replay_hashes "$REPLAY" "$DATA" "$(cat "$CWD/one.movie")
+.*600" $(seq "$ONE" $((ONE + 200))) >"$E2E_TMP/two-end.txt"
+started=${EPOCHREALTIME//[.,]/}
 run_game "$E2E_TMP/two.txt" --scale 2 --play one.movie --record two.movie
 [ "$(window_size "$W")" = 512x448 ] || fail "at --scale 2 the client area is $(window_size "$W"), not 512x448"
 [ "$(window_origin "$W")" = "$ORIGIN" ] || fail "at --scale 2 the window is at $(window_origin "$W"), not $ORIGIN"
-for i in $(seq $((ONE / 6 + 300))); do
-    grep -q "has ended" "$E2E_TMP/two.txt" && break
-    sleep 0.1
-done
-ended=$(date +%s%N)
+wait_line "$E2E_TMP/two.txt" "has ended" $((ONE / 60 + 30)) || true
+ended=${EPOCHREALTIME//[.,]/}
 grep -qF "kelvane: the movie one.movie has ended after $ONE frames: the keyboard has control now" "$E2E_TMP/two.txt" ||
     { cat "$E2E_TMP/two.txt" >&2; fail "the game did not say that the movie of $ONE frames ended"; }
-elapsed=$(((ended - started) / 1000000))
+elapsed=$(((ended - started) / 1000))
 [ "$elapsed" -ge $(((ONE - 1) * 1000 / 60)) ] || fail "the movie of $ONE frames played in $elapsed ms: faster than 60 frames a second"
-PICTURE_SCALE=2 replay_hashes "$REPLAY" "$DATA" "$(cat "$CWD/one.movie")
-.*600" $(seq "$ONE" $((ONE + 200))) >"$E2E_TMP/two-end.txt"
 PICTURE_SCALE=2 wait_picture "$W" "$E2E_TMP/two-end.txt" 10 >/dev/null ||
     fail "after the movie the picture is not the replay's at scale 2"
 echo "played $ONE frames in $elapsed ms at scale 2, then said so: $(grep 'has ended' "$E2E_TMP/two.txt")"
 
 xdotool windowfocus --sync "$W"
-sleep 0.2
 xdotool keydown Left
-sleep 0.4
+wait_run "$CWD/two.movie" L 10 || fail "the game did not see Left: $(tail -n 1 "$CWD/two.movie")"
 xdotool keyup Left
-sleep 1
-import -window "$W" "$E2E_TMP/last-two.png"
+wait_run "$CWD/two.movie" . 10 || fail "the game did not see Left released"
+h=$(PICTURE_SCALE=2 window_picture "$W" 10) || fail "the window's picture cannot be read"
 kill -KILL "$GAME"
 wait "$GAME" 2>/dev/null || true
 [ "$KIND" = wine ] && wine_stop
@@ -210,30 +224,23 @@ grep -q '^L' "$CWD/two.movie" || fail "the keyboard's Left is not in the recordi
 cmp -s "$E2E_TMP/one-trace.csv" <(head -n $((ONE + 1)) "$E2E_TMP/two-trace.csv") ||
     fail "the second recording does not begin with the $ONE frames of the movie played"
 PICTURE_SCALE=2 recent_hashes "$CWD/two.movie" 45 >"$E2E_TMP/two-last.txt"
-grep -qx "$(PICTURE_SCALE=2 png_picture_hash "$E2E_TMP/last-two.png")" "$E2E_TMP/two-last.txt" ||
+grep -qx "$h" "$E2E_TMP/two-last.txt" ||
     fail "the recording left by the crash does not replay to the window's last picture"
 echo "after the crash: $(movie_frames "$CWD/two.movie") frames recorded, the movie's first, replaying to the window's last picture"
 
 echo "== 3: --fullscreen --scale 2, Alt+Enter, a larger window"
 run_game "$E2E_TMP/three.txt" --fullscreen --scale 2
-for i in $(seq 50); do [ "$(window_size "$W")" = ${SCREEN_W}x$SCREEN_H ] && break; sleep 0.1; done
-[ "$(window_size "$W")" = ${SCREEN_W}x$SCREEN_H ] || fail "with --fullscreen the window is $(window_size "$W"), not the screen"
+wait_size "$W" ${SCREEN_W}x$SCREEN_H 20 || fail "with --fullscreen the window is not the screen"
 PICTURE_SCALE=$FULL_SCALE PICTURE_X=$FULL_X PICTURE_Y=$FULL_Y wait_picture "$W" "$E2E_TMP/still-full.txt" 20 >/dev/null ||
     fail "the fullscreen picture never matched the replay at scale $FULL_SCALE, centred"
 xdotool windowfocus --sync "$W"
 xdotool key alt+Return
-sleep 1
-[ "$(window_size "$W")" = 512x448 ] || fail "leaving fullscreen the client area is $(window_size "$W"), not 512x448"
-[ "$(window_origin "$W")" = "$ORIGIN" ] || fail "leaving fullscreen the window is at $(window_origin "$W"), not $ORIGIN"
+wait_size "$W" 512x448 20 "$ORIGIN" || fail "leaving fullscreen the window is not 512x448 at $ORIGIN"
 PICTURE_SCALE=2 wait_picture "$W" "$E2E_TMP/still-2.txt" 10 >/dev/null || fail "the picture at scale 2 is not the replay's"
 xdotool windowsize "$W" 600 500
-for i in $(seq 30); do [ "$(window_size "$W")" = 600x500 ] && break; sleep 0.1; done
-[ "$(window_size "$W")" = 600x500 ] || fail "the window did not grow (it is $(window_size "$W"))"
-sleep 0.5
-PICTURE_SCALE=2 wait_picture "$W" "$E2E_TMP/still-2.txt" 10 >/dev/null || fail "in a larger window the picture is not the replay's at scale 2, top-left"
-import -window "$W" "$E2E_TMP/big.png"
-only_colour "$E2E_TMP/big.png" 88x500+512+0 "$BUTTON_FACE"
-only_colour "$E2E_TMP/big.png" 512x52+0+448 "$BUTTON_FACE"
+wait_size "$W" 600x500 20 || fail "the window did not grow"
+PICTURE_SCALE=2 window_picture "$W" 10 --in "$E2E_TMP/still-2.txt" --around "$BUTTON_FACE" >/dev/null ||
+    fail "in a larger window the picture is not the replay's at scale 2, top-left, with $BUTTON_FACE around"
 end_game "$E2E_TMP/three.txt"
 echo "fullscreen first, then the window at scale 2 at $ORIGIN; larger: the picture top-left at scale 2, $BUTTON_FACE around"
 echo "PASS"

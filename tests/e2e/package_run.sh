@@ -11,7 +11,6 @@
 source "$(dirname "$0")/lib.sh"
 KIND=$1 PACKAGE=$2 VERSION=$3 CLOSE=$(realpath "$4")
 [ -f "$PACKAGE" ] || fail "no package $PACKAGE (scripts/package.sh makes it)"
-DATA_FILES=(vantor.bmp buster.bmp zorvel.bmp zorvel002.dat)
 case $KIND in
     linux) NAME=$(basename "$PACKAGE" .tar.gz) PROGRAMS=(kelvane kelvane-replay kelvane-assets) ;;
     windows) NAME=$(basename "$PACKAGE" .zip) PROGRAMS=(kelvane.exe) ;;

@@ -10,7 +10,7 @@ import { copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, rmSync, wri
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  DATA_FILES, HEIGHT, ROOT, WIDTH, canvasPixels, given, hash, launchBrowser, replayPictures, scratchDir,
+  DATA_FILES, DATA_FILE_KINDS, HEIGHT, ROOT, WIDTH, canvasPixels, given, hash, launchBrowser, refreshes, replayPictures, scratchDir,
   serve, sleep, stillHashes, waitFrames, waitPicture,
 } from './lib.mjs';
 
@@ -21,9 +21,7 @@ let chromium;
 let site;
 let still; // hashes of the still pictures
 before(async () => {
-  still = stillHashes(REPLAY, WEB_DIR);
-  chromium = await launchBrowser();
-  site = await serve(WEB_DIR);
+  [still, chromium, site] = await Promise.all([stillHashes(REPLAY, WEB_DIR), launchBrowser(), serve(WEB_DIR)]);
 });
 after(async () => {
   site?.stop();
@@ -42,16 +40,14 @@ async function open(url, viewport = { width: 800, height: 600 }) {
   return page;
 }
 
-// The movie as kelvane-replay reads it and as steps for the test hook.
-function parseMovie(text) {
-  const steps = [];
-  for (const raw of text.split('\n')) {
-    const line = raw.trim();
-    if (line === '' || line.startsWith('#')) continue;
-    const [keys, count = '1'] = line.split('*');
-    steps.push({ keys: keys === '.' ? '' : keys, count: Number(count) });
-  }
-  return steps;
+// The frames of each line of a movie (KEYS or KEYS*COUNT; '#' starts a comment line), the steps
+// of the test hook.
+function movieRuns(text) {
+  return text
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '' && !line.startsWith('#'))
+    .map((line) => Number(line.split('*')[1] ?? 1));
 }
 
 describe('the page', () => {
@@ -81,7 +77,10 @@ describe('the page', () => {
       [{ width: 600, height: 500, deviceScaleFactor: 2 }, [44, 26, 512, 448]], // 4 screen pixels each
     ]) {
       await page.setViewport(viewport);
-      await sleep(100);
+      await page.waitForFunction((want) => {
+        const r = document.getElementById('game').getBoundingClientRect();
+        return JSON.stringify([r.left, r.top, r.width, r.height]) === JSON.stringify(want);
+      }, { timeout: 5000, polling: 20 }, box).catch(() => {}); // a layout that never comes is told below
       l = await layout();
       assert.deepEqual(l.box, box, JSON.stringify(viewport));
     }
@@ -99,23 +98,23 @@ describe('the page', () => {
 
   test('a movie stepped through the test hook matches kelvane-replay after every line', async () => {
     const movie = readFileSync(path.join(ROOT, 'docs/screenshots.movie'), 'utf8') + 'L*70\nDZX\n.*30\nLZ*8\n';
-    const steps = parseMovie(movie);
+    const runs = movieRuns(movie);
     const ends = [];
     let frame = 0;
-    for (const s of steps) ends.push((frame += s.count));
-    const expected = replayPictures(REPLAY, WEB_DIR, movie, [...new Set(ends)]);
+    for (const count of runs) ends.push((frame += count));
+    const expected = await replayPictures(REPLAY, WEB_DIR, movie, [...new Set(ends)]);
 
     const page = await open(site.url + '?test');
     await waitFrames(page, 5); // the game runs on its own until the hook restarts it
     assert.equal(await page.evaluate((m) => kelvaneTest.restart(m), movie), true);
-    for (const [i, s] of steps.entries()) {
-      await page.evaluate((n) => kelvaneTest.step(n), s.count);
+    for (const [i, count] of runs.entries()) {
+      await page.evaluate((n) => kelvaneTest.step(n), count);
       const got = await canvasPixels(page);
       assert.ok(got.equals(expected.get(ends[i])), `the picture after frame ${ends[i]} differs from the replay's`);
     }
     // The refreshes run no frame of their own any more.
     const framesBefore = await page.evaluate(() => KelvanePage.stats.frames);
-    await sleep(300);
+    await refreshes(page, 20);
     assert.equal(await page.evaluate(() => KelvanePage.stats.frames), framesBefore);
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -123,34 +122,45 @@ describe('the page', () => {
 });
 
 describe('the keyboard', () => {
-  // Keys held for a while: the picture once still again is the replay's with the key held k
-  // frames, for some k, sampled after the standing hero has had time to blink.
-  async function heldFrames(page, key, seconds, before, range) {
-    await page.keyboard.down(key);
-    await sleep(seconds * 1000);
-    await page.keyboard.up(key);
-    const letter = { ArrowRight: 'R', ArrowLeft: 'L' }[key];
+  // The pictures once the hero stands again after the key `letter` was held k frames, for each k
+  // of `range`, after the movie `before` of `frames` frames: a Map from hash to the k that give
+  // it. They are sampled 60 frames apart, so that some show him with open eyes after a blink.
+  async function heldPictures(letter, before, range) {
     const candidates = new Map();
-    for (let k = range[0]; k <= range[1]; ++k) {
+    const ks = Array.from({ length: range[1] - range[0] + 1 }, (_, i) => range[0] + i);
+    await Promise.all(ks.map(async (k) => {
       const start = before.frames + k;
       const movie = `${before.movie}${letter}*${k}\n.*300\n`;
-      for (const pixels of replayPictures(REPLAY, WEB_DIR, movie, [start + 60, start + 120, start + 180]).values()) {
+      for (const pixels of (await replayPictures(REPLAY, WEB_DIR, movie, [start + 60, start + 120, start + 180])).values()) {
         const h = hash(pixels);
         if (!candidates.has(h)) candidates.set(h, new Set());
         candidates.get(h).add(k);
       }
-    }
+    }));
+    return candidates;
+  }
+
+  // Keys held for a while: the picture once still again is one of `candidates` (heldPictures);
+  // returns the k it stands for.
+  async function heldFrames(page, key, seconds, candidates, range) {
+    await page.keyboard.down(key);
+    await sleep(seconds * 1000);
+    await page.keyboard.up(key);
     const h = await waitPicture(page, candidates, 10000);
     assert.ok(h, `after ${key} was held ${seconds} s the picture matched no replay with it held ${range.join(' to ')} frames`);
     return [...candidates.get(h)].sort((a, b) => a - b);
   }
 
   test('keys held in the page move the hero as kelvane-replay does', async () => {
+    const rightRange = [20, 140];
+    const rightPictures = heldPictures('R', { movie: '.*200\n', frames: 200 }, rightRange); // while the page loads
     const page = await open(site.url);
     assert.ok(await waitPicture(page, still, 15000), 'the standing hero never matched the replay');
-    const right = await heldFrames(page, 'ArrowRight', 1, { movie: '.*200\n', frames: 200 }, [20, 140]);
+    const right = await heldFrames(page, 'ArrowRight', 1, await rightPictures, rightRange);
     const k = Math.min(...right);
-    const left = await heldFrames(page, 'ArrowLeft', 0.4, { movie: `.*200\nR*${k}\n.*100\n`, frames: 300 + k }, [4, 60]);
+    const leftRange = [4, 60];
+    const leftPictures = await heldPictures('L', { movie: `.*200\nR*${k}\n.*100\n`, frames: 300 + k }, leftRange);
+    const left = await heldFrames(page, 'ArrowLeft', 0.4, leftPictures, leftRange);
     const frames = (ks) => (ks.length > 1 ? `${ks[0]} to ${ks[ks.length - 1]}` : `${ks[0]}`);
     console.log(`# Right held 1 s: as ${frames(right)} frames; Left held 0.4 s: as ${frames(left)} frames`);
     assert.deepEqual(page.errors, []);
@@ -171,13 +181,13 @@ describe('the keyboard', () => {
     });
     for (const key of ['ArrowDown', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'KeyZ', 'KeyX']) {
       await page.keyboard.press(key);
-      await sleep(50);
+      await refreshes(page, 3);
       assert.deepEqual(await page.evaluate(() => [scrollX, scrollY]), [1000, 1000], key);
     }
     assert.deepEqual(await page.evaluate(() => unhandled), []);
     await page.keyboard.press('PageDown'); // the page can scroll: only the game's keys do not
-    await sleep(200);
-    assert.ok(await page.evaluate(() => scrollY > 1000), 'PageDown did not scroll: this test proves nothing');
+    await page.waitForFunction(() => scrollY > 1000, { timeout: 5000, polling: 20 })
+      .catch(() => assert.fail('PageDown did not scroll: this test proves nothing'));
     await page.close();
   });
 
@@ -221,17 +231,21 @@ describe('start-up errors', () => {
     for (const f of DATA_FILES) {
       cases.push({ folder: variant(`without-${f}`, (d) => rmSync(path.join(d, f))), file: f, missing: true });
     }
+    // A sheet read in the middle of start-up (files before it and after it), and a stage.
+    const sheets = DATA_FILE_KINDS.filter((f) => f.kind === 'sheet').map((f) => f.name);
+    const sheet = sheets[1] ?? sheets[0];
+    const stage = DATA_FILE_KINDS.find((f) => f.kind === 'stage').name;
     cases.push({
-      folder: variant('bad-buster', (d) => writeFileSync(path.join(d, 'buster.bmp'), 'not a picture')),
-      file: 'buster.bmp',
+      folder: variant('bad-sheet', (d) => writeFileSync(path.join(d, sheet), 'not a picture')),
+      file: sheet,
       says: 'not a BMP file',
     });
     cases.push({
       folder: variant('short-stage', (d) => {
-        const f = path.join(d, 'zorvel002.dat');
+        const f = path.join(d, stage);
         writeFileSync(f, readFileSync(f).subarray(0, 5));
       }),
-      file: 'zorvel002.dat',
+      file: stage,
     });
     errorSite = await serve(dir);
   });
@@ -254,7 +268,7 @@ describe('start-up errors', () => {
       if (c.missing) assert.match(shown.text, /cannot open file.*404/, c.folder);
       if (c.says) assert.ok(shown.text.includes(c.says), `${c.folder}: "${shown.text}"`);
       assert.ok(shown.canvasHidden, c.folder);
-      await sleep(200);
+      await refreshes(page, 12);
       assert.equal(await page.evaluate(() => KelvanePage.stats.frames), 0, c.folder);
       // Start-up stops at the file: the later ones are not fetched.
       const later = DATA_FILES.slice(DATA_FILES.indexOf(c.file) + 1);
@@ -281,7 +295,7 @@ describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KEL
       const readme = readFileSync(path.join(folder, 'README.txt'), 'utf8');
       for (const f of files) assert.match(readme, new RegExp(`^${f.replace('.', '\\.')}\\s`, 'm'), `README.txt on ${f}`);
       // The package's own data files make the reference pictures.
-      const packageStill = stillHashes(REPLAY, folder);
+      const packageStill = await stillHashes(REPLAY, folder);
       pkgSite = await serve(folder);
       const page = await open(pkgSite.url);
       assert.ok(await waitPicture(page, packageStill, 15000), "the package's page never showed the still picture");

@@ -1,17 +1,28 @@
 // Shared by the browser tests: the web folder served on 127.0.0.1, headless Chromium, the
 // canvas read back, and kelvane-replay's snapshots as the reference pictures.
-import { spawn, execFileSync } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import { launch } from './cdp.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const ROOT = path.resolve(HERE, '../..');
-export const DATA_FILES = ['vantor.bmp', 'buster.bmp', 'zorvel.bmp', 'zorvel002.dat'];
+// The game's data files in the order start-up reads them, with their kind (sheet or stage):
+// assets/data-files.txt, whose lines are NAME KIND SOURCE SIZE ('#' starts a comment line).
+export const DATA_FILE_KINDS = readFileSync(path.join(ROOT, 'assets/data-files.txt'), 'utf8')
+  .split('\n')
+  .filter((line) => line.trim() !== '' && !line.startsWith('#'))
+  .map((line) => {
+    const [name, kind] = line.trim().split(/\s+/);
+    return { name, kind };
+  });
+export const DATA_FILES = DATA_FILE_KINDS.map((f) => f.name);
+if (DATA_FILES.length === 0) throw new Error('assets/data-files.txt names no data file');
 export const WIDTH = 256;
 export const HEIGHT = 224;
 
@@ -108,14 +119,32 @@ export function bmpPixels(file) {
   return out;
 }
 
+// At most one kelvane-replay a processor at a time: the tests start many.
+const replaySlots = { free: Math.max(1, availableParallelism()), waiting: [] };
+async function inReplaySlot(run) {
+  if (replaySlots.free > 0) --replaySlots.free;
+  else await new Promise((resolve) => replaySlots.waiting.push(resolve));
+  try {
+    return await run();
+  } finally {
+    const next = replaySlots.waiting.shift();
+    if (next) next();
+    else ++replaySlots.free;
+  }
+}
+
 // kelvane-replay's pictures after the given frames of MOVIE (movie text), from the data files
 // in DATADIR: a Map from frame number to RGBA pixels.
-export function replayPictures(replay, dataDir, movie, frames) {
+export async function replayPictures(replay, dataDir, movie, frames) {
   const dir = scratchDir('snap');
   try {
     const args = ['--assets', dataDir + path.sep];
     for (const n of frames) args.push('--snapshot', `${n}:${path.join(dir, `${n}.bmp`)}`);
-    execFileSync(replay, [...args, '-'], { input: movie, stdio: ['pipe', 'ignore', 'inherit'] });
+    await inReplaySlot(() => {
+      const run = promisify(execFile)(replay, [...args, '-']);
+      run.child.stdin.end(movie);
+      return run;
+    });
     return new Map(frames.map((n) => [n, bmpPixels(path.join(dir, `${n}.bmp`))]));
   } finally {
     rmSync(dir, { recursive: true, force: true });
@@ -124,9 +153,9 @@ export function replayPictures(replay, dataDir, movie, frames) {
 
 // Hashes of the pictures of the hero standing still: one whole cycle of his breath (the standing
 // animation repeats every 191 frames), after he has landed.
-export function stillHashes(replay, dataDir) {
+export async function stillHashes(replay, dataDir) {
   const frames = Array.from({ length: 196 }, (_, i) => 150 + i);
-  return new Set([...replayPictures(replay, dataDir, '.*600\n', frames).values()].map(hash));
+  return new Set([...(await replayPictures(replay, dataDir, '.*600\n', frames)).values()].map(hash));
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -138,7 +167,7 @@ export async function waitPicture(page, wanted, ms) {
   do {
     const h = hash(await canvasPixels(page));
     if (wanted.has(h)) return h;
-    await sleep(100);
+    await sleep(50);
   } while (Date.now() < end);
   return null;
 }
@@ -146,4 +175,16 @@ export async function waitPicture(page, wanted, ms) {
 // Waits until the page has presented at least `frames` frames.
 export async function waitFrames(page, frames, ms = 20000) {
   await page.waitForFunction((n) => KelvanePage.stats.frames >= n, { timeout: ms, polling: 50 }, frames);
+}
+
+// Waits until the browser has refreshed the page `count` times (its animation frames): time for
+// anything a key press or a frame would change to show.
+export async function refreshes(page, count) {
+  await page.evaluate(
+    (n) => new Promise((resolve) => {
+      const next = () => (--n <= 0 ? resolve(true) : requestAnimationFrame(next));
+      requestAnimationFrame(next);
+    }),
+    count,
+  );
 }
