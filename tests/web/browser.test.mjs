@@ -1,6 +1,6 @@
 // The web build in headless Chromium: its picture against kelvane-replay pixel for pixel, the
 // keyboard, the page's layout, start-up errors, and the release package.
-//   KELVANE_WEB_DIR   the web folder (src/platform/web/build.sh makes it)
+//   KELVANE_WEB_DIR   the web folder (scripts/cross-build.sh web makes it)
 //   KELVANE_REPLAY    kelvane-replay of the native build
 //   KELVANE_WEB_ZIP   the web release package (scripts/package.sh web); its test is skipped unset
 //   CHROMIUM          the browser (default /usr/bin/chromium)
