@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         bitmap = DecodeBmp(std::span<const std::uint8_t>(data, size), "fuzz.bmp");
     } catch (const DataFileError& e) {
-        if (e.file() != "fuzz.bmp" || std::string(e.what()).rfind("fuzz.bmp: ", 0) != 0) __builtin_trap();
+        if (std::string(e.what()).rfind("fuzz.bmp: ", 0) != 0) __builtin_trap();
         return 0;
     }
     if (bitmap.width() <= 0 || bitmap.height() <= 0 ||

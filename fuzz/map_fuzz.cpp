@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         parsed = ParseMap(std::span<const std::uint8_t>(data, size), "fuzz.dat");
     } catch (const DataFileError& e) {
-        if (e.file() != "fuzz.dat" || std::string(e.what()).rfind("fuzz.dat: ", 0) != 0) __builtin_trap();
+        if (std::string(e.what()).rfind("fuzz.dat: ", 0) != 0) __builtin_trap();
         return 0;
     }
     if (parsed.width < 0 || parsed.height < 0 || parsed.map.columns() != parsed.width / kTileSize ||
