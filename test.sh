@@ -18,6 +18,13 @@ rm -rf "$LOGS"
 mkdir -p "$LOGS"
 
 TIMES=()
+START=$SECONDS
+# The times of the steps so far, whether every step passed or one failed.
+show_times() {
+    echo "== times"
+    printf '   %s\n' "${TIMES[@]}" "$(printf '%-34s %4d s' "in all" $((SECONDS - START)))"
+}
+trap show_times EXIT
 # step NAME COMMAND...: runs COMMAND in the foreground and notes its time.
 step() {
     local name=$1 start=$SECONDS; shift
@@ -85,7 +92,4 @@ lane tests main_tests
 lane sanitizers sanitizers
 lane fuzzing fuzzing
 wait_lanes
-
-echo "== times"
-printf '   %s\n' "${TIMES[@]}"
 echo "== all tests passed"
