@@ -74,8 +74,68 @@ def map_seeds():
     yield 'no_cells_15x15.dat', map_file(15, 15, [])
 
 
+def tiled_gids(columns=16, rows=14):
+    return [0 if r < rows - 1 else 2 + c % 3 for r in range(rows) for c in range(columns)]
+
+
+def tiled_b64(gids, compression=''):
+    import base64
+    import gzip
+    import zlib
+    raw = b''.join(struct.pack('<I', g) for g in gids)
+    if compression == 'zlib':
+        raw = zlib.compress(raw, 9)
+    elif compression == 'gzip':
+        raw = gzip.compress(raw, 9, mtime=0)
+    return base64.b64encode(raw).decode()
+
+
+MARKS_JSON = ('{"type": "objectgroup", "name": "marks", "objects": [{"name": "start", "point": true, "x": 40, '
+              '"y": 208}, {"name": "goal", "x": 200, "y": 160, "width": 16, "height": 48}]}')
+
+
+def tiled_json(data, columns=16, rows=14, extra=''):
+    return ('{"type": "map", "orientation": "orthogonal", "infinite": false, "width": %d, "height": %d, '
+            '"tilewidth": 16, "tileheight": 16, %s"tilesets": [{"firstgid": 1, "tilewidth": 16, "tileheight": 16, '
+            '"columns": 16, "tilecount": 32, "image": "zorvel.bmp"}], "layers": [{"type": "tilelayer", '
+            '"name": "stage", "width": %d, "height": %d, %s}, %s]}\n'
+            % (columns, rows, extra, columns, rows, data, MARKS_JSON)).encode()
+
+
+def tiled_json_seeds():
+    gids = tiled_gids()
+    yield 'array.tmj', tiled_json('"data": [%s]' % ','.join(map(str, gids)))
+    yield 'base64.tmj', tiled_json('"encoding": "base64", "data": "%s"' % tiled_b64(gids))
+    yield 'zlib.tmj', tiled_json('"encoding": "base64", "compression": "zlib", "data": "%s"' % tiled_b64(gids, 'zlib'))
+    yield 'gzip.tmj', tiled_json('"encoding": "base64", "compression": "gzip", "data": "%s"' % tiled_b64(gids, 'gzip'))
+    wide = tiled_gids(40, 20)
+    yield 'wide_odd_size.tmj', tiled_json('"data": [%s]' % ','.join(map(str, wide)), 40, 20,
+                                          '"properties": [{"name": "stageWidth", "type": "int", "value": 645}], ')
+
+
+def tmx(data, columns=16, rows=14):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.10" orientation="orthogonal" '
+            'renderorder="right-down" width="%d" height="%d" tilewidth="16" tileheight="16" infinite="0">\n'
+            ' <tileset firstgid="1" name="tiles" tilewidth="16" tileheight="16" tilecount="32" columns="16">\n'
+            '  <image source="zorvel.bmp" width="256" height="32"/>\n </tileset>\n'
+            ' <layer id="1" name="stage" width="%d" height="%d">\n  %s\n </layer>\n'
+            ' <objectgroup id="2" name="marks">\n  <object id="1" name="start" x="40" y="208"><point/></object>\n'
+            '  <object id="2" name="goal" x="200" y="160" width="16" height="48"/>\n </objectgroup>\n</map>\n'
+            % (columns, rows, columns, rows, data)).encode()
+
+
+def tmx_seeds():
+    gids = tiled_gids()
+    yield 'csv.tmx', tmx('<data encoding="csv">%s</data>' % ','.join(map(str, gids)))
+    yield 'base64.tmx', tmx('<data encoding="base64">%s</data>' % tiled_b64(gids))
+    yield 'zlib.tmx', tmx('<data encoding="base64" compression="zlib">%s</data>' % tiled_b64(gids, 'zlib'))
+    yield 'gzip.tmx', tmx('<data encoding="base64" compression="gzip">%s</data>' % tiled_b64(gids, 'gzip'))
+    yield 'tiles.tmx', tmx('<data>%s</data>' % ''.join('<tile gid="%d"/>' % g if g else '<tile/>' for g in gids))
+
+
 def main():
-    for kind, seeds in (('bmp', bmp_seeds()), ('map', map_seeds())):
+    for kind, seeds in (('bmp', bmp_seeds()), ('map', map_seeds()), ('tiled_json', tiled_json_seeds()),
+                        ('tmx', tmx_seeds())):
         folder = os.path.join(HERE, 'corpus', kind)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds:

@@ -11,7 +11,7 @@ fi
 BUILD=$(cd "$1" && pwd)
 FUZZ_TIME=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-TARGETS=(bmp map)
+TARGETS=(bmp map tiled_json tmx)
 
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-fuzz.XXXXXX")
 trap 'rm -rf "$SCRATCH"' EXIT

@@ -12,9 +12,11 @@ mapfile -t DATA_FILES < <(awk '!/^#/ && NF { print $1 }' "$ROOT/assets/data-file
 # To build and run the game (the build also configures the tests and benchmarks). xfonts-base: the
 # core X fonts that SDL's X11 message box draws with; without one the game cannot show its error
 # box (a missing data file, say) and only writes the message to the standard error stream.
-GAME_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev xfonts-base)
+# nlohmann-json, pugixml and zlib: Tiled maps in JSON and XML, and their compressed layers.
+GAME_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev xfonts-base
+    nlohmann-json3-dev libpugixml-dev zlib1g-dev)
 # To cross-build the Windows game, kelvane.exe (scripts/cross-build.sh windows).
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 libz-mingw-w64-dev)
 # To build the game for browsers (scripts/cross-build.sh web): emscripten, which brings Node.js.
 WEB_PACKAGES=(emscripten)
 # In addition, to run every test: the fuzzers, the Windows game under wine, the window tests, and

@@ -73,8 +73,21 @@ inline MapData StageFromText(const std::vector<std::string>& rows) {
     return data;
 }
 
-inline std::unique_ptr<Game> MakeGame(const std::vector<std::string>& rows) {
-    return std::make_unique<Game>(GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(rows)});
+// The tile layer of a 16 x 14 Tiled map, as CSV: empty but for a floor of tile 1 (gid 2) on the
+// bottom row.
+inline std::string FloorGidsCsv() {
+    std::string s;
+    for (int k = 0; k < 16 * 14; ++k) {
+        if (k > 0) s += ',';
+        s += k >= 16 * 13 ? '2' : '0';
+    }
+    return s;
+}
+
+inline std::unique_ptr<Game> MakeGame(const std::vector<std::string>& rows,
+                                      std::optional<StageMarks> playerStage = std::nullopt) {
+    return std::make_unique<Game>(
+        GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(rows), std::move(playerStage)});
 }
 
 // A hero on his own, with the generated sheet and its mask to draw from.

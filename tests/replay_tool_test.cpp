@@ -269,5 +269,31 @@ TEST(Movie, SyntaxTable) {
     }
 }
 
+
+TEST_F(ReplayTool, PlaysAPlayersStageAndTellsEachRunAtTheGoal) {
+    // The stage's own file, with a floor, its start at x 40 and a goal 2 tiles to the right.
+    const std::string gids = FloorGidsCsv();
+    Write("goal.tmj", R"({"type": "map", "orientation": "orthogonal", "width": 16, "height": 14,
+ "tilewidth": 16, "tileheight": 16, "tilesets": [{"firstgid": 1, "tilewidth": 16, "tileheight": 16, "tilecount": 32}],
+ "layers": [{"type": "tilelayer", "name": "stage", "width": 16, "height": 14, "data": [)" +
+                          gids + R"(]}, {"type": "objectgroup", "objects": [
+   {"name": "start", "point": true, "x": 40, "y": 208}, {"name": "goal", "point": true, "x": 90, "y": 200}]}]})");
+    ASSERT_EQ(Run(Data() + " --stage " + Path("goal.tmj") + " --trace - -", "R*200\n"), 0) << err;
+    const std::vector<std::string> told = Lines(err);
+    ASSERT_GE(told.size(), 2u) << err;
+    // The same movie gives the same runs, the first and every later one alike.
+    const std::size_t colon = told[0].find(": goal in ");
+    ASSERT_NE(colon, std::string::npos) << told[0];
+    const std::string run = told[0].substr(colon);
+    for (const std::string& line : told) EXPECT_EQ(line.substr(line.find(": goal in ")), run) << line;
+    EXPECT_EQ(Lines(out).size(), 201u); // the trace's header and one row a frame, as without a stage
+
+    // A stage that cannot be played: status 1, naming it.
+    Write("small.tmj", R"({"type": "map", "orientation": "orthogonal", "width": 8, "height": 8, "tilewidth": 16,
+ "tileheight": 16})");
+    EXPECT_EQ(Run(Data() + " --stage " + Path("small.tmj") + " -", "R\n"), 1);
+    EXPECT_NE(err.find("small.tmj: the stage is 8 x 8 tiles, smaller than the view"), std::string::npos) << err;
+}
+
 } // namespace
 } // namespace kelvane::testing

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -61,9 +62,18 @@ public:
         return true;
     }
     void EndFrames() override { calls.push_back("end"); }
+    // Files dropped on the window: each is taken once, after the frame of its number.
+    std::map<std::size_t, std::filesystem::path> drops;
+    std::optional<std::filesystem::path> TakeDroppedFile() override {
+        const auto it = drops.find(presented.size());
+        if (it == drops.end()) return std::nullopt;
+        std::filesystem::path file = it->second;
+        drops.erase(it);
+        return file;
+    }
 };
 
-GameData FlatData() { return GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(FlatStage())}; }
+GameData FlatData() { return GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(FlatStage()), {}}; }
 
 // The data files of a game, as a host's reader gives them (each named by its bare name).
 DataFileReader FilesOf(const GameData& data) {
@@ -181,10 +191,10 @@ TEST(Session, StartingAgainReplacesTheGameOnlyWhenItSucceeds) {
 
     std::vector<std::string> walled = FlatStage();
     walled[11][10] = '#';
-    const GameData other{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(walled)};
+    const GameData other{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(walled), {}};
     ASSERT_EQ(session.Start(platform, FilesOf(other)), StartUp::Started);
     session.Frame(platform);
-    Game fresh(GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(walled)});
+    Game fresh(GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(walled), {}});
     fresh.StepFrame(Keys{.Right = true});
     EXPECT_TRUE(platform.presented.back() == fresh.BackBuffer()) << "not a new game on the other stage";
     EXPECT_EQ(session.game().Map(), fresh.Map());
@@ -228,6 +238,81 @@ TEST(RunDesktop, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
     std::vector<Keys> frames;
     recorded.ForEachFrame(recorded.frames, [&](const Keys& k) { frames.push_back(k); });
     EXPECT_EQ(frames, seen);
+}
+
+// A player's stage from a Tiled map: 16 x 14 tiles, a floor, the start on it at x 40 and a goal
+// around the start, so that every frame finishes a run.
+std::filesystem::path WriteGoalStage(const std::filesystem::path& file) {
+    const std::string gids = FloorGidsCsv();
+    std::ofstream(file) << R"({"type": "map", "orientation": "orthogonal", "width": 16, "height": 14,
+ "tilewidth": 16, "tileheight": 16,
+ "tilesets": [{"firstgid": 1, "tilewidth": 16, "tileheight": 16, "tilecount": 32}],
+ "layers": [{"type": "tilelayer", "name": "stage", "width": 16, "height": 14, "data": [)"
+                        << gids << R"(]},
+  {"type": "objectgroup", "objects": [{"name": "start", "point": true, "x": 40, "y": 208},
+                                      {"name": "goal", "x": 30, "y": 180, "width": 20, "height": 20}]}]})";
+    return file;
+}
+
+TEST(RunDesktop, APlayersStageTellsEveryRunFinishedAtTheGoal) {
+    ScratchDir scratch;
+    FakePlatform platform;
+    platform.framesToRun = 2;
+    HostOptions options;
+    options.stage = WriteGoalStage(scratch.path() / "goal.tmj");
+    ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
+    const std::string run = "notice: goal in 1 frame (0.02 s), best 1 frame (0.02 s)";
+    EXPECT_EQ(Only(platform.calls, "notice: "), (std::vector<std::string>{run, run}));
+    // Told between the frame's update and its picture.
+    EXPECT_EQ(*std::next(std::find(platform.calls.begin(), platform.calls.end(), run)), "present");
+
+    options.stage = scratch.path() / "none.tmj";
+    FakePlatform failing;
+    EXPECT_EQ(RunDesktop(failing, FlatFiles(), options), 1);
+    EXPECT_EQ(Only(failing.calls, "error: "),
+              std::vector<std::string>{"error: cannot play the stage " + DisplayName(*options.stage) +
+                                       ": cannot open file (No such file or directory)"});
+}
+
+TEST(RunDesktop, AStageDroppedOnTheWindowIsPlayedAndABadOneKeepsTheGame) {
+    ScratchDir scratch;
+    std::vector<std::string> walled = FlatStage();
+    walled[10][12] = '#';
+    const MapData walledStage = StageFromText(walled);
+    const std::filesystem::path good = scratch.path() / "walled.dat", bad = scratch.path() / "bad.tmj";
+    WriteWholeFile(good, EncodeMap(walledStage.width, walledStage.height, walledStage.map));
+    std::ofstream(bad) << "{\"type\": \"map\",";
+    FakePlatform platform;
+    platform.framesToRun = 5;
+    const Keys right{.Right = true};
+    platform.keysToGive = {right, right, right, right, right};
+    platform.drops = {{2, bad}, {3, good}};
+    HostOptions options;
+    options.record = scratch.path() / "run.movie";
+    ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
+    ASSERT_EQ(platform.presented.size(), 5u);
+
+    // Frames 1 to 3 are the first game's (the bad stage changed nothing), 4 and 5 the new one's
+    // from its start.
+    Game first(FlatData());
+    for (std::size_t i = 0; i < 3; ++i) {
+        first.StepFrame(right);
+        EXPECT_TRUE(platform.presented[i] == first.BackBuffer()) << "frame " << i + 1;
+    }
+    Game second(GameData{HeroSheet(), ShotSheet(), TileSheet(), walledStage, StageMarks{}});
+    for (std::size_t i = 3; i < 5; ++i) {
+        second.StepFrame(right);
+        EXPECT_TRUE(platform.presented[i] == second.BackBuffer()) << "frame " << i + 1;
+    }
+    const std::vector<std::string> errors = Only(platform.calls, "error: ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("error: cannot play the stage " + DisplayName(bad) + ": not a JSON file: parse error at line 1", 0), 0u)
+        << errors[0];
+    EXPECT_EQ(Only(platform.calls, "notice: "),
+              std::vector<std::string>{"notice: the recording " + DisplayName(*options.record) +
+                                       " ends here: another stage is played"});
+    // The recording holds the first game's three frames, whole.
+    EXPECT_EQ(LoadMovie(*options.record).frames, 3u);
 }
 
 // The same file for both: the movie is read whole before the recording replaces it, so a run can

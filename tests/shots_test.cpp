@@ -97,7 +97,7 @@ TEST(ShotFlight, ALeftShotLeavingCoversColumn0WithItsFirstColumnThenTheStageCome
     shots.fill(0, 64, 1, 32, kFirst);
     shots.fill(1, 64, 1, 32, kSecond);
     shots.fill(31, 64, 1, 32, kLast);
-    Game game(GameData{HeroSheet(), shots, TileSheet(), StageFromText(FlatStage())});
+    Game game(GameData{HeroSheet(), shots, TileSheet(), StageFromText(FlatStage()), {}});
     Land(game);
     game.Player().SetPX(0.0f);
     game.Player().Direction = Left;

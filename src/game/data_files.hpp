@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/player_stage.hpp"
 #include "game/tile_map.hpp"
 #include "gfx/bitmap.hpp"
 
@@ -23,11 +24,21 @@ inline constexpr const char* kMapFile = "zorvel002.dat";
 inline constexpr std::array<const char*, 4> kDataFiles = {kHeroSheetFile, kShotSheetFile, kTileSheetFile, kMapFile};
 
 // What the four files hold, decoded: the sheets converted to 24 bits, the stage's size and grid.
+// With a player's stage in place of the stage file, its marks too (player_stage.hpp).
 struct GameData {
     Bitmap heroSheet; // "vantor.bmp"
     Bitmap shotSheet; // "buster.bmp"
     Bitmap tileSheet; // "zorvel.bmp"
-    MapData stage;    // "zorvel002.dat"
+    MapData stage;    // "zorvel002.dat", or the player's stage
+    std::optional<StageMarks> playerStage; // set for a player's stage
+};
+
+// A stage the player brings, decoded from whichever format it came in, and the name its errors
+// give it.
+struct PlayerStageData {
+    MapData stage;
+    StageMarks marks;
+    std::string label;
 };
 
 // One data file's bytes, and the name its errors give it (its full path, say).
@@ -44,5 +55,11 @@ using DataFileReader = std::function<std::optional<DataFile>(const std::string& 
 // raises DataFileError naming it, and the later files are not read; the first that has not come
 // yet gives nothing, and the later ones are not asked for.
 std::optional<GameData> LoadGameData(const DataFileReader& read);
+// The same with a player's stage in place of the stage file, which is then not read. A stage
+// outside the player's stage limits, or marks outside it, raise DataFileError naming it.
+std::optional<GameData> LoadGameData(const DataFileReader& read, PlayerStageData stage);
+// Raises DataFileError naming the stage when it is outside a player's stage limits or marks a
+// start or goal outside itself.
+void CheckPlayerStage(const PlayerStageData& stage);
 
 } // namespace kelvane

@@ -1,16 +1,49 @@
 #include "game/game.hpp"
 
+#include <algorithm>
+
 namespace kelvane {
 
 Game::Game(GameData data)
     : heroSheet_(std::move(data.heroSheet)), heroMask_(MakeMask(heroSheet_)), shotSheet_(std::move(data.shotSheet)),
       shotMask_(MakeMask(shotSheet_)), backBuffer_(kViewWidth, kViewHeight), tileSheet_(std::move(data.tileSheet)),
-      map_(std::move(data.stage.map)) {
-    player_.Image = &heroSheet_;
-    player_.Mask = &heroMask_;
+      map_(std::move(data.stage.map)), playerStage_(std::move(data.playerStage)) {
+    if (playerStage_) {
+        extentWidth_ = data.stage.width;
+        extentHeight_ = data.stage.height;
+    }
+    StartRun();
     Bitmap stageImage(data.stage.width, data.stage.height);
     RenderStage(stageImage, map_, tileSheet_);
-    background_ = Background(std::move(stageImage), Camera{StageWidth - kViewWidth, StageHeight - kViewHeight});
+    background_ = Background(std::move(stageImage), Camera{extentWidth_ - kViewWidth, extentHeight_ - kViewHeight});
+}
+
+void Game::StartRun() {
+    player_ = Vantor();
+    player_.Image = &heroSheet_;
+    player_.Mask = &heroMask_;
+    if (playerStage_ && playerStage_->start) {
+        player_.SetPX(static_cast<float>(playerStage_->start->x - kHeroFrameSize / 2));
+        player_.SetPY(static_cast<float>(playerStage_->start->y - kHeroFrameSize));
+    }
+    shots_.clear();
+    runFrames_ = 0;
+}
+
+void Game::PlayerStageRules() {
+    ++runFrames_;
+    if (const std::optional<Rect>& goal = playerStage_->goal) {
+        // A point goal counts as one pixel.
+        const std::int64_t gx = goal->x, gy = goal->y, gw = std::max(goal->w, 1), gh = std::max(goal->h, 1);
+        if (player_.X < gx + gw && gx < std::int64_t{player_.X} + kHeroFrameSize && player_.Y < gy + gh &&
+            gy < std::int64_t{player_.Y} + kHeroFrameSize) {
+            finishedRun_ = runFrames_;
+            if (!bestRun_ || runFrames_ < *bestRun_) bestRun_ = runFrames_;
+            StartRun();
+            return;
+        }
+    }
+    if (player_.Y >= extentHeight_) StartRun(); // fallen below the bottom edge
 }
 
 void Game::Spawn(const ShotSpawn& spawn) {
@@ -21,9 +54,10 @@ void Game::Shoot() { Spawn(player_.Shoot()); }
 
 void Game::Update(const Keys& keys) {
     // The camera follows the hero's position from before this frame's movement.
-    camera_ = PlaceCamera(player_.X, player_.Y, StageWidth, StageHeight);
+    camera_ = PlaceCamera(player_.X, player_.Y, extentWidth_, extentHeight_);
+    finishedRun_.reset();
 
-    if (const std::optional<ShotSpawn> shot = player_.Update(keys, map_, StageWidth, shots_.size())) Spawn(*shot);
+    if (const std::optional<ShotSpawn> shot = player_.Update(keys, map_, extentWidth_, shots_.size())) Spawn(*shot);
 
     // Move and cull the shots, oldest first; a shot fired this frame moves before it is drawn.
     for (auto it = shots_.begin(); it != shots_.end();) {
@@ -33,6 +67,7 @@ void Game::Update(const Keys& keys) {
     }
 
     player_.TickAnimation();
+    if (playerStage_) PlayerStageRules();
 }
 
 void Game::Render() {

@@ -8,6 +8,7 @@
 #include "gfx/bitmap.hpp"
 #include "game/data_files.hpp"
 #include "game/keys.hpp"
+#include "game/player_stage.hpp"
 #include "game/shots.hpp"
 #include "game/stage.hpp"
 #include "game/tile_map.hpp"
@@ -19,7 +20,7 @@ class Game {
 public:
     // Start-up from the data files' contents (see LoadGameData): the masks of both sheets, the
     // back buffer, the stage image sized by the map and pre-rendered, the hero at his start and
-    // no shot.
+    // no shot. A player's stage (data.playerStage) brings its own rules (player_stage.hpp).
     explicit Game(GameData data);
 
     Game(const Game&) = delete; // the hero and the shots point into the game's own sheets
@@ -29,7 +30,9 @@ public:
     //
     // Update: the camera from the hero's position before he moves; the hero's update (input,
     // moves, collisions, shooting); each shot, oldest first, moved and removed once off the view;
-    // the hero's animation one tick on.
+    // the hero's animation one tick on. On a player's stage, then: the run's clock one frame on;
+    // the hero touching the goal finishes the run, and he starts again, as does a hero who has
+    // fallen below the stage's bottom edge.
     void Update(const Keys& keys);
     // Render: the stage under the camera (Background::Draw), the shots oldest first, the hero on
     // top. It depends only on the state Update left, so frames that nobody looks at need not be
@@ -58,12 +61,28 @@ public:
     // The camera of the last frame updated (0, 0 before the first).
     const Camera& LastCamera() const noexcept { return camera_; }
 
-    // The stage's extent for the camera and the hero's walking range, whatever the map file says.
+    // The built-in stage's extent for the camera and the hero's walking range, whatever the map
+    // file says.
     static constexpr std::int32_t StageWidth = 512;
     static constexpr std::int32_t StageHeight = 224;
+    // This game's extent: the built-in one, or a player's stage's own size.
+    std::int32_t ExtentWidth() const noexcept { return extentWidth_; }
+    std::int32_t ExtentHeight() const noexcept { return extentHeight_; }
+
+    // A player's stage: its marks, or nothing for the built-in stage.
+    const std::optional<StageMarks>& PlayerStage() const noexcept { return playerStage_; }
+    // The frames of the run so far (counted on a player's stage only).
+    std::uint64_t RunFrames() const noexcept { return runFrames_; }
+    // The run the last Update finished at the goal, in frames, if it finished one.
+    std::optional<std::uint64_t> FinishedRun() const noexcept { return finishedRun_; }
+    // The fastest run finished in this game, in frames.
+    std::optional<std::uint64_t> BestRun() const noexcept { return bestRun_; }
 
 private:
     void Spawn(const ShotSpawn& spawn);
+    // The hero as at start-up, at the stage's start, no shot alive and the run's clock at 0.
+    void StartRun();
+    void PlayerStageRules();
 
     Bitmap heroSheet_;
     Bitmap heroMask_;
@@ -76,6 +95,12 @@ private:
     Vantor player_;
     ShotList shots_;
     Camera camera_;
+    std::int32_t extentWidth_ = StageWidth;
+    std::int32_t extentHeight_ = StageHeight;
+    std::optional<StageMarks> playerStage_;
+    std::uint64_t runFrames_ = 0;
+    std::optional<std::uint64_t> finishedRun_;
+    std::optional<std::uint64_t> bestRun_;
 };
 
 } // namespace kelvane

@@ -5,7 +5,9 @@
 namespace kelvane {
 
 const char* const kGameUsage =
-    "usage: kelvane [--scale N] [--fullscreen] [--record FILE] [--play FILE]\n"
+    "usage: kelvane [--stage FILE] [--scale N] [--fullscreen] [--record FILE] [--play FILE]\n"
+    "  --stage FILE    play the stage in FILE: a stage data file (.dat) or a Tiled map\n"
+    "                  (.tmj, .json, .tmx); without it, the game's own stage\n"
     "  --scale N       show every pixel of the picture as an N x N block, N from 1 to 16\n"
     "                  (default 1: the 256 x 224 picture as it is)\n"
     "  --fullscreen    start in fullscreen, the picture as large as it fits in whole steps;\n"
@@ -33,6 +35,8 @@ HostOptions ParseOptions(const std::vector<std::string>& args, bool& help, bool&
             o.record = in.File();
         } else if (arg == "--play") {
             o.play = in.File();
+        } else if (arg == "--stage") {
+            o.stage = in.File();
         } else if (arg == "--help" || arg == "-h") {
             in.NoValue();
             help = true;

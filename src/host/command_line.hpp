@@ -1,7 +1,7 @@
 #pragma once
 // The game's command line: the player's options, shared by every desktop shell.
 //
-//   kelvane [--scale N] [--fullscreen] [--record FILE] [--play FILE]
+//   kelvane [--stage FILE] [--scale N] [--fullscreen] [--record FILE] [--play FILE]
 //   kelvane --help | --version
 //
 // Every option is opt-in: without any, the game is a window at scale 1 driven by the keyboard
@@ -22,6 +22,7 @@ struct HostOptions {
     bool fullscreen = false; // start in fullscreen (Alt+Enter toggles it at any time)
     std::optional<std::filesystem::path> record; // write every frame's keys to this movie
     std::optional<std::filesystem::path> play;   // take the keys from this movie until it ends
+    std::optional<std::filesystem::path> stage;  // play this stage file, a player's stage
 };
 
 // The command line read: options to run with, or a reply to print instead of running.

@@ -4,6 +4,8 @@
 // as well: its events, the clock's counter and sleep, and the frames' beginning and end. A host
 // that is called back instead (a browser's refresh callbacks) implements Platform alone.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "game/keys.hpp"
@@ -20,11 +22,15 @@ public:
     // Shows the picture (256 x 224) once per frame: at the top-left corner of the view, unless
     // the player chose a larger picture or fullscreen.
     virtual void Present(const Bitmap& picture) = 0;
-    // A start-up error, already worded for the player (it names the file). No frame runs.
+    // A start-up error, already worded for the player (it names the file). No frame runs; or, when
+    // a stage dropped on the window cannot be played, the game that ran goes on.
     virtual void ReportStartupError(const std::string& message) = 0;
     // Something the player may want to know while the game runs (a movie has ended); the game goes
     // on. By default a line "kelvane: MESSAGE" on the standard error stream.
     virtual void ReportNotice(const std::string& message);
+    // A run of a player's stage has finished at the goal: its time and the session's best, worded
+    // for the player. By default a notice; a window shows it in its title as well.
+    virtual void ShowRunTime(const std::string& text);
 };
 
 class DesktopPlatform : public Platform, public ClockPlatform {
@@ -37,6 +43,9 @@ public:
     virtual bool BeginFrames() { return true; }
     // After the last frame, before the game is released: undo what BeginFrames did.
     virtual void EndFrames() {}
+    // The last file the player has dropped on the window since the last call, if any: a stage to
+    // play.
+    virtual std::optional<std::filesystem::path> TakeDroppedFile() { return std::nullopt; }
 };
 
 } // namespace kelvane

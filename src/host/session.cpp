@@ -1,5 +1,7 @@
 #include "host/session.hpp"
 
+#include "host/stage_file.hpp"
+
 #include <cstdio>
 #include <exception>
 
@@ -12,6 +14,8 @@ void Platform::ReportNotice(const std::string& message) {
     std::fprintf(stderr, "kelvane: %s\n", message.c_str());
     std::fflush(stderr);
 }
+
+void Platform::ShowRunTime(const std::string& text) { ReportNotice(text); }
 
 void FrameKeys::Play(Movie movie, std::string name) {
     movie_.emplace(std::move(movie));
@@ -53,9 +57,10 @@ constexpr const char* kRecordingHeader =
 
 } // namespace
 
-StartUp Session::Build(Platform& platform, const DataFileReader& files, std::unique_ptr<Game>& game) {
+StartUp Session::Build(Platform& platform, const DataFileReader& files, std::optional<PlayerStageData> stage,
+                       std::unique_ptr<Game>& game) {
     try {
-        std::optional<GameData> data = LoadGameData(files);
+        std::optional<GameData> data = stage ? LoadGameData(files, std::move(*stage)) : LoadGameData(files);
         if (!data) return StartUp::Waiting;
         game = std::make_unique<Game>(std::move(*data));
     } catch (const std::exception& e) {
@@ -67,7 +72,7 @@ StartUp Session::Build(Platform& platform, const DataFileReader& files, std::uni
 
 StartUp Session::Start(Platform& platform, const DataFileReader& files) {
     std::unique_ptr<Game> game;
-    const StartUp outcome = Build(platform, files, game);
+    const StartUp outcome = Build(platform, files, std::nullopt, game);
     if (outcome != StartUp::Started) return outcome;
     game_ = std::move(game);
     keys_ = FrameKeys();
@@ -75,8 +80,17 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files) {
 }
 
 StartUp Session::Start(Platform& platform, const DataFileReader& files, const HostOptions& options) {
+    std::optional<PlayerStageData> stage;
+    if (options.stage) {
+        try {
+            stage = LoadPlayerStage(*options.stage);
+        } catch (const std::exception& e) { // it names the file and says why
+            platform.ReportStartupError(std::string("cannot play the stage ") + e.what());
+            return StartUp::Failed;
+        }
+    }
     std::unique_ptr<Game> game;
-    const StartUp outcome = Build(platform, files, game);
+    const StartUp outcome = Build(platform, files, std::move(stage), game);
     if (outcome != StartUp::Started) return outcome;
     FrameKeys keys;
     if (options.play) {
@@ -106,8 +120,14 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const Ho
 
 void Session::Frame(Platform& platform) {
     game_->Update(keys_.Next(platform));
+    if (const std::optional<std::uint64_t> run = game_->FinishedRun())
+        platform.ShowRunTime(DescribeFinishedRun(*run, *game_->BestRun()));
     game_->Render();
     platform.Present(game_->BackBuffer());
+}
+
+std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best) {
+    return "goal in " + DescribeRunTime(frames) + ", best " + DescribeRunTime(best);
 }
 
 int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options) {
@@ -123,7 +143,21 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
 
     FrameClock clock;
     const std::function<void()> frame = [&] { session.Frame(platform); };
-    while (platform.PumpEvents()) clock.Idle(platform, frame);
+    bool recording = options.record.has_value();
+    while (platform.PumpEvents()) {
+        // A stage dropped on the window: a new session on it, from its start, the keys the
+        // keyboard's. A stage that cannot be played is reported and the game that ran goes on.
+        if (std::optional<std::filesystem::path> dropped = platform.TakeDroppedFile()) {
+            HostOptions next;
+            next.stage = std::move(dropped);
+            if (session.Start(platform, files, next) == StartUp::Started && recording) {
+                platform.ReportNotice("the recording " + DisplayName(*options.record) +
+                                      " ends here: another stage is played");
+                recording = false;
+            }
+        }
+        clock.Idle(platform, frame);
+    }
 
     platform.EndFrames();
     return 0;

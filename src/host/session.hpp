@@ -39,14 +39,18 @@ enum class StartUp {
     Failed,  // the error has been reported through the platform
 };
 
+// What the player is told when a run of a player's stage finishes at the goal:
+// "goal in 1234 frames (20.57 s), best 1200 frames (20.00 s)".
+std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best);
+
 class Session {
 public:
     // Start-up: the game from the data files, its keys the platform's. Starting again, with the
     // same files or others (a new stage), replaces the game and its keys' sources only when the
     // new start-up has succeeded: until then, and after a failure, the game that ran goes on.
     StartUp Start(Platform& platform, const DataFileReader& files);
-    // The same, then the movie to play and the recording that the options ask for (their scale
-    // and fullscreen belong to the platform). A page, which has neither, keeps to the first form
+    // The same, on the player's stage if the options name one, then the movie to play and the
+    // recording that the options ask for (their scale and fullscreen belong to the platform). A page, which has neither, keeps to the first form
     // and so carries no file-writing code.
     StartUp Start(Platform& platform, const DataFileReader& files, const HostOptions& options);
 
@@ -63,7 +67,8 @@ public:
 
 private:
     // The game from the files, or the outcome when there is none (nothing has changed then).
-    StartUp Build(Platform& platform, const DataFileReader& files, std::unique_ptr<Game>& game);
+    StartUp Build(Platform& platform, const DataFileReader& files, std::optional<PlayerStageData> stage,
+                  std::unique_ptr<Game>& game);
 
     std::unique_ptr<Game> game_;
     FrameKeys keys_;

@@ -4,12 +4,16 @@
 //   kelvane-assets sheet SOURCE OUT.bmp [--size WxH]
 //   kelvane-assets stage SOURCE OUT.dat [--size WxH]
 //   kelvane-assets stage-text IN.dat OUT.txt [--legend SOURCE]
+//   kelvane-assets convert IN OUT [--legend SOURCE] [--tiles SHEET.bmp]
 //   kelvane-assets --help | --version
 //
 // --size makes a sheet or stage of any other size an error. --legend reuses the characters of an
 // existing stage source for the cell values it names. OUT.txt may be - for standard output.
 // stage-text takes only a whole stage file: its header and exactly the cells its size calls for.
+// convert turns a stage from one format into another, each known by its file's extension: the
+// stage file (.dat), its text source (.txt), a Tiled map in JSON (.tmj, .json) or XML (.tmx).
 // Exit status: 0 on success, 2 for a usage error, 1 for an error in a source or a file.
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -25,6 +29,7 @@
 #include "gfx/bmp.hpp"
 #include "gfx/error.hpp"
 #include "host/file_io.hpp"
+#include "host/tiled.hpp"
 #include "kelvane_version.h"
 #include "game/tile_map.hpp"
 
@@ -36,12 +41,16 @@ constexpr const char* kUsage =
     "usage: kelvane-assets sheet SOURCE OUT.bmp [--size WxH]\n"
     "       kelvane-assets stage SOURCE OUT.dat [--size WxH]\n"
     "       kelvane-assets stage-text IN.dat OUT.txt [--legend SOURCE]\n"
+    "       kelvane-assets convert IN OUT [--legend SOURCE] [--tiles SHEET.bmp]\n"
     "       kelvane-assets --help | --version\n"
     "  sheet       build a sprite or tile sheet (BMP) from its text source\n"
     "  stage       build a stage file from its text source\n"
     "  stage-text  turn a stage file back into a text source (OUT.txt may be - for standard output)\n"
+    "  convert     turn a stage from one format into another, each known by its extension:\n"
+    "              .dat (stage file), .txt (text source), .tmj or .json (Tiled JSON), .tmx (Tiled XML)\n"
     "  --size WxH  the size the sheet or stage must have\n"
-    "  --legend SOURCE  reuse the characters of an existing stage source\n";
+    "  --legend SOURCE  reuse the characters of an existing stage source\n"
+    "  --tiles SHEET.bmp  the tile sheet a Tiled map shows (default: zorvel.bmp, 256x32)\n";
 
 struct Size {
     int w = 0, h = 0;
@@ -69,6 +78,76 @@ void WriteText(const std::string& out, const std::string& text) {
     WriteWholeFile(out, std::span<const std::uint8_t>(p, text.size()));
 }
 
+void CheckStageFile(std::span<const std::uint8_t> bytes, const std::string& name);
+
+enum class StageFormat { Dat, Text, TiledJson, Tmx };
+
+StageFormat FormatOf(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".dat") return StageFormat::Dat;
+    if (ext == ".txt") return StageFormat::Text;
+    if (ext == ".tmj" || ext == ".json") return StageFormat::TiledJson;
+    if (ext == ".tmx") return StageFormat::Tmx;
+    throw UsageError("convert knows a stage's format by its extension: .dat, .txt, .tmj, .json or .tmx, not \"" +
+                     DisplayName(file) + "\"");
+}
+
+void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
+             const std::optional<std::filesystem::path>& legendFile, const std::optional<std::filesystem::path>& tilesFile) {
+    const StageFormat from = FormatOf(in), to = FormatOf(out);
+    const std::string inName = DisplayName(in), outName = DisplayName(out);
+    MapData stage;
+    StageMarks marks;
+    switch (from) {
+    case StageFormat::Dat: {
+        const std::vector<std::uint8_t> bytes = ReadWholeFile(in);
+        CheckStageFile(bytes, inName);
+        stage = ParseMap(bytes, inName);
+        break;
+    }
+    case StageFormat::Text: stage = ParseStageText(ReadText(in), inName); break;
+    case StageFormat::TiledJson:
+    case StageFormat::Tmx: {
+        const std::string text = ReadText(in);
+#if KELVANE_HAVE_TMX
+        TiledMap map = from == StageFormat::Tmx ? ParseTmx(text, inName) : ParseTiledJson(text, inName);
+#else
+        if (from == StageFormat::Tmx) throw DataFileError(inName, "this build does not read .tmx maps");
+        TiledMap map = ParseTiledJson(text, inName);
+#endif
+        PlayerStageData read = StageFromTiled(map, inName);
+        stage = std::move(read.stage);
+        marks = read.marks;
+        break;
+    }
+    }
+    if ((to == StageFormat::Dat || to == StageFormat::Text) && (marks.start || marks.goal))
+        std::cerr << "kelvane-assets: " << outName << ": the stage's start and goal are left out: only a Tiled map holds them\n";
+    TilesetImage sheet;
+    if (tilesFile) {
+        const Bitmap tiles = LoadBmp(*tilesFile);
+        sheet = TilesetImage{tilesFile->filename().string(), tiles.width(), tiles.height()};
+    }
+    switch (to) {
+    case StageFormat::Dat: WriteWholeFile(out, EncodeMap(stage.width, stage.height, stage.map)); break;
+    case StageFormat::Text: {
+        std::map<char, std::int32_t> legend;
+        if (legendFile) legend = ParseStageLegend(ReadText(*legendFile), DisplayName(*legendFile));
+        WriteText(DisplayName(out), StageToText(stage, legend));
+        break;
+    }
+    case StageFormat::TiledJson: WriteText(DisplayName(out), WriteTiledJson(stage, marks, sheet, inName)); break;
+    case StageFormat::Tmx:
+#if KELVANE_HAVE_TMX
+        WriteText(DisplayName(out), WriteTmx(stage, marks, sheet, inName));
+#else
+        throw DataFileError(outName, "this build does not write .tmx maps");
+#endif
+        break;
+    }
+}
+
 // A stage file is its 8-byte header (width, height) and then exactly the cells that size calls
 // for, 4 bytes each. The game's loader is lenient (it pads a short file and ignores the rest); the
 // converter is not, so that a picture or a text given by mistake is named as such instead of
@@ -89,6 +168,7 @@ int Run(const std::vector<std::string>& args) {
     std::vector<std::string> operands; // COMMAND IN OUT
     std::optional<Size> size;
     std::optional<std::filesystem::path> legendFile;
+    std::optional<std::filesystem::path> tilesFile;
     bool help = false, version = false;
     ArgReader reader(args);
     while (reader.Next()) {
@@ -103,6 +183,8 @@ int Run(const std::vector<std::string>& args) {
             size = ParseSize(std::string(reader.Value()));
         } else if (arg == "--legend") {
             legendFile = reader.File();
+        } else if (arg == "--tiles") {
+            tilesFile = reader.File();
         } else if (reader.IsOption()) {
             reader.Unknown();
         } else if (operands.size() < 3) {
@@ -123,8 +205,10 @@ int Run(const std::vector<std::string>& args) {
     const std::string& command = operands[0];
     const std::filesystem::path in = PathFromUtf8(operands[1]);
     const std::string out = operands[2];
-    if (size && command == "stage-text") throw UsageError("--size is for sheet and stage");
-    if (legendFile && command != "stage-text") throw UsageError("--legend is for stage-text");
+    if (size && command != "sheet" && command != "stage") throw UsageError("--size is for sheet and stage");
+    if (legendFile && command != "stage-text" && command != "convert")
+        throw UsageError("--legend is for stage-text and convert");
+    if (tilesFile && command != "convert") throw UsageError("--tiles is for convert");
     const std::string name = DisplayName(in);
 
     if (command == "sheet") {
@@ -149,6 +233,8 @@ int Run(const std::vector<std::string>& args) {
         std::map<char, std::int32_t> legend;
         if (legendFile) legend = ParseStageLegend(ReadText(*legendFile), DisplayName(*legendFile));
         WriteText(out, StageToText(stage, legend));
+    } else if (command == "convert") {
+        Convert(in, PathFromUtf8(out), legendFile, tilesFile);
     } else {
         throw UsageError("unknown command \"" + command + "\"");
     }

@@ -31,6 +31,8 @@
 #include "gfx/error.hpp"
 #include "host/args.hpp"
 #include "host/file_io.hpp"
+#include "host/session.hpp"
+#include "host/stage_file.hpp"
 #include "kelvane_version.h"
 #include "replay_lib.hpp"
 
@@ -39,9 +41,12 @@ namespace {
 using namespace kelvane;
 
 constexpr const char* kUsage =
-    "usage: kelvane-replay [--assets DIR] [--frames N] [--trace FILE] [--snapshot N:FILE]... MOVIE\n"
+    "usage: kelvane-replay [--assets DIR] [--stage FILE] [--frames N] [--trace FILE] [--snapshot N:FILE]...\n"
+    "                      MOVIE\n"
     "  MOVIE            a movie file, or - for standard input\n"
     "  --assets DIR     read the data files from DIR (default: the executable's directory)\n"
+    "  --stage FILE     play the stage in FILE (.dat, .tmj, .json, .tmx) as kelvane --stage does;\n"
+    "                   each run that reaches the goal is told on standard error\n"
     "  --frames N       run N frames (default: the movie's length; frames past its end hold no key)\n"
     "  --trace FILE     write the per-frame CSV trace to FILE (- for standard output)\n"
     "  --snapshot N:FILE  after frame N, write the back buffer to FILE as a 24-bit BMP (repeatable)\n"
@@ -95,6 +100,7 @@ private:
 
 struct Options {
     std::optional<std::filesystem::path> assets;
+    std::optional<std::filesystem::path> stage;
     std::optional<std::uint64_t> frames;
     std::optional<std::string> trace;
     std::multimap<std::uint64_t, std::string> snapshots;
@@ -112,6 +118,8 @@ Options ParseArgs(int argc, char** argv) {
             std::filesystem::path p = PathFromUtf8(in.NonEmptyValue("a directory"));
             p /= ""; // the data files are opened as the directory followed by their names
             o.assets = p;
+        } else if (arg == "--stage") {
+            o.stage = in.File();
         } else if (arg == "--frames") {
             o.frames = ParseWhole(in.Value(), "frame count");
         } else if (arg == "--trace") {
@@ -175,7 +183,9 @@ int Run(int argc, char** argv) {
 
     std::optional<Game> game;
     try {
-        game.emplace(LoadGameData(opt.assets ? *opt.assets : DataDirectory()));
+        const std::filesystem::path assets = opt.assets ? *opt.assets : DataDirectory();
+        if (opt.stage) game.emplace(*LoadGameData(FilesIn(assets), LoadPlayerStage(*opt.stage)));
+        else game.emplace(LoadGameData(assets));
     } catch (const std::exception& e) {
         std::cerr << "kelvane-replay: " << e.what() << "\n";
         return 1;
@@ -215,6 +225,9 @@ int Run(int argc, char** argv) {
                     AppendTraceRow(traceBuffer, frame, g);
                     if (traceBuffer.size() >= kTraceChunk) writeTrace();
                 }
+                if (const std::optional<std::uint64_t> run = g.FinishedRun())
+                    std::cerr << "kelvane-replay: frame " << frame << ": " << DescribeFinishedRun(*run, *g.BestRun())
+                              << "\n";
                 const auto [lo, hi] = opt.snapshots.equal_range(frame);
                 for (auto it = lo; it != hi; ++it) SaveBmp(g.BackBuffer(), std::filesystem::path(it->second));
                 progress.Tick(frame);

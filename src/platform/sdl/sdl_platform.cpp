@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
+#include "host/file_io.hpp"
 #include "host/picture_layout.hpp"
 #include "game/view.hpp"
 
@@ -85,6 +87,10 @@ bool SdlPlatform::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_QUIT) quit = true;
+        if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
+            dropped_ = PathFromUtf8(event.drop.file);
+            SDL_free(event.drop.file);
+        }
         // Alt+Enter, pressed (not held down and repeating): fullscreen on or off.
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && (event.key.keysym.mod & KMOD_ALT) != 0 &&
             (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
@@ -92,6 +98,13 @@ bool SdlPlatform::PumpEvents() {
         }
     }
     return !quit;
+}
+
+std::optional<std::filesystem::path> SdlPlatform::TakeDroppedFile() { return std::exchange(dropped_, std::nullopt); }
+
+void SdlPlatform::ShowRunTime(const std::string& text) {
+    ReportNotice(text);
+    if (window_) SDL_SetWindowTitle(window_.get(), (std::string(kCaption) + " - " + text).c_str());
 }
 
 // Fullscreen is the desktop's own mode, taken over by the window: nothing of the screen's mode

@@ -1,7 +1,9 @@
 #pragma once
 // The Linux platform: one SDL2 window showing the game.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gfx/bitmap.hpp"
@@ -31,7 +33,10 @@ public:
     Keys PollKeys() override;
     void Present(const Bitmap& backBuffer) override;
     void ReportStartupError(const std::string& message) override;
+    // On the standard error stream and in the window's title.
+    void ShowRunTime(const std::string& text) override;
     bool BeginFrames() override;
+    std::optional<std::filesystem::path> TakeDroppedFile() override;
 
 private:
     struct WindowDeleter {
@@ -54,6 +59,7 @@ private:
     Bitmap scaled_;      // the picture enlarged, when it is
     SurfacePtr scaledSurface_;
     const std::uint8_t* scaledData_ = nullptr;
+    std::optional<std::filesystem::path> dropped_; // the last file dropped on the window
 };
 
 } // namespace kelvane

@@ -20,10 +20,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exe_path.hpp"
@@ -193,6 +196,7 @@ public:
             return;
         }
         SetClientSize(kViewWidth * scale_, kViewHeight * scale_);
+        DragAcceptFiles(hwnd_, TRUE); // a stage file dropped on the window is played
     }
     ~Win32Platform() override {
         if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
@@ -310,6 +314,14 @@ public:
     // On the standard error stream, when the process has one.
     void ReportNotice(const std::string& message) override { WriteStd(STD_ERROR_HANDLE, "kelvane: " + message + "\n"); }
 
+    // As a notice and in the window's title.
+    void ShowRunTime(const std::string& text) override {
+        ReportNotice(text);
+        SetWindowTextW(hwnd_, (std::wstring(kCaption) + L" - " + Widen(text)).c_str());
+    }
+
+    std::optional<std::filesystem::path> TakeDroppedFile() override { return std::exchange(dropped_, std::nullopt); }
+
     bool BeginFrames() override {
         timeBeginPeriod(1);
         if (startFullscreen_) {
@@ -366,6 +378,18 @@ public:
                                               client.bottom, HIWORD(wParam));
             SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, outer.cx, outer.cy,
                          SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+            if (length > 0) {
+                std::wstring name(length + 1, L'\0');
+                DragQueryFileW(drop, 0, name.data(), length + 1);
+                name.resize(length);
+                dropped_ = std::filesystem::path(name);
+            }
+            DragFinish(drop);
             return 0;
         }
         case WM_DESTROY:
@@ -430,6 +454,7 @@ private:
     HWND hwnd_ = nullptr;
     std::string windowError_;
     int quitStatus_ = 0;
+    std::optional<std::filesystem::path> dropped_; // the last file dropped on the window
     int scale_ = 1;
     bool startFullscreen_ = false;
     bool fullscreen_ = false;

@@ -1,0 +1,175 @@
+// A player's stage: its own extent, the fall back to the start, the start and goal marks, the
+// run's time, and the limits. The built-in stage's rules are covered by the other suites.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/data_files.hpp"
+#include "game/player_stage.hpp"
+#include "game_fixture.hpp"
+#include "gfx/error.hpp"
+
+namespace kelvane::testing {
+namespace {
+
+// W columns x H rows with a floor on the bottom row and nothing else.
+std::vector<std::string> Floored(int columns, int rows) {
+    std::vector<std::string> text(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(columns), '.'));
+    text.back() = std::string(static_cast<std::size_t>(columns), '#');
+    return text;
+}
+
+std::string HeroRow(const Game& game) {
+    std::string row;
+    AppendTraceRow(row, 0, game);
+    return row;
+}
+
+void Steps(Game& game, const Keys& keys, int frames) {
+    for (int i = 0; i < frames; ++i) game.StepFrame(keys);
+}
+
+const Keys kRight{.Right = true};
+
+TEST(PlayerStage, TheCameraAndTheWalkFollowTheMapsOwnExtent) {
+    // 40 x 20 tiles: 640 x 320 pixels. The built-in rules stop him at 480 and keep CamY at 0.
+    struct Case {
+        bool player;
+        std::int32_t lastX, camX, camY;
+    };
+    for (const Case c : {Case{true, 640 - 32, 640 - 256, 320 - 224}, Case{false, 512 - 32, 512 - 256, 0}}) {
+        auto game = MakeGame(Floored(40, 20), c.player ? std::optional<StageMarks>(StageMarks{}) : std::nullopt);
+        Steps(*game, kRight, 600);
+        EXPECT_EQ(game->Player().X, c.lastX) << c.player;
+        game->StepFrame(kRight);
+        EXPECT_EQ(game->LastCamera(), (Camera{c.camX, c.camY})) << c.player;
+        EXPECT_EQ(game->ExtentWidth(), c.player ? 640 : 512);
+    }
+}
+
+TEST(PlayerStage, AHeroWhoFallsBelowTheBottomStartsAgainAsAtStartUp) {
+    std::vector<std::string> pit = Floored(20, 14);
+    pit.back() = std::string(20, '.'); // no floor at all
+    auto game = MakeGame(pit, StageMarks{});
+    const auto fresh = MakeGame(pit, StageMarks{});
+    game->Shoot();
+    bool restarted = false;
+    for (int i = 0; i < 200 && !restarted; ++i) {
+        const std::int32_t before = game->Player().Y;
+        game->StepFrame(Keys{});
+        restarted = game->Player().Y < before;
+        if (!restarted) {
+            EXPECT_LT(before, 224) << "he starts again once his frame's top is below the bottom edge";
+        }
+    }
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(HeroRow(*game), HeroRow(*fresh));
+    EXPECT_EQ(game->ShotCount(), 0u);
+    EXPECT_EQ(game->RunFrames(), 0u);
+    EXPECT_FALSE(game->FinishedRun());
+
+    // The built-in stage has no such rule: he falls on.
+    auto builtIn = MakeGame(pit);
+    Steps(*builtIn, Keys{}, 200);
+    EXPECT_GT(builtIn->Player().Y, 224);
+}
+
+TEST(PlayerStage, TheStartMarkPutsHisFeetOnIt) {
+    auto game = MakeGame(Floored(20, 14), StageMarks{StagePoint{200, 100}, std::nullopt});
+    EXPECT_EQ(game->Player().X, 200 - 16);
+    EXPECT_EQ(game->Player().Y, 100 - 32);
+    EXPECT_EQ(game->Player().PX, 184.0f);
+}
+
+TEST(PlayerStage, TouchingTheGoalFinishesTheRunAndKeepsTheBest) {
+    // He starts at x 40 on the floor; the goal lies ahead at x 150, as a point and as a tall
+    // rectangle whose left edge is there.
+    for (const Rect goal : {Rect{150, 200, 0, 0}, Rect{150, 0, 10, 224}}) {
+        auto game = MakeGame(Floored(20, 14), StageMarks{StagePoint{40, 208}, goal});
+        std::uint64_t frames = 0;
+        std::optional<std::uint64_t> first;
+        while (!first && frames < 400) {
+            game->StepFrame(kRight);
+            ++frames;
+            first = game->FinishedRun();
+            if (!first) {
+                EXPECT_EQ(game->RunFrames(), frames);
+            }
+        }
+        ASSERT_TRUE(first) << goal.w;
+        EXPECT_EQ(*first, frames);
+        // His frame, 32 wide, reaches x 150 when X passes 118.
+        EXPECT_EQ(game->BestRun(), first);
+        EXPECT_EQ(game->Player().X, 40 - 16) << "back at the start";
+        EXPECT_EQ(game->RunFrames(), 0u);
+
+        game->StepFrame(kRight);
+        EXPECT_FALSE(game->FinishedRun()) << "told once, in the frame it happens";
+
+        // A slower second run leaves the best as it was; the time is the run's own.
+        Steps(*game, Keys{}, 30);
+        std::optional<std::uint64_t> second;
+        for (int i = 0; i < 400 && !second; ++i) {
+            game->StepFrame(kRight);
+            second = game->FinishedRun();
+        }
+        ASSERT_TRUE(second);
+        EXPECT_EQ(*second, *first + 30);
+        EXPECT_EQ(game->BestRun(), first);
+    }
+}
+
+TEST(PlayerStage, SizeLimits) {
+    struct Case {
+        std::int64_t columns, rows;
+        const char* problem; // a part of the message, or null when the size is allowed
+    };
+    for (const Case c : {Case{16, 14, nullptr}, Case{1024, 16, nullptr}, Case{256, 64, nullptr},
+                         Case{15, 14, "at least 16 columns and 14 rows"}, Case{16, 13, "at least 16 columns"},
+                         Case{1025, 14, "at most 1024 columns"}, Case{16, 65, "64 rows"},
+                         Case{300, 60, "16384 tiles"}, Case{0, 0, "smaller than the view"}}) {
+        const std::optional<std::string> problem = PlayerStageSizeProblem(c.columns, c.rows);
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << c.columns << "x" << c.rows << ": " << *problem;
+        } else {
+            ASSERT_TRUE(problem) << c.columns << "x" << c.rows;
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+            EXPECT_NE(problem->find(std::to_string(c.columns) + " x " + std::to_string(c.rows)), std::string::npos)
+                << *problem;
+        }
+    }
+}
+
+TEST(PlayerStage, MarksOutsideTheStageAreErrorsNamingTheFile) {
+    struct Case {
+        StageMarks marks;
+        const char* problem;
+    };
+    for (const Case& c : {Case{StageMarks{StagePoint{-1, 10}, std::nullopt}, "the start (-1, 10) lies outside"},
+                          Case{StageMarks{StagePoint{10, 225}, std::nullopt}, "the start (10, 225)"},
+                          Case{StageMarks{std::nullopt, Rect{257, 0, 0, 0}}, "the goal at (257, 0) lies outside"},
+                          Case{StageMarks{std::nullopt, Rect{-20, 0, 10, 10}}, "the goal at (-20, 0)"}}) {
+        PlayerStageData stage{StageFromText(Floored(16, 14)), c.marks, "my.tmj"};
+        try {
+            CheckPlayerStage(stage);
+            ADD_FAILURE() << c.problem;
+        } catch (const DataFileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("my.tmj: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+        }
+    }
+    // On the edges is inside.
+    PlayerStageData edge{StageFromText(Floored(16, 14)), StageMarks{StagePoint{256, 224}, Rect{256, 224, 0, 0}}, "e"};
+    EXPECT_NO_THROW(CheckPlayerStage(edge));
+}
+
+TEST(PlayerStage, RunTimesInFramesAndSeconds) {
+    EXPECT_EQ(DescribeRunTime(1234), "1234 frames (20.57 s)");
+    EXPECT_EQ(DescribeRunTime(60), "60 frames (1.00 s)");
+    EXPECT_EQ(DescribeRunTime(1), "1 frame (0.02 s)");
+    EXPECT_EQ(DescribeRunTime(3599), "3599 frames (59.98 s)");
+}
+
+} // namespace
+} // namespace kelvane::testing

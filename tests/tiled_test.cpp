@@ -1,0 +1,266 @@
+// Tiled maps as player's stages: what the JSON and XML readers accept, every kind of map they
+// refuse and how they name it, and the round trips through kelvane-assets convert.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/data_files.hpp"
+#include "gfx/error.hpp"
+#include "host/file_io.hpp"
+#include "host/stage_file.hpp"
+#include "host/tiled.hpp"
+#include "game_fixture.hpp"
+#include "scratch_dir.hpp"
+
+namespace kelvane::testing {
+namespace {
+
+// A 16 x 14 map: a floor of tile 1 (gid 2) on the bottom row, the start on it at x 40.
+std::string CsvGids() { return FloorGidsCsv(); }
+// The same gids as little-endian bytes in base64: plain, and compressed (made with Python's zlib
+// and gzip modules).
+const std::string kBase64Plain = std::string(1110, 'A') +
+                                 "IAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAA=";
+const std::string kBase64Zlib = "eNpjYBgFo2AUkAuYKMQAB8AAIQ==";
+const std::string kBase64Gzip = "H4sIAAAAAAACA2NgGAWjYBSQC5goxABB+vTBgAMAAA==";
+
+std::string JsonMap() {
+    return R"({"type": "map", "orientation": "orthogonal", "infinite": false,
+ "width": 16, "height": 14, "tilewidth": 16, "tileheight": 16,
+ "tilesets": [{"firstgid": 1, "name": "tiles", "tilewidth": 16, "tileheight": 16, "columns": 16,
+               "tilecount": 32, "image": "zorvel.bmp"}],
+ "layers": [
+  {"type": "tilelayer", "name": "stage", "width": 16, "height": 14, "data": [)" +
+           CsvGids() + R"(]},
+  {"type": "objectgroup", "name": "marks", "objects": [
+    {"name": "start", "point": true, "x": 40, "y": 208},
+    {"name": "goal", "x": 200, "y": 160, "width": 16, "height": 48}]}
+ ]}
+)";
+}
+
+std::string TmxMap(const std::string& data = R"(<data encoding="csv">)" + CsvGids() + "</data>") {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.10" orientation="orthogonal" renderorder="right-down" width="16" height="14" tilewidth="16" tileheight="16" infinite="0">
+ <tileset firstgid="1" name="tiles" tilewidth="16" tileheight="16" tilecount="32" columns="16">
+  <image source="zorvel.bmp" width="256" height="32"/>
+ </tileset>
+ <layer id="1" name="stage" width="16" height="14">
+  )" + data + R"(
+ </layer>
+ <objectgroup id="2" name="marks">
+  <object id="1" name="start" x="40" y="208"><point/></object>
+  <object id="2" name="goal" x="200" y="160" width="16" height="48"/>
+ </objectgroup>
+</map>
+)";
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+void ExpectTheFixturesStage(const PlayerStageData& stage) {
+    EXPECT_EQ(stage.stage.width, 256);
+    EXPECT_EQ(stage.stage.height, 224);
+    ASSERT_EQ(stage.stage.map.columns(), 16);
+    ASSERT_EQ(stage.stage.map.rows(), 14);
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(stage.stage.map.at(c, 13), 1);
+        EXPECT_EQ(stage.stage.map.at(c, 0), kEmptyCell);
+    }
+    EXPECT_EQ(stage.marks.start, (StagePoint{40, 208}));
+    EXPECT_EQ(stage.marks.goal, (Rect{200, 160, 16, 48}));
+}
+
+TEST(TiledRead, EveryLayerEncodingGivesTheSameStage) {
+    const std::string json = JsonMap();
+    const std::string array = "\"data\": [" + CsvGids() + "]";
+    const std::vector<std::string> jsonData = {
+        array, R"("encoding": "csv", "data": ")" + CsvGids() + "\"",
+        R"("encoding": "base64", "data": ")" + kBase64Plain + "\"",
+        R"("encoding": "base64", "compression": "zlib", "data": ")" + kBase64Zlib + "\"",
+        R"("encoding": "base64", "compression": "gzip", "data": ")" + kBase64Gzip + "\""};
+    for (const std::string& data : jsonData) {
+        SCOPED_TRACE(data.substr(0, 50));
+        ExpectTheFixturesStage(StageFromTiled(ParseTiledJson(Replace(json, array, data), "m.tmj"), "m.tmj"));
+    }
+    if (!CanReadTmx()) GTEST_SKIP() << "this build reads no .tmx";
+#if KELVANE_HAVE_TMX
+    std::string tiles;
+    for (int k = 0; k < 16 * 14; ++k) tiles += k >= 16 * 13 ? "<tile gid=\"2\"/>" : "<tile/>";
+    for (const std::string& data :
+         {R"(<data encoding="csv">)" + CsvGids() + "</data>", R"(<data encoding="base64">)" + kBase64Plain + "</data>",
+          R"(<data encoding="base64" compression="zlib">)" + kBase64Zlib + "</data>",
+          R"(<data encoding="base64" compression="gzip">
+   )" + kBase64Gzip + "\n  </data>",
+          "<data>" + tiles + "</data>"}) {
+        SCOPED_TRACE(data.substr(0, 50));
+        ExpectTheFixturesStage(StageFromTiled(ParseTmx(TmxMap(data), "m.tmx"), "m.tmx"));
+    }
+#endif
+}
+
+TEST(TiledRead, WhatAStageCannotBeIsNamed) {
+    struct Case {
+        std::string from, to, problem;
+    };
+    const std::string array = "\"data\": [" + CsvGids() + "]";
+    const std::string flipped = "\"data\": [2147483650," + CsvGids().substr(2) + "]";
+    const std::string beyond = "\"data\": [33," + CsvGids().substr(2) + "]";
+    const std::string shorter = "\"data\": [" + CsvGids().substr(2) + "]";
+    const std::string tileLayer = R"({"type": "tilelayer", "name": "stage")";
+    const std::vector<Case> cases = {
+        {"\"width\": 16, \"height\": 14, \"tilewidth\"", "\"width\": 16,, \"tilewidth\"", "line 2"},
+        {"\"type\": \"map\"", "\"type\": \"tileset\"", "not a Tiled map"},
+        {"\"orthogonal\"", "\"isometric\"", "the map is isometric; a stage is an orthogonal map"},
+        {"\"infinite\": false", "\"infinite\": true", "the map is infinite"},
+        {"\"tilewidth\": 16, \"tileheight\": 16,\n", "\"tilewidth\": 32, \"tileheight\": 32,\n", "32 x 32 pixels"},
+        {"\"width\": 16, \"height\": 14, \"tilewidth\"", "\"width\": 1025, \"height\": 14, \"tilewidth\"",
+         "at most 1024 columns"},
+        {"\"width\": 16, \"height\": 14, \"tilewidth\"", "\"width\": 15, \"height\": 14, \"tilewidth\"",
+         "smaller than the view"},
+        {"\"firstgid\": 1,", "\"firstgid\": 1, \"source\": \"tiles.tsx\",", "external file (tiles.tsx)"},
+        {"\"tilesets\": [{", "\"tilesets\": [{\"firstgid\": 40, \"tilewidth\": 16, \"tileheight\": 16, \"tilecount\": 1}, {",
+         "the map has 2 tilesets"},
+        {"\"columns\": 16", "\"columns\": 8", "8 columns"},
+        {array, flipped, "the tile at column 0, row 0 is flipped or rotated"},
+        {array, beyond, "the tile at column 0, row 0 has the gid 33, which lies beyond the tileset's 32 tiles"},
+        {array, shorter, "223 tiles for its 224 cells"},
+        {array, "\"data\": [-1," + CsvGids().substr(2) + "]", "not a tile's gid"},
+        {array, R"("encoding": "base64", "compression": "zstd", "data": "KLUv/Q==")", "zstd"},
+        {array, R"("encoding": "base64", "data": "AAA*")", "not base64"},
+        {array, R"("encoding": "base64", "compression": "zlib", "data": "eNpjYBgFo2AU")", "damaged or cut short"},
+        {array, R"("encoding": "base64", "data": "AAAA")", "holds 0 tiles where the layer has 224 cells"},
+        {array, R"("chunks": [], "data": [])", "in chunks"},
+        {tileLayer, R"({"type": "imagelayer", "name": "sky"}, )" + tileLayer, "\"sky\" of the kind imagelayer"},
+        {tileLayer, tileLayer + ", \"width\": 16, \"height\": 14, " + array + "}, " + tileLayer,
+         "more than one tile layer"},
+        {"\"name\": \"stage\", \"width\": 16", "\"name\": \"stage\", \"width\": 17", "its data holds 224 tiles for its 238 cells"},
+        {"{\"name\": \"start\", \"point\": true,", "{\"name\": \"start\",", "the start is a rectangle; it must be a point"},
+        {"{\"name\": \"goal\",", "{\"name\": \"start\", \"point\": true, \"x\": 1, \"y\": 1}, {\"name\": \"goal\",",
+         "more than one object named start"},
+        {"{\"name\": \"goal\",", "{\"name\": \"goal\", \"ellipse\": true,", "the goal is an ellipse; it must be a point or a rectangle"},
+        {"\"x\": 40, \"y\": 208", "\"x\": 40, \"y\": 300", "the start (40, 300) lies outside the stage"},
+        {"\"x\": 40, \"y\": 208", "\"x\": \"40\", \"y\": 208", "\"x\" is \"40\", not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        try {
+            StageFromTiled(ParseTiledJson(Replace(JsonMap(), c.from, c.to), "bad.tmj"), "bad.tmj");
+            ADD_FAILURE() << "accepted";
+        } catch (const DataFileError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("bad.tmj: ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.problem), std::string::npos) << what;
+        }
+    }
+}
+
+#if KELVANE_HAVE_TMX
+TEST(TiledRead, AnXmlMapsProblemsNameTheirLine) {
+    struct Case {
+        std::string from, to, problem;
+    };
+    const std::vector<Case> cases = {
+        {"<objectgroup id=\"2\" name=\"marks\">", "<objectgroup id=\"2\" name=\"marks\"", "line 10: not an XML file"},
+        {"<data encoding=\"csv\">0,", "<data encoding=\"csv\">x,", "line 7: the layer's CSV data holds \"x,"},
+        {"<data encoding=\"csv\">", "<data encoding=\"base64\" compression=\"zstd\">", "line 7: the layer's data is compressed with zstd"},
+        {"width=\"16\" height=\"14\" tilewidth", "width=\"16.5\" height=\"14\" tilewidth", "line 2: <map> has width=\"16.5\""},
+        {"<object id=\"1\" name=\"start\" x=\"40\"", "<object id=\"1\" name=\"start\" x=\"forty\"", "line 10: <object> has x=\"forty\""},
+        {"firstgid=\"1\" name=\"tiles\"", "firstgid=\"1\" source=\"t.tsx\"", "external file (t.tsx)"},
+        {"<layer id", "<group id=\"5\" name=\"more\"/>\n <layer id", "\"more\" of the kind group"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        try {
+            StageFromTiled(ParseTmx(Replace(TmxMap(), c.from, c.to), "bad.tmx"), "bad.tmx");
+            ADD_FAILURE() << "accepted";
+        } catch (const DataFileError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("bad.tmx: ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.problem), std::string::npos) << what;
+        }
+    }
+}
+#endif
+
+// Runs kelvane-assets; its exit status.
+int Assets(const std::string& args) {
+    std::string command = "\"";
+    command += (std::filesystem::path(KELVANE_BIN_DIR) / "kelvane-assets").string();
+    command += "\" ";
+    command += args;
+    command += " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TiledConvert, StageFilesRoundTripByteForByte) {
+    ScratchDir scratch;
+    const std::filesystem::path dir = scratch.path();
+    // The game's own stage, and one whose size is not whole tiles, with tiles from the sheet's
+    // both rows and empty cells.
+    TileMap odd(20, 15);
+    for (int c = 0; c < 20; ++c)
+        for (int r = 0; r < 15; ++r) odd.at(c, r) = (c * 7 + r) % 34 - 2 < 0 ? kEmptyCell : (c * 7 + r) % 32;
+    WriteWholeFile(dir / "odd.dat", EncodeMap(20 * 16 + 9, 15 * 16 + 3, odd));
+    const std::filesystem::path builtIn = std::filesystem::path(KELVANE_DATA_DIR) / kMapFile;
+    for (const std::filesystem::path& dat : {builtIn, dir / "odd.dat"}) {
+        for (const char* ext : {".tmj", ".tmx"}) {
+            SCOPED_TRACE(dat.filename().string() + " via " + ext);
+            if (std::string(ext) == ".tmx" && !CanReadTmx()) continue;
+            const std::filesystem::path map = dir / (std::string("map") + ext), back = dir / "back.dat";
+            std::filesystem::remove(back);
+            ASSERT_EQ(Assets("convert \"" + dat.string() + "\" \"" + map.string() + "\""), 0);
+            ASSERT_EQ(Assets("convert \"" + map.string() + "\" \"" + back.string() + "\""), 0);
+            EXPECT_EQ(ReadWholeFile(back), ReadWholeFile(dat));
+            // The game reads the map as the same stage.
+            const PlayerStageData stage = LoadPlayerStage(map);
+            EXPECT_EQ(EncodeMap(stage.stage.width, stage.stage.height, stage.stage.map), ReadWholeFile(dat));
+        }
+    }
+    // Tiled to Tiled keeps the start and the goal.
+    const std::string json = JsonMap();
+    WriteWholeFile(dir / "marks.tmj", std::vector<std::uint8_t>(json.begin(), json.end()));
+    ASSERT_EQ(Assets("convert \"" + (dir / "marks.tmj").string() + "\" \"" + (dir / "marks2.tmx").string() + "\""),
+              0);
+    if (CanReadTmx()) ExpectTheFixturesStage(LoadPlayerStage(dir / "marks2.tmx"));
+    // A tile number a Tiled map cannot hold is named, and nothing is written.
+    TileMap bad(16, 14);
+    bad.at(3, 2) = -7;
+    WriteWholeFile(dir / "bad.dat", EncodeMap(256, 224, bad));
+    EXPECT_EQ(Assets("convert \"" + (dir / "bad.dat").string() + "\" \"" + (dir / "bad.tmj").string() + "\""), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.tmj"));
+}
+
+TEST(StageFile, TheKindIsTheExtensionAndABadOneIsNamed) {
+    ScratchDir scratch;
+    const std::filesystem::path dir = scratch.path();
+    WriteWholeFile(dir / "stage.png", std::vector<std::uint8_t>{1, 2, 3});
+    WriteWholeFile(dir / "tiny.dat", EncodeMap(128, 224, TileMap(8, 14)));
+    struct Case {
+        std::filesystem::path file;
+        std::string problem;
+    };
+    for (const Case& c : {Case{dir / "stage.png", "not a stage file this game reads"},
+                          Case{dir / "none.tmj", "none.tmj"}, Case{dir / "tiny.dat", "8 x 14 tiles, smaller than the view"}}) {
+        try {
+            LoadPlayerStage(c.file);
+            ADD_FAILURE() << c.problem;
+        } catch (const DataFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.file.filename().string()), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvane::testing
