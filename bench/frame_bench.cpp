@@ -32,7 +32,7 @@ std::unique_ptr<Game> BenchWorld() {
         for (int r = 0; r < 14; ++r) stage.map.at(c, r) = r >= 12 ? 1 : (r == 3 && c % 5 == 0 ? 2 : kEmptyCell);
     Bitmap tiles(256, 16);
     tiles.fill(0, 0, 256, 16, Rgb{90, 70, 160});
-    auto game = std::make_unique<Game>(GameData{Sheet(320, 96), Sheet(32, 96), std::move(tiles), std::move(stage)});
+    auto game = std::make_unique<Game>(GameData{Sheet(320, 96), Sheet(32, 96), std::move(tiles), std::move(stage), {}});
     game->Player().SetPX(240.0f); // the camera away from its bounds
     for (int i = 0; i < 120; ++i) game->StepFrame(Keys{});
     return game;
