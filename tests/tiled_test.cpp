@@ -119,6 +119,8 @@ TEST(TiledRead, WhatAStageCannotBeIsNamed) {
     const std::string tileLayer = R"({"type": "tilelayer", "name": "stage")";
     const std::vector<Case> cases = {
         {"\"width\": 16, \"height\": 14, \"tilewidth\"", "\"width\": 16,, \"tilewidth\"", "line 2"},
+        {"\"width\": 16, \"height\": 14, \"tilewidth\"", "\"width\": 16e999, \"height\": 14, \"tilewidth\"",
+         "not a JSON file: number overflow"},
         {"\"type\": \"map\"", "\"type\": \"tileset\"", "not a Tiled map"},
         {"\"orthogonal\"", "\"isometric\"", "the map is isometric; a stage is an orthogonal map"},
         {"\"infinite\": false", "\"infinite\": true", "the map is infinite"},

@@ -107,11 +107,12 @@ TiledMap ParseTiledJson(std::string_view text, const std::string& label) {
     json doc;
     try {
         doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // Its message gives the line and column: "[json.exception.parse_error.101] parse error at line 3, ..."
-        std::string what = e.what();
-        const std::size_t at = what.find("parse error");
-        throw DataFileError(label, "not a JSON file: " + (at == std::string::npos ? what : what.substr(at)));
+    } catch (const json::exception& e) {
+        // A syntax error's message gives the line and column ("[json.exception.parse_error.101]
+        // parse error at line 3, column 5: ..."); a number too large for any type says so.
+        const std::string what = e.what();
+        const std::size_t at = what.find("] ");
+        throw DataFileError(label, "not a JSON file: " + (at == std::string::npos ? what : what.substr(at + 2)));
     }
     if (!doc.is_object() || Member<std::string>(doc, "type", "", "the map's ", label) != "map")
         throw DataFileError(label, "not a Tiled map: the JSON has no \"type\": \"map\"");
