@@ -9,6 +9,7 @@
 #include "game/data_files.hpp"
 #include "floor.hpp"
 #include "game/game.hpp"
+#include "game/player_stage.hpp"
 
 namespace {
 
@@ -76,5 +77,58 @@ BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, avx2, BlitIsa::Avx2);
 BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, avx512, BlitIsa::Avx512);
 void BM_FullFrameThreeShotsScrolling(benchmark::State& state) { RunFrames(state, true); }
 BENCHMARK(BM_FullFrameThreeShotsScrolling);
+
+} // namespace
+
+namespace {
+
+// The largest player's stage the game takes: 1024 x 16 tiles (16384 in all), a floor along the
+// bottom and a ledge every few columns.
+GameData LargestStageData() {
+    MapData stage;
+    stage.width = kMaxStageColumns * kTileSize;
+    stage.height = static_cast<std::int32_t>(kMaxStageTiles / kMaxStageColumns) * kTileSize;
+    stage.map = TileMap(kMaxStageColumns, static_cast<int>(kMaxStageTiles / kMaxStageColumns));
+    for (int c = 0; c < stage.map.columns(); ++c)
+        for (int r = 0; r < stage.map.rows(); ++r)
+            stage.map.at(c, r) = r == stage.map.rows() - 1 ? 1 : (r == 9 && c % 7 < 3 ? 2 : kEmptyCell);
+    Bitmap tiles(256, 16);
+    tiles.fill(0, 0, 256, 16, Rgb{90, 70, 160});
+    return GameData{Sheet(320, 96), Sheet(32, 96), std::move(tiles), std::move(stage), StageMarks{}};
+}
+
+// Start-up on it: the stage image drawn and cut into bands. The counter stage_MiB is what the
+// pre-drawn stage holds.
+void BM_StartLargestStage(benchmark::State& state) {
+    const GameData data = LargestStageData();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        GameData copy{data.heroSheet, data.shotSheet, data.tileSheet, data.stage, data.playerStage};
+        auto game = std::make_unique<Game>(std::move(copy));
+        bytes = game->StageBytes();
+        benchmark::DoNotOptimize(game->StageImage().data());
+    }
+    state.counters["stage_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_StartLargestStage)->Unit(benchmark::kMillisecond);
+
+// A frame on it with the camera moving, mid-stage: as BM_FullFrameThreeShotsScrolling, on a stage
+// whose image is 16384 pixels wide.
+void BM_FullFrameLargestStageScrolling(benchmark::State& state) {
+    auto game = std::make_unique<Game>(LargestStageData());
+    Vantor& hero = game->Player();
+    hero.SetPX(8000.0f);
+    for (int i = 0; i < 120; ++i) game->StepFrame(Keys{});
+    const float standX = hero.PX;
+    bool odd = false;
+    for (auto _ : state) {
+        hero.SetPX(odd ? standX + 1.0f : standX);
+        odd = !odd;
+        game->StepFrame(Keys{});
+        benchmark::DoNotOptimize(game->BackBuffer().data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FullFrameLargestStageScrolling);
 
 } // namespace

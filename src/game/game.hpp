@@ -50,6 +50,8 @@ public:
 
     const Bitmap& BackBuffer() const noexcept { return backBuffer_; }
     const Bitmap& StageImage() const noexcept { return background_.Image(); }
+    // The bytes of pixels the pre-drawn stage holds: its image and the bands the view is copied from.
+    std::size_t StageBytes() const noexcept { return background_.Bytes(); }
     const Bitmap& TileSheet() const noexcept { return tileSheet_; }
     const Bitmap& ShotSheet() const noexcept { return shotSheet_; }
     const TileMap& Map() const noexcept { return map_; }

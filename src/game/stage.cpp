@@ -89,6 +89,12 @@ const Bitmap* StageBands::Find(const Camera& cam, int& x, int& y) const noexcept
     return &bands_[static_cast<std::size_t>(k)];
 }
 
+std::size_t StageBands::Bytes() const noexcept {
+    std::size_t bytes = 0;
+    for (const Bitmap& band : bands_) bytes += band.size_bytes();
+    return bytes;
+}
+
 Background::Background(Bitmap stageImage, const Camera& maxCamera)
     : image_(std::move(stageImage)), bands_(image_, maxCamera.CamX, maxCamera.CamY) {}
 

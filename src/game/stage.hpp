@@ -48,6 +48,8 @@ public:
     // The band that holds the whole view under cam, with the view's top-left corner in it; null
     // when the camera is outside the range the bands were cut for.
     const Bitmap* Find(const Camera& cam, int& x, int& y) const noexcept;
+    // The bytes of pixels the bands hold.
+    std::size_t Bytes() const noexcept;
 
 private:
     std::vector<Bitmap> bands_; // band k: the stage's columns from k * kBandStep
@@ -65,6 +67,8 @@ public:
     Background(Bitmap stageImage, const Camera& maxCamera);
 
     const Bitmap& Image() const noexcept { return image_; }
+    // The bytes of pixels the stage image and its bands hold.
+    std::size_t Bytes() const noexcept { return image_.size_bytes() + bands_.Bytes(); }
 
     // The first step of a picture: the stage under cam into the back buffer. Under the last
     // picture's camera the back buffer already holds the stage everywhere but where that picture's
