@@ -160,6 +160,24 @@ std::vector<std::uint32_t> DecodeLayerData(std::string_view encoding, std::strin
     return gids;
 }
 
+std::vector<std::uint32_t> GidsOf(const MapData& stage, const TilesetImage& sheet, const std::string& label) {
+    const std::int64_t tileCount = std::int64_t{sheet.width / kTileSize} * (sheet.height / kTileSize);
+    std::vector<std::uint32_t> gids;
+    gids.reserve(static_cast<std::size_t>(stage.map.columns()) * static_cast<std::size_t>(stage.map.rows()));
+    for (int r = 0; r < stage.map.rows(); ++r) {
+        for (int c = 0; c < stage.map.columns(); ++c) {
+            const std::int32_t cell = stage.map.at(c, r);
+            if (cell < kEmptyCell || cell >= tileCount)
+                throw DataFileError(label, "the cell at column " + std::to_string(c) + ", row " + std::to_string(r) +
+                                               " holds the tile " + std::to_string(cell) +
+                                               ", which a Tiled map over the tile sheet's " + std::to_string(tileCount) +
+                                               " tiles cannot hold");
+            gids.push_back(cell == kEmptyCell ? 0u : static_cast<std::uint32_t>(cell) + 1u);
+        }
+    }
+    return gids;
+}
+
 PlayerStageData StageFromTiled(const TiledMap& map, const std::string& label) {
     const auto fail = [&](const std::string& problem) { throw DataFileError(label, problem); };
     if (map.orientation != "orthogonal")

@@ -90,6 +90,9 @@ struct TilesetImage {
     std::int32_t width = 256;
     std::int32_t height = 32;
 };
+// The stage's cells as a map's gids, row after row, for the writers; a cell a map cannot hold
+// raises DataFileError naming `label`.
+std::vector<std::uint32_t> GidsOf(const MapData& stage, const TilesetImage& sheet, const std::string& label);
 std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet,
                            const std::string& label);
 #if KELVANE_HAVE_TMX

@@ -154,23 +154,15 @@ TiledMap ParseTiledJson(std::string_view text, const std::string& label) {
 
 std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet,
                            const std::string& label) {
-    (void)label;
     const int columns = stage.map.columns(), rows = stage.map.rows();
     const std::int64_t tileCount = std::int64_t{sheet.width / kTileSize} * (sheet.height / kTileSize);
     // The gids a row to a line, as the map reads: written in place of a placeholder.
+    const std::vector<std::uint32_t> gids = GidsOf(stage, sheet, label);
     std::string data = "[";
-    for (int r = 0; r < rows; ++r) {
-        data += r == 0 ? "\n   " : ",\n   ";
-        for (int c = 0; c < columns; ++c) {
-            const std::int32_t cell = stage.map.at(c, r);
-            if (cell < kEmptyCell || cell >= tileCount)
-                throw DataFileError(label, "the cell at column " + std::to_string(c) + ", row " + std::to_string(r) +
-                                               " holds the tile " + std::to_string(cell) +
-                                               ", which a Tiled map over the tile sheet's " + std::to_string(tileCount) +
-                                               " tiles cannot hold");
-            if (c > 0) data += ',';
-            data += std::to_string(cell == kEmptyCell ? 0 : cell + 1);
-        }
+    for (std::size_t k = 0; k < gids.size(); ++k) {
+        if (k % static_cast<std::size_t>(columns) == 0) data += k == 0 ? "\n   " : ",\n   ";
+        else data += ',';
+        data += std::to_string(gids[k]);
     }
     data += "]";
     json objects = json::array();

@@ -167,19 +167,12 @@ TiledMap ParseTmx(std::string_view text, const std::string& label) {
 std::string WriteTmx(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet, const std::string& label) {
     const int columns = stage.map.columns(), rows = stage.map.rows();
     const std::int64_t tileCount = std::int64_t{sheet.width / kTileSize} * (sheet.height / kTileSize);
+    const std::vector<std::uint32_t> gids = GidsOf(stage, sheet, label);
     std::string csv = "\n";
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const std::int32_t cell = stage.map.at(c, r);
-            if (cell < kEmptyCell || cell >= tileCount)
-                throw DataFileError(label, "the cell at column " + std::to_string(c) + ", row " + std::to_string(r) +
-                                               " holds the tile " + std::to_string(cell) +
-                                               ", which a Tiled map over the tile sheet's " + std::to_string(tileCount) +
-                                               " tiles cannot hold");
-            csv += std::to_string(cell == kEmptyCell ? 0 : cell + 1);
-            if (c + 1 < columns || r + 1 < rows) csv += ',';
-        }
-        csv += '\n';
+    for (std::size_t k = 0; k < gids.size(); ++k) {
+        csv += std::to_string(gids[k]);
+        if (k + 1 < gids.size()) csv += ',';
+        if ((k + 1) % static_cast<std::size_t>(columns) == 0) csv += '\n';
     }
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);

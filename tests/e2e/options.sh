@@ -172,7 +172,7 @@ xdotool keydown Left
 wait_run "$CWD/one.movie" L 10 || fail "after fullscreen the game did not see Left: $(tail -n 1 "$CWD/one.movie")"
 xdotool keyup Left
 wait_run "$CWD/one.movie" . 10 || fail "the game did not see Left released"
-# Then idle until the recording is 10 s long: part 2 times its playing, start-up included, and
+# Then idle until the recording is 10 s long: playing it back below is timed, start-up included, and
 # a movie that long keeps that within a few percent of its length.
 end=$((SECONDS + 60))
 until [ "$(movie_frames "$CWD/one.movie")" -ge 600 ]; do
