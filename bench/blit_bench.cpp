@@ -21,11 +21,15 @@ Bitmap PatternedBitmap(int w, int h) {
     return b;
 }
 
-// The background copy of one frame as the game makes it: from the bands of the 512 x 224 stage
-// image under a camera in mid-stage (CamX 131: inside the second band, not at its first column).
-// Unbanded: straight from the stage image.
+// The background copy of one frame as the game makes it: from the bands of a 512 x 224 stage, every
+// cell a tile of a patterned sheet, under a camera in mid-stage (CamX 131: inside the second band,
+// not at its first column). Unbanded: straight from the whole stage image.
 void DrawBackgrounds(benchmark::State& state, bool banded = true) {
-    const Background background(PatternedBitmap(512, 224), Camera{banded ? 512 - kViewWidth : -1, 0});
+    TileMap map(32, 14);
+    for (int row = 0; row < map.rows(); ++row)
+        for (int column = 0; column < map.columns(); ++column) map.at(column, row) = (column * 7 + row * 3) % 32;
+    const Bitmap sheet = PatternedBitmap(256, 32);
+    Background background(map, sheet, 512, 224, Camera{banded ? 512 - kViewWidth : -1, 0});
     Bitmap back(kViewWidth, kViewHeight);
     const Camera cam = PlaceCamera(243, 100, 512, 224);
     for (auto _ : state) {

@@ -82,38 +82,70 @@ BENCHMARK(BM_FullFrameThreeShotsScrolling);
 
 namespace {
 
-// The largest player's stage the game takes: 1024 x 16 tiles (16384 in all), a floor along the
-// bottom and a ledge every few columns.
-GameData LargestStageData() {
+// The largest player's stages the game takes (16384 tiles): 1024 x 16 tiles, the widest, or
+// 256 x 64, the tallest; a floor along the bottom and a ledge every few columns.
+GameData LargestStageData(bool tall = false) {
+    const int columns = tall ? static_cast<int>(kMaxStageTiles / kMaxStageRows) : kMaxStageColumns;
+    const int rows = static_cast<int>(kMaxStageTiles) / columns;
     MapData stage;
-    stage.width = kMaxStageColumns * kTileSize;
-    stage.height = static_cast<std::int32_t>(kMaxStageTiles / kMaxStageColumns) * kTileSize;
-    stage.map = TileMap(kMaxStageColumns, static_cast<int>(kMaxStageTiles / kMaxStageColumns));
-    for (int c = 0; c < stage.map.columns(); ++c)
-        for (int r = 0; r < stage.map.rows(); ++r)
-            stage.map.at(c, r) = r == stage.map.rows() - 1 ? 1 : (r == 9 && c % 7 < 3 ? 2 : kEmptyCell);
+    stage.width = columns * kTileSize;
+    stage.height = rows * kTileSize;
+    stage.map = TileMap(columns, rows);
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r)
+            stage.map.at(c, r) = r == rows - 1 ? 1 : (r % 10 == 9 && c % 7 < 3 ? 2 : kEmptyCell);
     Bitmap tiles(256, 16);
     tiles.fill(0, 0, 256, 16, Rgb{90, 70, 160});
     return GameData{Sheet(320, 96), Sheet(32, 96), std::move(tiles), std::move(stage), StageMarks{}};
 }
 
-// Start-up on it: the stage image drawn and cut into bands. The counter stage_MiB is what the
-// pre-drawn stage holds.
+// Start-up on it, up to the first picture: the game built and its first frame stepped, which draws
+// the stage's first band.
 void BM_StartLargestStage(benchmark::State& state) {
-    const GameData data = LargestStageData();
-    std::size_t bytes = 0;
+    const GameData data = LargestStageData(state.range(0) != 0);
     for (auto _ : state) {
         GameData copy{data.heroSheet, data.shotSheet, data.tileSheet, data.stage, data.playerStage};
         auto game = std::make_unique<Game>(std::move(copy));
-        bytes = game->StageBytes();
-        benchmark::DoNotOptimize(game->StageImage().data());
+        game->StepFrame(Keys{});
+        benchmark::DoNotOptimize(game->BackBuffer().data());
     }
-    state.counters["stage_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_StartLargestStage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartLargestStage)->ArgName("tall")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A frame on it with the camera moving, mid-stage: as BM_FullFrameThreeShotsScrolling, on a stage
-// whose image is 16384 pixels wide.
+// The dearest frame on it: one whose camera has just come into a band not drawn before (the hero
+// put 128 pixels further right, mid-stage), which draws that band. The counter stage_MiB is what
+// the stage holds once every band is drawn, after the hero has crossed the whole stage.
+void BM_FrameDrawingABand(benchmark::State& state) {
+    const GameData data = LargestStageData(state.range(0) != 0);
+    std::size_t allBands = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        GameData copy{data.heroSheet, data.shotSheet, data.tileSheet, data.stage, data.playerStage};
+        auto game = std::make_unique<Game>(std::move(copy));
+        Vantor& hero = game->Player();
+        hero.SetPX(static_cast<float>(game->ExtentWidth() / 2));
+        game->StepFrame(Keys{});
+        hero.SetPX(hero.PX + static_cast<float>(StageBands::kBandStep));
+        state.ResumeTiming();
+        game->StepFrame(Keys{});
+        benchmark::DoNotOptimize(game->BackBuffer().data());
+        state.PauseTiming();
+        if (allBands == 0) {
+            for (float x = 0; x < static_cast<float>(game->ExtentWidth()); x += StageBands::kBandStep / 2) {
+                hero.SetPX(x);
+                game->StepFrame(Keys{});
+            }
+            allBands = game->StageBytes();
+        }
+        game.reset();
+        state.ResumeTiming();
+    }
+    state.counters["stage_MiB"] = static_cast<double>(allBands) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_FrameDrawingABand)->ArgName("tall")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A frame on the widest with the camera moving, mid-stage, every band it uses drawn: as
+// BM_FullFrameThreeShotsScrolling, on a stage 16384 pixels wide.
 void BM_FullFrameLargestStageScrolling(benchmark::State& state) {
     auto game = std::make_unique<Game>(LargestStageData());
     Vantor& hero = game->Player();

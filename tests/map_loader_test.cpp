@@ -191,11 +191,13 @@ TEST_F(MapFiles, TheGameSizesTheStageImageToTheFullPixelsOfTheMap) {
     Write(kMapFile, File(520, 230, cells));
     GameData data = LoadGameData(assetDir_);
     EXPECT_EQ(data.stage.map, ParseMap(File(520, 230, cells), "x").map);
-    const Game game(std::move(data));
-    EXPECT_EQ(game.StageImage().width(), 520);
-    EXPECT_EQ(game.StageImage().height(), 230);
+    Game game(std::move(data));
+    EXPECT_EQ(game.StageImageWidth(), 520);
+    EXPECT_EQ(game.StageImageHeight(), 230);
     EXPECT_EQ(game.Map().at(5, 0), -1);
-    EXPECT_EQ(game.StageImage().pixel(5 * 16, 0), kBlack);
+    game.Update(Keys{});
+    game.Render();
+    EXPECT_EQ(game.BackBuffer().pixel(5 * 16, 0), kBlack);
 }
 
 TEST_F(MapFiles, AMapThatCannotBeLoadedIsAnErrorNamingItsPath) {

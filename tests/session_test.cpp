@@ -429,8 +429,8 @@ TEST(UpdateRender, SteppingWithoutPicturesChangesNothing) {
 
 // While the camera stands still, Render copies back from the stage only the blocks that the last
 // picture's sprites covered. Every picture must still be the whole view of the stage with the
-// shots and the hero drawn on it: on the real stage, and on a stage smaller than the view, whose
-// picture is partly black; with frames now and then updated and not rendered, so that the
+// shots and the hero drawn on it: on the real stage, on a stage smaller than the view, whose
+// picture is partly black, and on a player's stage that scrolls both ways; with frames now and then updated and not rendered, so that the
 // sprites have moved since the last picture.
 TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
     struct World {
@@ -448,9 +448,20 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
              return MakeGame(rows);
          },
          false},
+        {"a player's stage larger than the view both ways, with pits",
+         [] {
+             std::vector<std::string> rows(26, std::string(48, '.'));
+             rows[24] = rows[25] = std::string(20, '#') + std::string(6, '.') + std::string(22, '#');
+             rows[16] = std::string(10, '.') + std::string(12, '#') + std::string(26, '.');
+             rows[8] = std::string(30, '.') + std::string(8, '#') + std::string(10, '.');
+             return MakeGame(rows, StageMarks{StagePoint{300, 120}, std::nullopt});
+         },
+         true},
     };
     for (const World& world : worlds) {
         const std::unique_ptr<Game> game = world.make();
+        Bitmap stageImage(game->StageImageWidth(), game->StageImageHeight());
+        RenderStage(stageImage, game->Map(), game->TileSheet());
         std::mt19937 rng(4242);
         std::uniform_int_distribution<int> hold(1, 40), bits(0, 31), percent(0, 99);
         Keys keys;
@@ -472,7 +483,7 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
             (lastPicture == cam ? stillPictures : movedPictures) += 1;
             lastPicture = cam;
             Bitmap expected(kViewWidth, kViewHeight);
-            DrawBackground(expected, game->StageImage(), cam);
+            DrawBackground(expected, stageImage, cam);
             for (const auto& shot : game->Shots()) shot->Draw(expected, cam.CamX, cam.CamY);
             game->Player().Draw(expected, cam.CamX, cam.CamY);
             ASSERT_TRUE(expected == game->BackBuffer()) << world.name << ", frame " << frame;

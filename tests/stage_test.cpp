@@ -170,22 +170,36 @@ TEST(DrawBackground, LeavesBlackWhereTheViewReachesPastTheStageImage) {
 }
 
 // One block of the view gives the pixels of the whole view's copy there, and nothing outside it
-// changes; the stage's bands give the same pixels as the stage image for every camera, inside
-// the range they were cut for and outside it, for stages of many sizes (narrower than a band,
-// just wider, the real one, taller, smaller than the view).
+// changes. Where bands hold every camera's view, they are drawn straight from the tiles: they must
+// give the pixels of the whole stage image (RenderStage's) for every camera of their range, on
+// stages of many sizes (one band, a last band narrower than the others, sizes that are not whole
+// cells, taller than the view); stages smaller than the camera's range keep the whole image, and
+// any camera gives its view of it.
 TEST(Background, BlocksAndBandsGiveTheWholeCopysPixels) {
     struct Case {
         int stageW, stageH, maxCamX, maxCamY;
+        bool banded;
     } cases[] = {
-        {512, 224, 256, 0}, {300, 224, 256, 0}, {384, 224, 256, 0}, {385, 230, 256, 6}, {640, 300, 256, 0},
-        {1000, 240, 700, 16}, {512, 224, 0, 0}, {200, 100, 256, 0}, {512, 224, -1, 0},
+        {512, 224, 256, 0, true},     {256, 224, 0, 0, true},       {384, 224, 128, 0, true},
+        {385, 230, 129, 6, true},     {520, 230, 256, 0, true},     {640, 300, 384, 76, true},
+        {1000, 240, 744, 16, true},   {1000, 240, 700, 0, true},    {300, 224, 256, 0, false},
+        {200, 100, 256, 0, false},    {512, 224, -1, 0, false},     {512, 223, 256, 0, false},
     };
     std::mt19937 rng(77);
     auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    // Tiles from a sheet of three rows, numbers beyond it and below -1 among them: their blocks
+    // lie partly or wholly outside the sheet.
+    const Bitmap sheet = CodedBitmap(256, 48);
     for (const Case& c : cases) {
-        const Bitmap stage = CodedBitmap(c.stageW, c.stageH);
-        const Background background(stage, Camera{c.maxCamX, c.maxCamY});
-        std::vector<Camera> cams = {{INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MAX}};
+        // One cell more each way than the image has whole cells: those are never drawn.
+        TileMap map(c.stageW / 16 + 2, c.stageH / 16 + 2);
+        for (int row = 0; row < map.rows(); ++row)
+            for (int column = 0; column < map.columns(); ++column) map.at(column, row) = pick(-20, 60);
+        Bitmap stage(c.stageW, c.stageH);
+        RenderStage(stage, map, sheet);
+        Background background(map, sheet, c.stageW, c.stageH, Camera{c.maxCamX, c.maxCamY});
+        std::vector<Camera> cams;
+        if (!c.banded) cams = {{INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MAX}};
         // Every band's first and last cameras and those around them, the ends of both ranges,
         // and a spread of others.
         std::vector<int> xs = {-2, -1, 0, 1, c.stageW - kViewWidth, c.maxCamX};
@@ -193,9 +207,13 @@ TEST(Background, BlocksAndBandsGiveTheWholeCopysPixels) {
         for (int x = 3; x < c.stageW; x += 37) xs.push_back(x);
         for (const int x : std::vector<int>(xs))
             for (int d : {-1, 1}) xs.push_back(x + d);
+        std::vector<int> ys = {-1, 0, 1, c.maxCamY / 2, c.maxCamY, c.maxCamY + 1};
+        // The bands answer for the cameras of their range only (the game places none outside).
+        auto outside = [&](int v, int hi) { return c.banded && (v < 0 || v > hi); };
+        std::erase_if(xs, [&](int x) { return outside(x, c.maxCamX); });
+        std::erase_if(ys, [&](int y) { return outside(y, c.maxCamY); });
         std::sort(xs.begin(), xs.end());
         xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-        std::vector<int> ys = {-1, 0, 1, c.maxCamY, c.maxCamY + 1};
         std::sort(ys.begin(), ys.end());
         ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
         for (const int x : xs)

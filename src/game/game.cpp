@@ -7,15 +7,15 @@ namespace kelvane {
 Game::Game(GameData data)
     : heroSheet_(std::move(data.heroSheet)), heroMask_(MakeMask(heroSheet_)), shotSheet_(std::move(data.shotSheet)),
       shotMask_(MakeMask(shotSheet_)), backBuffer_(kViewWidth, kViewHeight), tileSheet_(std::move(data.tileSheet)),
-      map_(std::move(data.stage.map)), playerStage_(std::move(data.playerStage)) {
+      map_(std::move(data.stage.map)), imageWidth_(data.stage.width), imageHeight_(data.stage.height),
+      playerStage_(std::move(data.playerStage)) {
     if (playerStage_) {
         extentWidth_ = data.stage.width;
         extentHeight_ = data.stage.height;
     }
     StartRun();
-    Bitmap stageImage(data.stage.width, data.stage.height);
-    RenderStage(stageImage, map_, tileSheet_);
-    background_ = Background(std::move(stageImage), Camera{extentWidth_ - kViewWidth, extentHeight_ - kViewHeight});
+    background_ = Background(map_, tileSheet_, imageWidth_, imageHeight_,
+                             Camera{extentWidth_ - kViewWidth, extentHeight_ - kViewHeight});
 }
 
 void Game::StartRun() {

@@ -49,8 +49,11 @@ public:
     std::size_t ShotCount() const noexcept { return shots_.size(); }
 
     const Bitmap& BackBuffer() const noexcept { return backBuffer_; }
-    const Bitmap& StageImage() const noexcept { return background_.Image(); }
-    // The bytes of pixels the pre-drawn stage holds: its image and the bands the view is copied from.
+    // The stage image's size in pixels: the stage file's own (RenderStage draws it from Map()
+    // and TileSheet()), whatever the extent.
+    std::int32_t StageImageWidth() const noexcept { return imageWidth_; }
+    std::int32_t StageImageHeight() const noexcept { return imageHeight_; }
+    // The bytes of pixels the pre-drawn stage holds.
     std::size_t StageBytes() const noexcept { return background_.Bytes(); }
     const Bitmap& TileSheet() const noexcept { return tileSheet_; }
     const Bitmap& ShotSheet() const noexcept { return shotSheet_; }
@@ -97,6 +100,8 @@ private:
     Vantor player_;
     ShotList shots_;
     Camera camera_;
+    std::int32_t imageWidth_ = 0;
+    std::int32_t imageHeight_ = 0;
     std::int32_t extentWidth_ = StageWidth;
     std::int32_t extentHeight_ = StageHeight;
     std::optional<StageMarks> playerStage_;

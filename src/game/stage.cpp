@@ -7,15 +7,22 @@ namespace kelvane {
 
 void RenderStage(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet) {
     stageImage.fill(kBlack);
-    const int rows = stageImage.height() / kTileSize;
-    const int columns = stageImage.width() / kTileSize;
-    for (int row = 0; row < rows && row < map.rows(); ++row) {
-        for (int column = 0; column < columns && column < map.columns(); ++column) {
+    RenderStageColumns(stageImage, map, tileSheet, stageImage.width(), stageImage.height(), 0);
+}
+
+void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSheet, int stageWidth,
+                        int stageHeight, int firstColumn) {
+    // Only whole cells of the image are drawn.
+    const int rows = std::min(stageHeight / kTileSize, map.rows());
+    const int columns = std::min(stageWidth / kTileSize, map.columns());
+    for (int row = 0; row < rows && row * kTileSize < target.height(); ++row) {
+        for (int column = firstColumn; column < columns && (column - firstColumn) * kTileSize < target.width(); ++column) {
             const std::int32_t t = map.at(column, row);
             if (t == kEmptyCell) continue;
             const int sx = (t % kTilesPerSheetRow) * kTileSize;
             const int sy = (t / kTilesPerSheetRow) * kTileSize;
-            Blit(stageImage, column * kTileSize, row * kTileSize, kTileSize, kTileSize, tileSheet, sx, sy, Rop::Copy);
+            Blit(target, (column - firstColumn) * kTileSize, row * kTileSize, kTileSize, kTileSize, tileSheet, sx, sy,
+                 Rop::Copy);
         }
     }
 }
@@ -60,33 +67,33 @@ void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& 
     Blit(backBuffer, r.x, r.y, r.w, r.h, stageImage, static_cast<int>(stageX), static_cast<int>(stageY), Rop::Copy);
 }
 
-StageBands::StageBands(const Bitmap& stageImage, std::int32_t maxCamX, std::int32_t maxCamY) {
-    // The cameras whose whole view lies inside the image.
-    maxCamX_ = std::min(maxCamX, stageImage.width() - kViewWidth);
-    maxCamY_ = std::min(maxCamY, stageImage.height() - kViewHeight);
-    if (maxCamX_ < 0 || maxCamY_ < 0) {
-        maxCamX_ = maxCamY_ = -1;
-        return;
-    }
+bool StageBands::Covers(int width, int height, std::int32_t maxCamX, std::int32_t maxCamY) noexcept {
+    return maxCamX >= 0 && maxCamY >= 0 && std::int64_t{maxCamX} + kViewWidth <= width &&
+           std::int64_t{maxCamY} + kViewHeight <= height;
+}
+
+StageBands::StageBands(const TileMap& map, const Bitmap& tileSheet, int width, int height, std::int32_t maxCamX,
+                       std::int32_t maxCamY)
+    : map_(&map), tileSheet_(&tileSheet), width_(width), height_(height), maxCamX_(maxCamX), maxCamY_(maxCamY) {
     // Band k serves the cameras from k * kBandStep up to the next band's start (the last one up
     // to maxCamX_, at most kBandStep further).
     const int count = std::max(1, maxCamX_ / kBandStep + (maxCamX_ % kBandStep != 0 ? 1 : 0));
-    const int rows = maxCamY_ + kViewHeight;
-    bands_.reserve(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        const int first = k * kBandStep;
-        const int width = std::min(kBandWidth, stageImage.width() - first);
-        Bitmap& band = bands_.emplace_back(width, rows);
-        Blit(band, 0, 0, width, rows, stageImage, first, 0, Rop::Copy);
-    }
+    bands_.resize(static_cast<std::size_t>(count));
 }
 
-const Bitmap* StageBands::Find(const Camera& cam, int& x, int& y) const noexcept {
+const Bitmap* StageBands::Find(const Camera& cam, int& x, int& y) {
+    static_assert(kBandStep % kTileSize == 0, "a band starts at a column's left edge");
     if (cam.CamX < 0 || cam.CamY < 0 || cam.CamX > maxCamX_ || cam.CamY > maxCamY_) return nullptr;
     const int k = std::min(cam.CamX / kBandStep, static_cast<int>(bands_.size()) - 1);
+    Bitmap& band = bands_[static_cast<std::size_t>(k)];
+    if (band.empty()) {
+        const int first = k * kBandStep;
+        band = Bitmap(std::min(kBandWidth, width_ - first), maxCamY_ + kViewHeight);
+        RenderStageColumns(band, *map_, *tileSheet_, width_, height_, first / kTileSize);
+    }
     x = cam.CamX - k * kBandStep;
     y = cam.CamY;
-    return &bands_[static_cast<std::size_t>(k)];
+    return &band;
 }
 
 std::size_t StageBands::Bytes() const noexcept {
@@ -95,8 +102,14 @@ std::size_t StageBands::Bytes() const noexcept {
     return bytes;
 }
 
-Background::Background(Bitmap stageImage, const Camera& maxCamera)
-    : image_(std::move(stageImage)), bands_(image_, maxCamera.CamX, maxCamera.CamY) {}
+Background::Background(const TileMap& map, const Bitmap& tileSheet, int width, int height, const Camera& maxCamera) {
+    if (StageBands::Covers(width, height, maxCamera.CamX, maxCamera.CamY)) {
+        bands_ = StageBands(map, tileSheet, width, height, maxCamera.CamX, maxCamera.CamY);
+    } else {
+        image_ = Bitmap(width, height);
+        RenderStage(image_, map, tileSheet);
+    }
+}
 
 void Background::Draw(Bitmap& backBuffer, const Camera& cam) {
     if (pictureCamera_ == cam) {
@@ -108,10 +121,11 @@ void Background::Draw(Bitmap& backBuffer, const Camera& cam) {
     pictureCamera_ = cam;
 }
 
-void Background::Copy(Bitmap& backBuffer, const Camera& cam, const Rect& block) const noexcept {
+void Background::Copy(Bitmap& backBuffer, const Camera& cam, const Rect& block) {
     int bandX = 0, bandY = 0;
     const Bitmap* band = bands_.Find(cam, bandX, bandY);
     if (band == nullptr) {
+        // No bands, or a camera outside their range (black: the game never places one there).
         DrawBackground(backBuffer, image_, cam, block);
         return;
     }

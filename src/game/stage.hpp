@@ -19,6 +19,10 @@ inline constexpr int kCameraOffsetY = (kViewHeight - 32) / 2; // 96
 // that the cell's number selects: tile n lies at ((n mod 16) * 16, (n div 16) * 16), with div and
 // mod truncating toward zero. Only the part of a block that lies inside the sheet is drawn.
 void RenderStage(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet);
+// The same drawing onto target, whose left edge is the stage image's column firstColumn, for an
+// image of stageWidth x stageHeight pixels; target starts black. Nothing is drawn outside target.
+void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSheet, int stageWidth,
+                        int stageHeight, int firstColumn);
 
 struct Camera {
     std::int32_t CamX = 0;
@@ -35,39 +39,55 @@ Camera PlaceCamera(std::int32_t heroX, std::int32_t heroY, std::int32_t stageWid
 void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& cam,
                     const Rect& block = Rect{0, 0, kViewWidth, kViewHeight}) noexcept;
 
+// The stage image of `width` x `height` pixels as RenderStage draws it, cut into overlapping bands
+// 384 pixels wide, so that every view is copied from rows only 1,152 bytes apart (a copy from the
+// whole image, whose rows lie further apart, is much slower). The image itself is never held: a
+// band is drawn straight from the tiles the first time a camera needs it, so that starting on a
+// long stage costs no more than on a short one, and only the stretches seen take memory.
+// The map and the tile sheet must outlive the bands.
 class StageBands {
 public:
     static constexpr int kBandStep = 128;
     static constexpr int kBandWidth = kViewWidth + kBandStep;
 
     StageBands() = default;
-    // Bands of stageImage for every camera from (0, 0) to (maxCamX, maxCamY) whose view lies
-    // inside the image; none when no camera's does.
-    StageBands(const Bitmap& stageImage, std::int32_t maxCamX, std::int32_t maxCamY);
+    // Bands for every camera from (0, 0) to (maxCamX, maxCamY); that whole range must lie inside
+    // the image (Covers). None is drawn yet.
+    StageBands(const TileMap& map, const Bitmap& tileSheet, int width, int height, std::int32_t maxCamX,
+               std::int32_t maxCamY);
+    // Whether the views of every camera from (0, 0) to (maxCamX, maxCamY) lie inside an image of
+    // width x height.
+    static bool Covers(int width, int height, std::int32_t maxCamX, std::int32_t maxCamY) noexcept;
 
-    // The band that holds the whole view under cam, with the view's top-left corner in it; null
-    // when the camera is outside the range the bands were cut for.
-    const Bitmap* Find(const Camera& cam, int& x, int& y) const noexcept;
-    // The bytes of pixels the bands hold.
+    // The band that holds the whole view under cam, with the view's top-left corner in it, drawn
+    // now if it was not yet; null when the camera is outside the range the bands were cut for.
+    const Bitmap* Find(const Camera& cam, int& x, int& y);
+    // The bytes of pixels the bands drawn so far hold.
     std::size_t Bytes() const noexcept;
 
 private:
-    std::vector<Bitmap> bands_; // band k: the stage's columns from k * kBandStep
+    const TileMap* map_ = nullptr;
+    const Bitmap* tileSheet_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Bitmap> bands_; // band k: the stage's columns from k * kBandStep; empty until drawn
     std::int32_t maxCamX_ = -1;
     std::int32_t maxCamY_ = -1;
 };
 
-// The stage behind the sprites: its pre-rendered image, the bands the view is copied from, and
-// what the last picture left to put back. A picture is its Draw, then the sprites, each telling
-// Cover the block it drew over.
+// The stage behind the sprites: the pre-rendered stage the view is copied from, and what the last
+// picture left to put back. A picture is its Draw, then the sprites, each telling Cover the block
+// it drew over.
 class Background {
 public:
     Background() = default;
-    // The stage image, cut into bands for the cameras from (0, 0) to maxCamera.
-    Background(Bitmap stageImage, const Camera& maxCamera);
+    // The stage image of width x height pixels (RenderStage's) for the cameras from (0, 0) to
+    // maxCamera: in bands where they hold all those views, else drawn whole now (a stage smaller
+    // than the camera's range, where the view may reach past it). The map and the tile sheet must
+    // outlive the background.
+    Background(const TileMap& map, const Bitmap& tileSheet, int width, int height, const Camera& maxCamera);
 
-    const Bitmap& Image() const noexcept { return image_; }
-    // The bytes of pixels the stage image and its bands hold.
+    // The bytes of pixels the stage drawn so far holds.
     std::size_t Bytes() const noexcept { return image_.size_bytes() + bands_.Bytes(); }
 
     // The first step of a picture: the stage under cam into the back buffer. Under the last
@@ -78,12 +98,11 @@ public:
     // A sprite of this picture has drawn over `block` of the back buffer.
     void Cover(const Rect& block) { covered_.push_back(block); }
 
-    // DrawBackground over one block, read from the bands where they hold the view (the same
-    // pixels as from the stage image).
-    void Copy(Bitmap& backBuffer, const Camera& cam, const Rect& block) const noexcept;
+    // DrawBackground over one block of the view of the stage image under cam.
+    void Copy(Bitmap& backBuffer, const Camera& cam, const Rect& block);
 
 private:
-    Bitmap image_;
+    Bitmap image_;     // the whole stage image, when there are no bands
     StageBands bands_;
     std::optional<Camera> pictureCamera_; // the last picture's camera; none before the first
     std::vector<Rect> covered_;           // the blocks its sprites drew over
