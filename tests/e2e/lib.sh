@@ -93,13 +93,18 @@ wait_picture() {
     window_picture "$1" "$3" --in "$2"
 }
 
+# The player's stage the replays play (kelvane-replay --stage), if set; the game's own if not.
+REPLAY_STAGE=""
+
 # replay_snapshots REPLAY ASSETS MOVIE PREFIX FRAME...: the replay's snapshots after each of the
 # frames for the movie text, as PREFIX<FRAME>.bmp.
 replay_snapshots() {
     local replay=$1 assets=$2 movie=$3 prefix=$4; shift 4
     local args=() n
     for n in "$@"; do args+=(--snapshot "$n:$prefix$n.bmp"); done
-    printf '%s\n' "$movie" | "$replay" --assets "$assets" "${args[@]}" - >/dev/null || fail "kelvane-replay failed"
+    [ -n "$REPLAY_STAGE" ] && args+=(--stage "$REPLAY_STAGE")
+    printf '%s\n' "$movie" | "$replay" --assets "$assets" "${args[@]}" - >/dev/null 2>"$E2E_TMP/replay-err.txt" ||
+        { cat "$E2E_TMP/replay-err.txt" >&2; fail "kelvane-replay failed"; }
 }
 
 # snapshot_hashes FILE...: "HASH FILE" for each snapshot, at PICTURE_SCALE.
