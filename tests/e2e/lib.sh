@@ -93,13 +93,18 @@ wait_picture() {
     window_picture "$1" "$3" --in "$2"
 }
 
+# The player's stage the replays play (kelvane-replay --stage), if set; the game's own if not.
+REPLAY_STAGE=""
+
 # replay_snapshots REPLAY ASSETS MOVIE PREFIX FRAME...: the replay's snapshots after each of the
 # frames for the movie text, as PREFIX<FRAME>.bmp.
 replay_snapshots() {
     local replay=$1 assets=$2 movie=$3 prefix=$4; shift 4
     local args=() n
     for n in "$@"; do args+=(--snapshot "$n:$prefix$n.bmp"); done
-    printf '%s\n' "$movie" | "$replay" --assets "$assets" "${args[@]}" - >/dev/null || fail "kelvane-replay failed"
+    [ -n "$REPLAY_STAGE" ] && args+=(--stage "$REPLAY_STAGE")
+    printf '%s\n' "$movie" | "$replay" --assets "$assets" "${args[@]}" - >/dev/null 2>"$E2E_TMP/replay-err.txt" ||
+        { cat "$E2E_TMP/replay-err.txt" >&2; fail "kelvane-replay failed"; }
 }
 
 # snapshot_hashes FILE...: "HASH FILE" for each snapshot, at PICTURE_SCALE.
@@ -159,6 +164,33 @@ start_game() {
     cat "$log" "$E2E_TMP/find.txt" >&2
     screen_report >&2
     fail "no window captioned Kelvane after 60 s, the game still running ($*)"
+}
+
+# The game under test, for a script that runs either: GAME_CMD=("$BIN/kelvane") or
+# GAME_CMD=("$WINE" "$EXE"). run_game LOG ARGS...: start_game with it.
+GAME_CMD=()
+run_game() {
+    local log=$1; shift
+    start_game "$log" "${GAME_CMD[@]}" "$@"
+}
+
+# expect_start_error FILE ARGS...: the game started with ARGS (from $E2E_TMP/cwd) stops at
+# start-up with exit status 1 and a message naming FILE ("kelvane: cannot ... FILE..."), and
+# leaves no window; the message is kept in $E2E_TMP/err.txt.
+expect_start_error() {
+    local file=$1 status=0; shift
+    mkdir -p "$E2E_TMP/cwd"
+    (cd "$E2E_TMP/cwd" && KELVANE_NO_MESSAGE_BOX=1 timeout 60 "${GAME_CMD[@]}" "$@") >"$E2E_TMP/err.txt" 2>&1 ||
+        status=$?
+    [ "$status" = 1 ] || { cat "$E2E_TMP/err.txt" >&2; fail "$*: exit status $status, not 1"; }
+    grep -q "kelvane: cannot .*$file" "$E2E_TMP/err.txt" || { cat "$E2E_TMP/err.txt" >&2; fail "$*: the message does not name $file"; }
+    if xdotool search --name '^Kelvane$' >/dev/null 2>&1; then fail "$*: a window was left open"; fi
+    echo "$*: $(grep "kelvane: cannot" "$E2E_TMP/err.txt" | tr -d '\r')"
+}
+
+# movie_frames FILE: the number of frames in a movie.
+movie_frames() {
+    awk '/^[[:space:]]*(#|$)/ {next} {n = split($1, p, "*"); f += (n > 1 ? p[2] : 1)} END {print f + 0}' "$1"
 }
 
 # screen_report: the named windows on the screen with their size and whether they are shown, and

@@ -42,18 +42,10 @@ FULL_SCALE=3 FULL_X=128 FULL_Y=48 # the largest whole scale on 1024 x 768, centr
 
 start_xvfb
 
-# run_game LOG ARGS...: the game with ARGS, started from $CWD (the recordings are named relative
-# to it); sets GAME and W, the window.
-run_game() {
-    local log=$1; shift
-    if [ "$KIND" = sdl ]; then start_game "$log" "$EXE" "$@"; else start_game "$log" "$WINE" "$EXE" "$@"; fi
-}
+# run_game (lib.sh) starts the game from $CWD: the recordings are named relative to it.
+if [ "$KIND" = sdl ]; then GAME_CMD=("$EXE"); else GAME_CMD=("$WINE" "$EXE"); fi
 # end_game LOG: closes the window; the game ends with status 0.
 end_game() { close_game "$CLOSE" "$1" 20; }
-
-movie_frames() { # movie_frames FILE: the number of frames in a movie
-    awk '/^[[:space:]]*(#|$)/ {next} {n = split($1, p, "*"); f += (n > 1 ? p[2] : 1)} END {print f + 0}' "$1"
-}
 
 # recent_hashes MOVIE_FILE COUNT: the hashes of the replay's pictures after each of the movie's
 # last COUNT frames, at PICTURE_SCALE.
@@ -114,17 +106,7 @@ PICTURE_SCALE=$FULL_SCALE pictures_hashes "$E2E_TMP/still" >"$E2E_TMP/still-full
 echo "== 0: a movie that cannot be played or a recording that cannot be made stops the start-up"
 printf 'R\nQ\n' >"$CWD/bad.movie"
 for args in "--play no-such.movie" "--play bad.movie" "--record no-such-folder/run.movie"; do
-    file=${args#* }
-    status=0
-    if [ "$KIND" = sdl ]; then
-        (cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 30 "$EXE" $args) >"$E2E_TMP/err.txt" 2>&1 || status=$?
-    else
-        (cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 60 "$WINE" "$EXE" $args) >"$E2E_TMP/err.txt" 2>&1 || status=$?
-    fi
-    [ "$status" = 1 ] || { cat "$E2E_TMP/err.txt" >&2; fail "$args: exit status $status, not 1"; }
-    grep -q "kelvane: cannot .*$file" "$E2E_TMP/err.txt" || { cat "$E2E_TMP/err.txt" >&2; fail "$args: the message does not name $file"; }
-    if xdotool search --name '^Kelvane$' >/dev/null 2>&1; then fail "$args: a window was left open"; fi
-    echo "$args: $(grep "kelvane: cannot" "$E2E_TMP/err.txt")"
+    expect_start_error "${args#* }" $args
 done
 
 echo "== 1: --record, Alt+Enter while walking, close"

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# A player's stage in the real game window, checked against kelvane-replay on the same stage:
+# fixtures/pit-goal.tmj, a Tiled map of 24 x 18 tiles (larger than the view both ways) with a
+# start, a goal and a pit, and fixtures/pit-goal.movie, which drops into the pit once (back to the
+# start), walks and jumps to the goal, and walks down to the floor again.
+#   0. --stage with a file that cannot be played (missing, not JSON; under wine a .tmx, which the
+#      Windows game reads only once converted): exit status 1, a message naming the file, no window.
+#   1. --stage the map --play the movie --record: the finished run's time, on stderr and in the
+#      window's title, is the one kelvane-replay tells; once the movie has ended (the hero stands,
+#      the camera scrolled right and down) the window shows the replay's picture; the recording
+#      replays on the stage to the movie's trace and the same run.
+#   stage.sh sdl BIN_DIR CLOSE_TOOL
+#   stage.sh wine KELVANE_EXE REPLAY CLOSE_TOOL
+source "$(dirname "$0")/lib.sh"
+KIND=$1
+if [ "$KIND" = sdl ]; then
+    BIN=$(cd "$2" && pwd)
+    GAME_CMD=("$BIN/kelvane")
+    REPLAY="$BIN/kelvane-replay"
+    CLOSE=$(realpath "$3")
+else
+    source "$(dirname "$0")/wine.sh"
+    EXE=$(realpath "$2")
+    BIN=$(dirname "$EXE")
+    GAME_CMD=("$WINE" "$EXE")
+    REPLAY=$(realpath "$3")
+    CLOSE=$(realpath "$4")
+fi
+DATA="$BIN/"
+CWD="$E2E_TMP/cwd"
+mkdir -p "$CWD"
+# The game is given the names relative to its working directory, as a player types them.
+cp "$E2E_DIR/fixtures/pit-goal.tmj" "$CWD/stage.tmj"
+cp "$E2E_DIR/fixtures/pit-goal.movie" "$CWD/run.movie"
+REPLAY_STAGE="$CWD/stage.tmj"
+MOVIE=$(cat "$CWD/run.movie")
+FRAMES=$(movie_frames "$CWD/run.movie")
+
+# runs_told FILE: the finished runs a game or replay told on stderr, from "goal in" on, a line each.
+runs_told() { tr -d '\r' <"$1" | sed -n 's/.*: \(goal in .*\)$/\1/p'; }
+
+# The replay on the stage: the run the movie makes, and the fixture still does what the test is
+# about (one run at the goal, the camera scrolled both ways at the end).
+"$REPLAY" --assets "$DATA" --stage "$REPLAY_STAGE" --trace "$E2E_TMP/movie-trace.csv" "$CWD/run.movie" \
+    2>"$E2E_TMP/replay.txt" || { cat "$E2E_TMP/replay.txt" >&2; fail "kelvane-replay cannot play the movie on the stage"; }
+RUN=$(runs_told "$E2E_TMP/replay.txt")
+[ "$(wc -l <<<"$RUN")" = 1 ] && [ -n "$RUN" ] || fail "the movie does not finish exactly one run at the goal: $(cat "$E2E_TMP/replay.txt")"
+IFS=, read -r _ cam_x cam_y _ < <(tail -n 1 "$E2E_TMP/movie-trace.csv")
+[ "$cam_x" -gt 0 ] && [ "$cam_y" -gt 0 ] || fail "at the movie's end the camera is at ($cam_x, $cam_y), not scrolled both ways"
+echo "replay: $(tr -d '\r' <"$E2E_TMP/replay.txt")"
+
+start_xvfb
+[ "$KIND" = wine ] && wine_setup
+
+echo "== 0: a stage that cannot be played stops the start-up"
+printf '{"type": "map", "width": 24,\n' >"$CWD/bad.tmj"
+bad_stages=(no-such.tmj bad.tmj)
+if [ "$KIND" = wine ]; then
+    cp "$CWD/stage.tmj" "$CWD/stage.tmx"
+    bad_stages+=(stage.tmx)
+fi
+for stage in "${bad_stages[@]}"; do
+    expect_start_error "$stage" --stage "$stage" --play run.movie
+done
+if [ "$KIND" = wine ]; then
+    grep -q "convert it to a .tmj" "$E2E_TMP/err.txt" || fail "the Windows game does not say how to play a .tmx"
+fi
+
+echo "== 1: the movie on the stage in the window, recorded"
+# The pictures once the movie has ended, made before the game starts so that nothing holds up
+# the look.
+replay_hashes "$REPLAY" "$DATA" "$MOVIE
+.*600" $(seq "$FRAMES" $((FRAMES + 200))) >"$E2E_TMP/end.txt"
+run_game "$E2E_TMP/game.txt" --stage stage.tmj --play run.movie --record rec.movie
+[ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
+
+wait_line "$E2E_TMP/game.txt" "goal in" 60 || { cat "$E2E_TMP/game.txt" >&2; fail "the game told no finished run"; }
+[ "$(runs_told "$E2E_TMP/game.txt")" = "$RUN" ] ||
+    fail "the game told \"$(runs_told "$E2E_TMP/game.txt")\", the replay \"$RUN\""
+picture find "Kelvane - $RUN" 20 --pid "$GAME" >/dev/null || fail "the window's title never became \"Kelvane - $RUN\""
+echo "run: \"$RUN\" on stderr and in the title, as the replay's"
+
+wait_line "$E2E_TMP/game.txt" "has ended" 30 || { cat "$E2E_TMP/game.txt" >&2; fail "the game did not say the movie ended"; }
+wait_picture "$W" "$E2E_TMP/end.txt" 10 >/dev/null || fail "after the movie the picture is not the replay's"
+echo "after the movie: the picture, the camera at ($cam_x, $cam_y), as the replay's"
+close_game "$CLOSE" "$E2E_TMP/game.txt" 20
+[ "$KIND" = wine ] && wine_stop
+
+"$REPLAY" --assets "$DATA" --stage "$REPLAY_STAGE" --trace "$E2E_TMP/rec-trace.csv" "$CWD/rec.movie" \
+    2>"$E2E_TMP/rec-replay.txt" || { cat "$E2E_TMP/rec-replay.txt" >&2; fail "the recording is not a movie the replay plays"; }
+cmp -s "$E2E_TMP/movie-trace.csv" <(head -n $((FRAMES + 1)) "$E2E_TMP/rec-trace.csv") ||
+    fail "on the stage the recording does not replay to the movie's trace"
+[ "$(runs_told "$E2E_TMP/rec-replay.txt")" = "$RUN" ] ||
+    fail "the recording replays to the runs \"$(runs_told "$E2E_TMP/rec-replay.txt")\", not \"$RUN\""
+echo "recording: $(movie_frames "$CWD/rec.movie") frames, the movie's trace and run on the stage"
+echo "PASS"
