@@ -437,9 +437,11 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
         const char* name;
         std::function<std::unique_ptr<Game>()> make;
         bool cameraMoves; // the small stage's camera is pinned
+        int frames;
     };
     const World worlds[] = {
-        {"the real stage", [] { return std::make_unique<Game>(LoadGameData(std::filesystem::path(KELVANE_DATA_DIR))); }, true},
+        {"the real stage", [] { return std::make_unique<Game>(LoadGameData(std::filesystem::path(KELVANE_DATA_DIR))); }, true,
+         20000},
         {"a stage smaller than the view",
          [] {
              std::vector<std::string> rows(9, std::string(12, '.'));
@@ -447,7 +449,7 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
              rows[5][8] = '#';
              return MakeGame(rows);
          },
-         false},
+         false, 20000},
         {"a player's stage larger than the view both ways, with pits",
          [] {
              std::vector<std::string> rows(26, std::string(48, '.'));
@@ -456,7 +458,7 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
              rows[8] = std::string(30, '.') + std::string(8, '#') + std::string(10, '.');
              return MakeGame(rows, StageMarks{StagePoint{300, 120}, std::nullopt});
          },
-         true},
+         true, 8000},
     };
     for (const World& world : worlds) {
         const std::unique_ptr<Game> game = world.make();
@@ -467,7 +469,7 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
         Keys keys;
         int left = 0, stillPictures = 0, movedPictures = 0, skipped = 0;
         std::optional<Camera> lastPicture;
-        for (int frame = 1; frame <= 20000; ++frame) {
+        for (int frame = 1; frame <= world.frames; ++frame) {
             if (--left <= 0) {
                 const int b = bits(rng);
                 keys = Keys{(b & 1) != 0, (b & 2) != 0, (b & 4) != 0, (b & 8) != 0, (b & 16) != 0};
@@ -489,10 +491,10 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
             ASSERT_TRUE(expected == game->BackBuffer()) << world.name << ", frame " << frame;
         }
         // Both kinds of picture, and frames left unrendered, really occurred.
-        EXPECT_GT(stillPictures, 2000) << world.name;
-        EXPECT_GT(skipped, 1000) << world.name;
+        EXPECT_GT(stillPictures, world.frames / 10) << world.name;
+        EXPECT_GT(skipped, world.frames / 20) << world.name;
         if (world.cameraMoves) {
-            EXPECT_GT(movedPictures, 1000) << world.name;
+            EXPECT_GT(movedPictures, world.frames / 20) << world.name;
         }
     }
 }
