@@ -315,6 +315,44 @@ TEST(RunDesktop, AStageDroppedOnTheWindowIsPlayedAndABadOneKeepsTheGame) {
     EXPECT_EQ(LoadMovie(*options.record).frames, 3u);
 }
 
+// A stage file a page has read itself: a new game on it from its start, its keys the keyboard's
+// (the movie that played is dropped); one that cannot be played is reported naming the file, as
+// given, and the game that ran goes on.
+TEST(Session, AStageHandedOverAsBytesStartsANewGameOrKeepsTheOldOne) {
+    std::vector<std::string> walled = FlatStage();
+    walled[10][12] = '#';
+    const MapData walledStage = StageFromText(walled);
+    FakePlatform platform;
+    platform.keysToGive.assign(10, Keys{.Left = true});
+    Session session;
+    ASSERT_EQ(session.Start(platform, FlatFiles()), StartUp::Started);
+    session.Play(ParseMovieText("R*50\n"), "of the test");
+    Game first(FlatData());
+    for (int i = 0; i < 3; ++i) {
+        session.Frame(platform);
+        first.StepFrame(Keys{.Right = true});
+    }
+
+    const std::string broken = "{\"type\": \"map\",\n";
+    EXPECT_EQ(session.Start(platform, FlatFiles(), StageBytes{"level.tmx", {broken.begin(), broken.end()}, StageFormat::TiledJson}),
+              StartUp::Failed);
+    const std::vector<std::string> errors = Only(platform.calls, "error: ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("error: cannot play the stage level.tmx: not a JSON file: parse error at line 2", 0), 0u) << errors[0];
+    session.Frame(platform);
+    first.StepFrame(Keys{.Right = true});
+    EXPECT_TRUE(platform.presented.back() == first.BackBuffer()) << "the running game did not go on";
+
+    ASSERT_EQ(session.Start(platform, FlatFiles(), StageBytes{"walled.dat", EncodeMap(walledStage.width, walledStage.height, walledStage.map), {}}),
+              StartUp::Started);
+    Game second(GameData{HeroSheet(), ShotSheet(), TileSheet(), walledStage, StageMarks{}});
+    for (int i = 0; i < 2; ++i) {
+        session.Frame(platform);
+        second.StepFrame(Keys{.Left = true});
+        EXPECT_TRUE(platform.presented.back() == second.BackBuffer()) << "frame " << i + 1 << " on the new stage";
+    }
+}
+
 // The same file for both: the movie is read whole before the recording replaces it, so a run can
 // be played and carried on.
 TEST(RunDesktop, PlayingAndRecordingOneFileCarriesTheRunOn) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,35 @@ TEST(StageFile, TheKindIsTheExtensionAndABadOneIsNamed) {
         } catch (const DataFileError& e) {
             EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.file.filename().string()), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A host that has read the file itself (a page) hands over its name and bytes: the name's
+// extension says the format unless the host says otherwise (a page's .tmx comes as Tiled JSON),
+// and every error names the file.
+TEST(StageFile, BytesInMemoryAreReadByTheirNameOrTheFormatGiven) {
+    const auto bytes = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    const std::vector<std::uint8_t> dat = EncodeMap(256, 224, StageFromText(std::vector<std::string>(14, std::string(16, '.'))).map);
+    EXPECT_EQ(ReadPlayerStage(dat, "mine.DAT").stage.map.columns(), 16);
+    ExpectTheFixturesStage(ReadPlayerStage(bytes(JsonMap()), "m.Tmj"));
+    ExpectTheFixturesStage(ReadPlayerStage(bytes(JsonMap()), "m.tmx", StageFormat::TiledJson));
+    if (CanReadTmx()) ExpectTheFixturesStage(ReadPlayerStage(bytes(TmxMap()), "m.tmx"));
+
+    struct Case {
+        std::string text, name;
+        std::optional<StageFormat> format;
+        std::string error;
+    };
+    for (const Case& c : {Case{"{\n \"type\": \"map\",\n", "level.tmx", StageFormat::TiledJson,
+                               "level.tmx: not a JSON file: parse error at line 3"},
+                          Case{JsonMap(), "level.png", std::nullopt, "level.png: not a stage file this game reads"},
+                          Case{"KLV", "short.dat", std::nullopt, "short.dat: "}}) {
+        try {
+            ReadPlayerStage(bytes(c.text), c.name, c.format);
+            ADD_FAILURE() << c.error;
+        } catch (const DataFileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
         }
     }
 }

@@ -1,7 +1,5 @@
 #include "host/session.hpp"
 
-#include "host/stage_file.hpp"
-
 #include <cstdio>
 #include <exception>
 
@@ -79,18 +77,38 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files) {
     return outcome;
 }
 
-StartUp Session::Start(Platform& platform, const DataFileReader& files, const HostOptions& options) {
+template <class ReadStage>
+StartUp Session::BuildOnStage(Platform& platform, const DataFileReader& files, const ReadStage& read,
+                              std::unique_ptr<Game>& game) {
     std::optional<PlayerStageData> stage;
-    if (options.stage) {
-        try {
-            stage = LoadPlayerStage(*options.stage);
-        } catch (const std::exception& e) { // it names the file and says why
-            platform.ReportStartupError(std::string("cannot play the stage ") + e.what());
-            return StartUp::Failed;
-        }
+    try {
+        stage = read();
+    } catch (const std::exception& e) { // it names the file and says why
+        platform.ReportStartupError(std::string("cannot play the stage ") + e.what());
+        return StartUp::Failed;
     }
+    return Build(platform, files, std::move(stage), game);
+}
+
+StartUp Session::Start(Platform& platform, const DataFileReader& files, const StageBytes& stage) {
     std::unique_ptr<Game> game;
-    const StartUp outcome = Build(platform, files, std::move(stage), game);
+    const StartUp outcome = BuildOnStage(
+        platform, files, [&] { return ReadPlayerStage(stage.bytes, stage.name, stage.format); }, game);
+    if (outcome != StartUp::Started) return outcome;
+    game_ = std::move(game);
+    keys_ = FrameKeys();
+    return outcome;
+}
+
+StartUp Session::Start(Platform& platform, const DataFileReader& files, const HostOptions& options) {
+    std::unique_ptr<Game> game;
+    const StartUp outcome = BuildOnStage(
+        platform, files,
+        [&]() -> std::optional<PlayerStageData> {
+            if (!options.stage) return std::nullopt;
+            return LoadPlayerStage(*options.stage);
+        },
+        game);
     if (outcome != StartUp::Started) return outcome;
     FrameKeys keys;
     if (options.play) {

@@ -11,6 +11,7 @@
 #include "host/command_line.hpp"
 #include "host/movie.hpp"
 #include "host/platform.hpp"
+#include "host/stage_file.hpp"
 
 namespace kelvane {
 
@@ -53,6 +54,9 @@ public:
     // recording that the options ask for (their scale and fullscreen belong to the platform). A page, which has neither, keeps to the first form
     // and so carries no file-writing code.
     StartUp Start(Platform& platform, const DataFileReader& files, const HostOptions& options);
+    // The same on a stage file the host has read itself (a page's), its keys the platform's. A
+    // stage that cannot be played is reported as from the options, and the game that ran goes on.
+    StartUp Start(Platform& platform, const DataFileReader& files, const StageBytes& stage);
 
     // Whether a game has been started: only then may Frame be called.
     bool Running() const noexcept { return game_ != nullptr; }
@@ -69,6 +73,11 @@ private:
     // The game from the files, or the outcome when there is none (nothing has changed then).
     StartUp Build(Platform& platform, const DataFileReader& files, std::optional<PlayerStageData> stage,
                   std::unique_ptr<Game>& game);
+    // The game on the stage that `read` gives, or the outcome when there is none (a stage that
+    // cannot be played is reported; nothing has changed then).
+    template <class ReadStage>
+    StartUp BuildOnStage(Platform& platform, const DataFileReader& files, const ReadStage& read,
+                         std::unique_ptr<Game>& game);
 
     std::unique_ptr<Game> game_;
     FrameKeys keys_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "gfx/error.hpp"
 #include "host/file_io.hpp"
@@ -10,43 +11,47 @@
 
 namespace kelvane {
 
-namespace {
-
-std::string LowerExtension(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
+StageFormat StageFormatOf(std::string_view name) {
+    // The name's last dot and what follows, as std::filesystem::path::extension sees it (a name
+    // that starts with its only dot has none); no std::filesystem here, which a page does without.
+    const std::size_t base = name.find_last_of("/\\") + 1; // 0 when there is no folder
+    const std::size_t dot = name.rfind('.');
+    std::string ext(dot != std::string_view::npos && dot > base ? name.substr(dot) : std::string_view());
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
+    if (ext == ".dat") return StageFormat::StageData;
+    if (ext == ".tmj" || ext == ".json") return StageFormat::TiledJson;
+    if (ext == ".tmx") return StageFormat::Tmx;
+    throw DataFileError(std::string(name), "not a stage file this game reads: a stage is a .dat stage file, or a "
+                                           "Tiled map (.tmj, .json or .tmx)");
 }
-
-} // namespace
 
 PlayerStageData LoadPlayerStage(const std::filesystem::path& file) {
     const std::string label = DisplayName(file);
-    const std::string ext = LowerExtension(file);
-    if (ext == ".dat") {
+    const StageFormat format = StageFormatOf(label); // a file of another kind is not even read
+    return ReadPlayerStage(ReadWholeFile(file), label, format);
+}
+
+PlayerStageData ReadPlayerStage(std::span<const std::uint8_t> bytes, const std::string& label,
+                                std::optional<StageFormat> format) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    switch (format ? *format : StageFormatOf(label)) {
+    case StageFormat::StageData: {
         PlayerStageData stage;
         stage.label = label;
-        stage.stage = ParseMap(ReadWholeFile(file), label);
+        stage.stage = ParseMap(bytes, label);
         CheckPlayerStage(stage);
         return stage;
     }
-    if (ext == ".tmj" || ext == ".json") {
-        const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return StageFromTiled(ParseTiledJson(text, label), label);
-    }
-    if (ext == ".tmx") {
+    case StageFormat::TiledJson: return StageFromTiled(ParseTiledJson(text, label), label);
+    case StageFormat::Tmx:
 #if KELVANE_HAVE_TMX
-        const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return StageFromTiled(ParseTmx(text, label), label);
 #else
         throw DataFileError(label, "this build of the game does not read .tmx maps: convert it to a .tmj with "
                                    "kelvane-assets convert " + label + " STAGE.tmj, or save it as JSON in Tiled");
 #endif
     }
-    throw DataFileError(label, "not a stage file this game reads: a stage is a .dat stage file, or a Tiled map "
-                               "(.tmj, .json or .tmx)");
+    throw DataFileError(label, "not a stage file this game reads");
 }
 
 } // namespace kelvane

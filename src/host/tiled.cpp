@@ -80,10 +80,13 @@ std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& in, std::size
     out.resize(size);
     return out;
 #else
+    // A page inflates what its browser can before the map comes here: what still is compressed
+    // is damaged, or beyond what the page could decompress.
     (void)in;
     (void)size;
-    throw DataFileError(label, "the layer's data is compressed (" + std::string(compression) +
-                                   "), which this build cannot read: save the map with CSV layer data");
+    throw DataFileError(label, "the layer's " + std::string(compression) +
+                                   " data is damaged or cut short, or compressed in a way this build cannot read: "
+                                   "save the map with CSV layer data");
 #endif
 }
 

@@ -1,14 +1,16 @@
 // The web build in headless Chromium: its picture against kelvane-replay pixel for pixel, the
-// keyboard, the page's layout, start-up errors, and the release package.
+// keyboard, the page's layout, stages the player opens, start-up errors, and the release package.
 //   KELVANE_WEB_DIR   the web folder (scripts/cross-build.sh web makes it)
 //   KELVANE_REPLAY    kelvane-replay of the native build
 //   KELVANE_WEB_ZIP   the web release package (scripts/package.sh web); its test is skipped unset
 //   CHROMIUM          the browser (default /usr/bin/chromium)
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
+import { deflateSync, gzipSync } from 'node:zlib';
 import {
   DATA_FILES, DATA_FILE_KINDS, HEIGHT, ROOT, WIDTH, canvasPixels, given, hash, launchBrowser, refreshes, replayPictures, scratchDir,
   serve, sleep, stillHashes, waitFrames, waitPicture,
@@ -211,6 +213,175 @@ describe('the keyboard', () => {
       }),
       [31, 0],
     );
+    await page.close();
+  });
+});
+
+describe("a stage of the player's own", () => {
+  // A 20 x 14 map: a floor two rows deep, a shelf in the air and a pillar on the right; the hero
+  // starts on the floor at x 40 and the goal stands in his way to the pillar.
+  const COLUMNS = 20;
+  const ROWS = 14;
+  const gids = Array.from({ length: COLUMNS * ROWS }, (_, k) => {
+    const [c, r] = [k % COLUMNS, Math.floor(k / COLUMNS)];
+    if (r === 13) return 6;
+    if (r === 12) return 1;
+    if (r === 6 && c >= 3 && c <= 6) return 2;
+    if (c === 16 && r >= 9) return 8;
+    return 0;
+  });
+  const MOVIE = '.*20\nR*40\nRZ*12\nR*100\n.*30\n';
+  const tileset = { firstgid: 1, name: 'tiles', tilewidth: 16, tileheight: 16, columns: 16, tilecount: 32, image: 'zorvel.bmp' };
+  const tmj = (layer, tilesets = [tileset]) => JSON.stringify({
+    type: 'map', orientation: 'orthogonal', infinite: false, width: COLUMNS, height: ROWS, tilewidth: 16, tileheight: 16,
+    tilesets,
+    layers: [
+      { type: 'tilelayer', name: 'stage', width: COLUMNS, height: ROWS, ...layer },
+      { type: 'objectgroup', name: 'marks', objects: [
+        { name: 'start', point: true, x: 40, y: 192 }, { name: 'goal', x: 150, y: 150, width: 16, height: 42 }] },
+    ],
+  }, null, 1);
+  const littleEndian = Buffer.from(new Uint32Array(gids).buffer);
+  const tmx = (data, tilesetXml = '<tileset firstgid="1" name="tiles" tilewidth="16" tileheight="16" tilecount="32" columns="16">\n'
+    + '  <image source="zorvel.bmp" width="256" height="32"/>\n </tileset>') => `<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.10" orientation="orthogonal" renderorder="right-down" width="${COLUMNS}" height="${ROWS}" tilewidth="16" tileheight="16" infinite="0">
+ ${tilesetXml}
+ <layer id="1" name="stage" width="${COLUMNS}" height="${ROWS}">
+  ${data}
+ </layer>
+ <objectgroup id="2" name="marks">
+  <object id="1" name="start" x="40" y="192"><point/></object>
+  <object id="2" name="goal" x="150" y="150" width="16" height="42"/>
+ </objectgroup>
+</map>
+`;
+  const files = {
+    'mine.tmj': tmj({ data: gids }),
+    'zlib.tmx': tmx(`<data encoding="base64" compression="zlib">\n   ${deflateSync(littleEndian).toString('base64')}\n  </data>`),
+    'gzip.tmx': tmx(`<data encoding="base64" compression="gzip">${gzipSync(littleEndian).toString('base64')}</data>`),
+    'gzip.json': tmj({ encoding: 'base64', compression: 'gzip', data: gzipSync(littleEndian).toString('base64') }),
+  };
+  // What cannot be played, and what the message says past "cannot play the stage NAME: ".
+  const bad = [
+    ['broken.tmj', '{\n "type": "map",\n "width": 20 20,\n "height": 14\n}\n', /^not a JSON file: parse error at line 3, column \d+/],
+    ['zstd.tmj', tmj({ encoding: 'base64', compression: 'zstd', data: 'KLUv/Q==' }), /compressed with zstd/],
+    ['damaged.tmj', tmj({ encoding: 'base64', compression: 'zlib', data: deflateSync(littleEndian).subarray(0, 20).toString('base64') }),
+      /zlib data is damaged or cut short/],
+    ['external.tmx', tmx(`<data encoding="csv">${gids.join(',')}</data>`, '<tileset firstgid="1" source="tiles.tsx"/>'),
+      /^the tileset is an external file \(tiles\.tsx\)/],
+    ['broken.tmx', files['gzip.tmx'].replace('</layer>', '</layr>'), /^line 8: not an XML file: [^\n]*\blayr\b[^\n]*$/],
+    ['flipped.tmx', tmx(`<data encoding="csv">${[0x80000001, ...gids.slice(1)].join(',')}</data>`), /flipped or rotated/],
+    ['stage.png', 'PNG', /^not a stage file this game reads/],
+  ];
+  let dir;
+  let stageStill;
+  let expected; // the replay's pictures after each line of MOVIE on mine.tmj
+  let runTold; // what the replay tells of the runs of MOVIE
+  const ends = [];
+  before(async () => {
+    dir = scratchDir('stages');
+    for (const [name, text] of [...Object.entries(files), ...bad]) writeFileSync(path.join(dir, name), text);
+    const stage = ['--stage', path.join(dir, 'mine.tmj')];
+    let frame = 0;
+    for (const count of movieRuns(MOVIE)) ends.push((frame += count));
+    [stageStill, expected, runTold] = await Promise.all([
+      stillHashes(REPLAY, WEB_DIR, stage),
+      replayPictures(REPLAY, WEB_DIR, MOVIE, ends, stage),
+      (() => {
+        const run = promisify(execFile)(REPLAY, ['--assets', WEB_DIR + path.sep, ...stage, '-']);
+        run.child.stdin.end(MOVIE);
+        return run;
+      })(),
+    ]);
+  });
+  after(() => rmSync(dir, { recursive: true, force: true }));
+
+  // Opens the file as the player does, through the file picker, and waits until the page has
+  // dealt with it.
+  async function openStage(page, name) {
+    const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
+    await page.setInputFiles('#stage-file', [path.join(dir, name)]);
+    await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
+  }
+  // The same, by dropping the file on the page.
+  async function dropStage(page, name) {
+    const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
+    await page.evaluate((fileName, base64) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, name, readFileSync(path.join(dir, name)).toString('base64'));
+    await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
+  }
+  const shown = (page) => page.evaluate(() => ({
+    name: document.getElementById('stage-name').textContent,
+    error: document.getElementById('stage-error').hidden ? null : document.getElementById('stage-error').textContent,
+    runTime: document.getElementById('run-time').textContent,
+    canvasHidden: document.getElementById('game').hidden,
+    errorBoxHidden: document.getElementById('error').hidden,
+  }));
+
+  // The movie through the test hook on the stage the page plays: the picture after each line
+  // against the replay's on mine.tmj.
+  async function playsLikeTheTmj(page, name) {
+    assert.equal(await page.evaluate((m) => kelvaneTest.restart(m), MOVIE), true, name);
+    for (const [i, count] of movieRuns(MOVIE).entries()) {
+      await page.evaluate((n) => kelvaneTest.step(n), count);
+      assert.ok((await canvasPixels(page)).equals(expected.get(ends[i])), `${name}: the picture after frame ${ends[i]} differs from the replay's`);
+    }
+  }
+
+  test('a .tmj opened on the page plays from its start as kelvane-replay --stage does, and tells the runs at the goal', async () => {
+    const page = await open(site.url + '?test');
+    assert.ok(await waitPicture(page, still, 15000), "the game's own stage never showed");
+    await openStage(page, 'mine.tmj');
+    assert.deepEqual(await shown(page), { name: 'mine.tmj', error: null, runTime: '', canvasHidden: false, errorBoxHidden: true });
+    assert.ok(await waitPicture(page, stageStill, 15000), 'the hero never stood at the start of mine.tmj');
+
+    await playsLikeTheTmj(page, 'mine.tmj');
+    // The replay tells each run on its error stream: "kelvane-replay: frame N: goal in ...".
+    const runs = runTold.stderr.split('\n').filter((l) => l.includes(': goal in ')).map((l) => l.replace(/^.*?frame \d+: /, ''));
+    assert.ok(runs.length > 0, `the movie reaches no goal: ${runTold.stderr}`);
+    assert.equal((await shown(page)).runTime, runs[runs.length - 1]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a .tmx or .json with zlib or gzip layer data gives the same stage as the .tmj', async () => {
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 1);
+    for (const name of ['zlib.tmx', 'gzip.tmx', 'gzip.json']) {
+      await openStage(page, name);
+      assert.deepEqual(await shown(page), { name, error: null, runTime: '', canvasHidden: false, errorBoxHidden: true });
+      await playsLikeTheTmj(page, name);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a file that cannot be played is named with its problem and the stage that ran goes on', async () => {
+    const page = await open(site.url);
+    await waitFrames(page, 1);
+    await openStage(page, 'mine.tmj');
+    for (const [name, , problem] of bad) {
+      await dropStage(page, name);
+      const s = await shown(page);
+      const prefix = `cannot play the stage ${name}: `;
+      assert.ok(s.error?.startsWith(prefix), `${name}: "${s.error}"`);
+      assert.match(s.error.slice(prefix.length), problem, name);
+      assert.equal(s.name, 'mine.tmj', name);
+      assert.ok(!s.canvasHidden && s.errorBoxHidden, name);
+      const frames = await page.evaluate(() => KelvanePage.stats.frames);
+      assert.ok(await waitPicture(page, stageStill, 5000), `${name}: mine.tmj is no longer played`);
+      assert.ok(await page.evaluate((n) => KelvanePage.stats.frames > n, frames), `${name}: no frame ran since`);
+    }
+    // A good file again clears the error; the button goes back to the game's own stage.
+    await dropStage(page, 'zlib.tmx');
+    assert.deepEqual(await shown(page), { name: 'zlib.tmx', error: null, runTime: '', canvasHidden: false, errorBoxHidden: true });
+    await page.evaluate(() => document.getElementById('stage-back').click());
+    assert.ok(await waitPicture(page, still, 5000), "the game's own stage did not come back");
+    assert.equal((await shown(page)).name, '');
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 });

@@ -14,6 +14,7 @@
 //   await page.goto(url);                   // resolves once the page's load event has fired
 //   await page.evaluate((a, b) => ..., a, b);   // arguments and result as JSON values
 //   await page.keyboard.down('ArrowLeft');  // keys by KeyboardEvent.code: see KEYS
+//   await page.setInputFiles('#file', [path]);  // files chosen in a file input
 //   await page.close(); await browser.close();
 import { spawn } from 'node:child_process';
 import { EventEmitter } from 'node:events';
@@ -224,6 +225,15 @@ class Page extends EventEmitter {
   waitForSelector(selector, { timeout = 30000 } = {}) {
     return poll(() => this.evaluate((s) => document.querySelector(s) !== null, selector),
       `waiting for ${selector}`, timeout, 100);
+  }
+
+  // Chooses the files at `paths` in the file input that the CSS `selector` finds, as the player
+  // would in the browser's file dialog: the input's change event follows.
+  async setInputFiles(selector, paths) {
+    const { root } = await this.send('DOM.getDocument', { depth: 0 });
+    const { nodeId } = await this.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    if (!nodeId) throw new Error(`no element matches ${selector}`);
+    await this.send('DOM.setFileInputFiles', { nodeId, files: paths });
   }
 
   async close() {

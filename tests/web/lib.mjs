@@ -134,11 +134,11 @@ async function inReplaySlot(run) {
 }
 
 // kelvane-replay's pictures after the given frames of MOVIE (movie text), from the data files
-// in DATADIR: a Map from frame number to RGBA pixels.
-export async function replayPictures(replay, dataDir, movie, frames) {
+// in DATADIR, with any further arguments (--stage FILE): a Map from frame number to RGBA pixels.
+export async function replayPictures(replay, dataDir, movie, frames, extraArgs = []) {
   const dir = scratchDir('snap');
   try {
-    const args = ['--assets', dataDir + path.sep];
+    const args = ['--assets', dataDir + path.sep, ...extraArgs];
     for (const n of frames) args.push('--snapshot', `${n}:${path.join(dir, `${n}.bmp`)}`);
     await inReplaySlot(() => {
       const run = promisify(execFile)(replay, [...args, '-']);
@@ -153,9 +153,9 @@ export async function replayPictures(replay, dataDir, movie, frames) {
 
 // Hashes of the pictures of the hero standing still: one whole cycle of his breath (the standing
 // animation repeats every 191 frames), after he has landed.
-export async function stillHashes(replay, dataDir) {
+export async function stillHashes(replay, dataDir, extraArgs = []) {
   const frames = Array.from({ length: 196 }, (_, i) => 150 + i);
-  return new Set([...(await replayPictures(replay, dataDir, '.*600\n', frames)).values()].map(hash));
+  return new Set([...(await replayPictures(replay, dataDir, '.*600\n', frames, extraArgs)).values()].map(hash));
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

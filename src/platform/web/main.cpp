@@ -1,10 +1,12 @@
 // kelvane in a browser: the page fetches the data files, the session starts from them, and the
-// display's refreshes drive its frames, paced to 60 a second (host/frame_pacer.hpp). The page
-// calls the functions below; see page.js.
+// display's refreshes drive its frames, paced to 60 a second (host/frame_pacer.hpp). A stage file
+// the player opens on the page starts the session again on it. The page calls the functions
+// below; see page.js.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <exception>
+#include <optional>
 
 #include "game/data_files.hpp"
 #include "host/frame_pacer.hpp"
@@ -19,7 +21,8 @@ struct Page {
     kelvane::WebPlatform platform;
     kelvane::Session session;
     kelvane::PacerState pacer;
-    bool refreshing = false; // the refresh callbacks run frames
+    bool refreshing = false;                   // the refresh callbacks run frames
+    std::optional<kelvane::StageBytes> stage; // the player's stage played, if any
 };
 
 Page& ThePage() {
@@ -62,14 +65,35 @@ EMSCRIPTEN_KEEPALIVE int kelvane_start() {
     case kelvane::StartUp::Failed: return 0;
     case kelvane::StartUp::Started: break;
     }
+    p.platform.GameRuns();
     p.refreshing = true;
     emscripten_request_animation_frame_loop(OnRefresh, nullptr);
     return 1;
 }
 
+// The stage file the player has opened on the page (KelvanePage.stageFile): a new session on it,
+// from its start, once the game runs (1). A stage that cannot be played is shown on the page and
+// the game that ran goes on (0).
+EMSCRIPTEN_KEEPALIVE int kelvane_open_stage() {
+    Page& p = ThePage();
+    if (!p.session.Running()) return 0;
+    kelvane::StageBytes stage = kelvane::PageStage();
+    if (p.session.Start(p.platform, kelvane::PageFiles(), stage) != kelvane::StartUp::Started) return 0;
+    p.stage = std::move(stage);
+    return 1;
+}
+
+// Back to the game's own stage: a new session on it, from its start (1).
+EMSCRIPTEN_KEEPALIVE int kelvane_open_game_stage() {
+    Page& p = ThePage();
+    if (!p.session.Running() || p.session.Start(p.platform, kelvane::PageFiles()) != kelvane::StartUp::Started) return 0;
+    p.stage.reset();
+    return 1;
+}
+
 // For the page's test hook (page.js, ?test): stops the refreshes' frames and starts the session
-// again from the same files, its keys from the movie text; frames then run only when
-// kelvane_test_step asks. 1 on success.
+// again from the same files, on the same stage (the player's, if one was opened), its keys from
+// the movie text; frames then run only when kelvane_test_step asks. 1 on success.
 EMSCRIPTEN_KEEPALIVE int kelvane_test_restart(const char* movieText) {
     Page& p = ThePage();
     p.refreshing = false;
@@ -80,7 +104,9 @@ EMSCRIPTEN_KEEPALIVE int kelvane_test_restart(const char* movieText) {
         p.platform.ReportNotice(std::string("the test's movie: ") + e.what());
         return 0;
     }
-    if (p.session.Start(p.platform, kelvane::PageFiles()) != kelvane::StartUp::Started) return 0;
+    const kelvane::StartUp started = p.stage ? p.session.Start(p.platform, kelvane::PageFiles(), *p.stage)
+                                             : p.session.Start(p.platform, kelvane::PageFiles());
+    if (started != kelvane::StartUp::Started) return 0;
     p.session.Play(std::move(movie), "of the test");
     return 1;
 }

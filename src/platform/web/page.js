@@ -1,12 +1,13 @@
 'use strict';
-// Kelvane's page: the canvas and its scale, the keys, the data files and the error box. The game
-// itself (kelvane.js and kelvane.wasm) calls in here through the global KelvanePage, and is
-// started from here once the data files have been fetched.
+// Kelvane's page: the canvas and its scale, the keys, the data files, the error box, and the
+// stages the player opens with their messages and runs' times. The game itself (kelvane.js and
+// kelvane.wasm) calls in here through the global KelvanePage, and is started from here once the
+// data files have been fetched.
 //
 // Loaded with ?test in the address, the page also offers window.kelvaneTest, for the browser
-// tests: restart(movie) stops the refreshes' frames and starts the game again with its keys from
-// the movie text (the format kelvane-replay reads), step(count) runs frames, keys() gives the
-// page's key state.
+// tests: restart(movie) stops the refreshes' frames and starts the game again, on the stage it
+// plays, with its keys from the movie text (the format kelvane-replay reads), step(count) runs
+// frames, keys() gives the page's key state.
 
 var KelvanePage = (() => {
   const canvas = document.getElementById('game');
@@ -64,7 +65,7 @@ var KelvanePage = (() => {
     }
   }
 
-  const stats = { frames: 0, firstFrameMs: null };
+  const stats = { frames: 0, firstFrameMs: null, stagesOpened: 0 };
 
   function showError(message) {
     canvas.hidden = true;
@@ -72,9 +73,228 @@ var KelvanePage = (() => {
     errorBox.hidden = false;
   }
 
+  // A stage of the player's own, from the file picker or dropped on the page. The game reads it
+  // (every rule of a stage is the game's); the page only hands it over as plain data, with what
+  // the browser can do and the game's web build cannot: a .tmx becomes the same map in Tiled's
+  // JSON, and layer data compressed with zlib or gzip is inflated. Anything else, understood or
+  // not, goes over as it is, so that the game names it as it would on the desktop.
+  const stageBar = document.getElementById('stage');
+  const stageInput = document.getElementById('stage-file');
+  const stageBack = document.getElementById('stage-back');
+  const stageName = document.getElementById('stage-name');
+  const runTime = document.getElementById('run-time');
+  const stageError = document.getElementById('stage-error');
+  let stageFile = null; // { name, bytes, tiledJson }: what the game reads in kelvane_open_stage
+
+  function showStageError(message) {
+    stageError.textContent = message;
+    stageError.hidden = false;
+  }
+
+  // More bytes than any layer holds: inflating stops there, and the game names the layer.
+  const MAX_LAYER_BYTES = 4 * 65536 + 4;
+
+  const fromBase64 = (text) => Uint8Array.from(atob(text.replace(/\s+/g, '')), (c) => c.charCodeAt(0));
+  function toBase64(bytes) {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }
+
+  // The bytes that base64 text compressed as 'deflate' (zlib) or 'gzip' stands for; throws if
+  // the browser finds them damaged.
+  async function inflate(text, format) {
+    const reader = new Blob([fromBase64(text)]).stream().pipeThrough(new DecompressionStream(format)).getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      size += value.length;
+      if (size > MAX_LAYER_BYTES) {
+        reader.cancel().catch(() => {});
+        break;
+      }
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  }
+
+  // Replaces the compressed data of a map's tile layers (Tiled's JSON shape) by the same data,
+  // inflated, in plain base64. Data the browser cannot inflate is left as it is. True if any
+  // layer changed.
+  async function inflateLayers(map) {
+    let changed = false;
+    const layers = map && typeof map === 'object' && Array.isArray(map.layers) ? map.layers : [];
+    for (const layer of layers) {
+      if (!layer || layer.type !== 'tilelayer' || 'chunks' in layer || typeof layer.data !== 'string') continue;
+      if (layer.encoding !== 'base64' || (layer.compression !== 'zlib' && layer.compression !== 'gzip')) continue;
+      try {
+        layer.data = toBase64(await inflate(layer.data, layer.compression === 'zlib' ? 'deflate' : 'gzip'));
+        delete layer.compression;
+        changed = true;
+      } catch {
+        // damaged, or beyond this browser: the game says so
+      }
+    }
+    return changed;
+  }
+
+  // A .tmx map as the same map in Tiled's JSON: the fields the game reads, each value as the XML
+  // has it where it is not plainly a number (or a flag), so that the game names it.
+  const WHOLE = /^-?\d+$/;
+  const REAL = /^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*$/;
+  const whole = (v) => (WHOLE.test(v) ? Number(v) : v);
+  const real = (v) => (REAL.test(v) ? Number(v) : v);
+  const asText = String;
+  function tmxToTiledJson(text, name) {
+    const doc = new DOMParser().parseFromString(text, 'application/xml');
+    const failure = doc.getElementsByTagName('parsererror')[0];
+    if (failure) {
+      // Chromium's says "error on line L at column C: WHAT" in the box's first <div>.
+      const said = /line (\d+) at column \d+: ([^\n]*)/.exec((failure.querySelector('div') ?? failure).textContent);
+      throw new Error(said ? `${name}: line ${said[1]}: not an XML file: ${said[2].trim()}`
+        : `${name}: not an XML file`);
+    }
+    const root = doc.documentElement;
+    if (root.nodeName !== 'map') throw new Error(`${name}: not a Tiled map: the XML has no <map>`);
+    const attributes = (element, to, kinds) => {
+      for (const [key, kind] of Object.entries(kinds)) {
+        const v = element.getAttribute(key);
+        if (v !== null) to[key] = kind(v);
+      }
+      return to;
+    };
+    const children = (element, tag) => [...element.children].filter((c) => c.nodeName === tag);
+    const map = attributes(root, { type: 'map' }, {
+      orientation: asText, width: whole, height: whole, tilewidth: whole, tileheight: whole,
+      infinite: (v) => (WHOLE.test(v) ? Number(v) !== 0 : v),
+    });
+    const properties = children(root, 'properties').flatMap((p) => children(p, 'property'));
+    if (properties.length) map.properties = properties.map((p) => attributes(p, {}, { name: asText, value: whole }));
+    map.tilesets = children(root, 'tileset').map((t) => attributes(t, {}, {
+      firstgid: whole, source: asText, tilewidth: whole, tileheight: whole, columns: whole, tilecount: whole,
+    }));
+    map.layers = [];
+    for (const node of root.children) {
+      if (node.nodeName === 'layer') {
+        const layer = attributes(node, { type: 'tilelayer' }, { name: asText, width: whole, height: whole });
+        const data = children(node, 'data')[0];
+        if (data) {
+          if (children(data, 'chunk').length) {
+            layer.chunks = [];
+          } else if (data.getAttribute('encoding') === null) {
+            layer.data = children(data, 'tile').map((t) => whole(t.getAttribute('gid') ?? '0'));
+          } else {
+            attributes(data, layer, { encoding: asText, compression: asText });
+            layer.data = data.textContent;
+          }
+        }
+        map.layers.push(layer);
+      } else if (node.nodeName === 'objectgroup') {
+        const objects = children(node, 'object').map((o) => {
+          const object = attributes(o, {}, { name: asText, x: real, y: real, width: real, height: real, gid: whole });
+          for (const shape of ['point', 'ellipse']) if (children(o, shape).length) object[shape] = true;
+          for (const shape of ['polygon', 'polyline']) if (children(o, shape).length) object[shape] = [];
+          if (children(o, 'text').length) object.text = {};
+          return object;
+        });
+        map.layers.push(attributes(node, { type: 'objectgroup', objects }, { name: asText }));
+      } else if (node.nodeName === 'imagelayer' || node.nodeName === 'group') {
+        map.layers.push(attributes(node, { type: node.nodeName }, { name: asText }));
+      }
+    }
+    return map;
+  }
+
+  // The stage file as the game reads it: { bytes, tiledJson }.
+  async function stageData(name, bytes) {
+    const ext = (/\.[^.]*$/.exec(name)?.[0] ?? '').toLowerCase();
+    const encode = (map) => new TextEncoder().encode(JSON.stringify(map));
+    if (ext === '.tmx') {
+      const map = tmxToTiledJson(new TextDecoder().decode(bytes), name);
+      await inflateLayers(map);
+      return { bytes: encode(map), tiledJson: true };
+    }
+    if (ext === '.tmj' || ext === '.json') {
+      let map;
+      try {
+        map = JSON.parse(new TextDecoder().decode(bytes));
+      } catch {
+        return { bytes, tiledJson: false }; // the game names the line
+      }
+      // Written again only when inflated: every value but the layers' data keeps its value.
+      if (await inflateLayers(map)) return { bytes: encode(map), tiledJson: false };
+    }
+    return { bytes, tiledJson: false };
+  }
+
+  // Opens the stage file: a new game on it, or the reason it cannot be played shown on the page
+  // while the game that ran goes on. One file at a time, in the order they were given.
+  let opening = Promise.resolve();
+  function openStage(file) {
+    opening = opening.then(async () => {
+      try {
+        let bytes;
+        try {
+          bytes = new Uint8Array(await file.arrayBuffer());
+        } catch (e) {
+          throw new Error(`${file.name}: cannot open file (${e && e.message ? e.message : e})`);
+        }
+        stageFile = { name: file.name, ...(await stageData(file.name, bytes)) };
+        if (Module._kelvane_open_stage() === 1) {
+          stageError.hidden = true;
+          stageName.textContent = file.name;
+          stageBack.hidden = false;
+          runTime.textContent = '';
+        }
+      } catch (e) {
+        showStageError('cannot play the stage ' + (e && e.message ? e.message : e));
+      } finally {
+        stageFile = null;
+        ++stats.stagesOpened;
+      }
+    });
+    return opening;
+  }
+
+  stageInput.addEventListener('change', () => {
+    const file = stageInput.files[0];
+    stageInput.value = ''; // the same file again is a change too
+    document.activeElement?.blur(); // the keys are the game's
+    if (file) openStage(file);
+  });
+  document.getElementById('stage-open').addEventListener('click', () => stageInput.click());
+  stageBack.addEventListener('click', () => {
+    document.activeElement?.blur();
+    if (Module._kelvane_open_game_stage() !== 1) return;
+    stageError.hidden = true;
+    stageName.textContent = '';
+    stageBack.hidden = true;
+    runTime.textContent = '';
+  });
+  addEventListener('dragover', (event) => {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = stageBar.hidden ? 'none' : 'copy';
+  });
+  addEventListener('drop', (event) => {
+    event.preventDefault();
+    const file = event.dataTransfer.files[0];
+    if (file && !stageBar.hidden) openStage(file);
+  });
+
   return {
     stats,
     showError,
+    showStageError,
+    showRunTime: (text) => { runTime.textContent = text; },
+    stageFile: () => stageFile,
     keyMask: () => held,
     wantFile: (name) => { wanted.push(name); },
     // The file's size, -1 when it could not be fetched, -2 when it has not been yet.
@@ -94,7 +314,9 @@ var KelvanePage = (() => {
       Module._kelvane_list_data_files();
       for (const name of wanted) {
         await fetchFile(name);
-        if (Module._kelvane_start() !== 2) return; // frames run, or the error is shown
+        const started = Module._kelvane_start();
+        if (started === 1) stageBar.hidden = false; // a stage of one's own may be opened now
+        if (started !== 2) return; // frames run, or the error is shown
       }
     },
   };

@@ -24,6 +24,13 @@ EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height), {
     KelvanePage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(void, page_show_error, (const char* message), { KelvanePage.showError(UTF8ToString(message)); });
+EM_JS(void, page_show_stage_error, (const char* message), { KelvanePage.showStageError(UTF8ToString(message)); });
+EM_JS(void, page_show_run_time, (const char* text), { KelvanePage.showRunTime(UTF8ToString(text)); });
+EM_JS(int, page_stage_name_size, (), { return lengthBytesUTF8(KelvanePage.stageFile().name) + 1; });
+EM_JS(void, page_stage_name, (char* to, int capacity), { stringToUTF8(KelvanePage.stageFile().name, to, capacity); });
+EM_JS(int, page_stage_is_tiled_json, (), { return KelvanePage.stageFile().tiledJson ? 1 : 0; });
+EM_JS(int, page_stage_size, (), { return KelvanePage.stageFile().bytes.length; });
+EM_JS(void, page_stage_copy, (std::uint8_t* to), { HEAPU8.set(KelvanePage.stageFile().bytes, to); });
 // clang-format on
 
 } // namespace
@@ -55,7 +62,12 @@ void WebPlatform::Present(const Bitmap& back) {
     page_present(rgba_.data(), back.width(), back.height());
 }
 
-void WebPlatform::ReportStartupError(const std::string& message) { page_show_error(message.c_str()); }
+void WebPlatform::ReportStartupError(const std::string& message) {
+    if (gameRuns_) page_show_stage_error(message.c_str());
+    else page_show_error(message.c_str());
+}
+
+void WebPlatform::ShowRunTime(const std::string& text) { page_show_run_time(text.c_str()); }
 
 DataFileReader PageFiles() {
     return [](const std::string& name) -> std::optional<DataFile> {
@@ -70,6 +82,18 @@ DataFileReader PageFiles() {
         if (size > 0) page_file_copy(name.c_str(), file.bytes.data());
         return file;
     };
+}
+
+StageBytes PageStage() {
+    StageBytes stage;
+    std::string name(static_cast<std::size_t>(page_stage_name_size()), '\0');
+    page_stage_name(name.data(), static_cast<int>(name.size()));
+    name.resize(name.size() - 1); // the terminating zero
+    stage.name = std::move(name);
+    stage.bytes.resize(static_cast<std::size_t>(page_stage_size()));
+    if (!stage.bytes.empty()) page_stage_copy(stage.bytes.data());
+    if (page_stage_is_tiled_json()) stage.format = StageFormat::TiledJson;
+    return stage;
 }
 
 } // namespace kelvane

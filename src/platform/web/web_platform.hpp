@@ -10,6 +10,7 @@
 
 #include "game/data_files.hpp"
 #include "host/platform.hpp"
+#include "host/stage_file.hpp"
 
 namespace kelvane {
 
@@ -19,11 +20,19 @@ public:
     Keys PollKeys() override;
     // Copies the picture, unscaled, to the canvas (256 x 224 pixels).
     void Present(const Bitmap& picture) override;
-    // Shows the message in the page's error box captioned "Kelvane", in place of the canvas.
+    // Before the first game runs: shows the message in the page's error box captioned "Kelvane",
+    // in place of the canvas. Once a game runs (a stage the player opened cannot be played): shows
+    // it above the canvas, and the game goes on.
     void ReportStartupError(const std::string& message) override;
+    // Shows the run's time on the page.
+    void ShowRunTime(const std::string& text) override;
+
+    // A game runs from now on: start-up errors are about the player's stages.
+    void GameRuns() noexcept { gameRuns_ = true; }
 
 private:
     std::vector<std::uint8_t> rgba_; // the picture as the canvas takes it: red, green, blue, alpha
+    bool gameRuns_ = false;
 };
 
 // The keys as a bit mask: 1 Left, 2 Right, 4 Down, 8 Z, 16 X (the page's own encoding).
@@ -33,5 +42,9 @@ Keys KeysFromMask(int mask) noexcept;
 // DataFileError naming it, with the reason the page gave; one it has not fetched yet gives
 // nothing (the session then waits for it).
 DataFileReader PageFiles();
+
+// The stage file the player has just opened on the page (its name and bytes), as the page hands
+// it over: a .tmx as the Tiled JSON the page made of it.
+StageBytes PageStage();
 
 } // namespace kelvane
