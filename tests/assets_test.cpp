@@ -189,7 +189,8 @@ TEST_F(AssetBuilder, SourceErrorsNameTheFileAndLine) {
     struct Case {
         std::string kind, text, expected, size;
     };
-    const std::array<Case, 8> cases{{
+    const std::string stage = "stage 32 32\ntile . -1\n";
+    const std::array<Case, 13> cases{{
         {"sheet", header + "frame 0\n.k..\n.kx.\n", "bad.txt:7: unknown character 'x'", ""},
         {"sheet", header + "frame 1\n.k..\n.k.\n", "bad.txt:7: row 1 of frame 1 has 3 characters, expected 4", ""},
         {"sheet", header + "frame 4\n....\n....\n", "bad.txt:5: frame 4 lies outside the 8x4 sheet", ""},
@@ -199,6 +200,12 @@ TEST_F(AssetBuilder, SourceErrorsNameTheFileAndLine) {
         {"stage", "stage 32 32\ntile . -1\ntile # 0\ngrid\n.#\n#\n", "bad.txt:6: grid row 1 has 1 cells, expected 2",
          ""},
         {"stage", "stage 32 32\ntile . -1\ngrid\n..\n.=\n", "bad.txt:5: unknown character '=' in column 1", ""},
+        // The start and goal: after the stage's size, once each, inside the stage.
+        {"stage", "start 8 16\n" + stage + "grid\n..\n..\n", "bad.txt:1: \"stage WIDTH HEIGHT\" must come before the start", ""},
+        {"stage", stage + "start 8 33\ngrid\n..\n..\n", "bad.txt:3: the start's y 33 is out of range 0..32", ""},
+        {"stage", stage + "goal 8 8\ngoal 9 9\ngrid\n..\n..\n", "bad.txt:4: the goal is given twice", ""},
+        {"stage", stage + "goal 8 8 4\ngrid\n..\n..\n", "bad.txt:3: expected \"goal X Y\" or \"goal X Y WIDTH HEIGHT\"", ""},
+        {"stage", stage + "\ngoal -20 0 19 4\ngrid\n..\n..\n", "bad.txt:4: the goal lies outside the stage", ""},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -244,6 +244,32 @@ TEST(TiledConvert, StageFilesRoundTripByteForByte) {
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.tmj"));
 }
 
+// A text source carries the start and the goal: from a map to text and back to either kind of
+// map they stay, a rectangle as a rectangle and a point as a point.
+TEST(TiledConvert, TextSourcesKeepTheStartAndTheGoal) {
+    ScratchDir scratch;
+    const std::filesystem::path dir = scratch.path();
+    const std::string json = JsonMap();
+    WriteWholeFile(dir / "marks.tmj", std::vector<std::uint8_t>(json.begin(), json.end()));
+    ASSERT_EQ(Assets("convert \"" + (dir / "marks.tmj").string() + "\" \"" + (dir / "marks.txt").string() + "\""), 0);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(dir / "marks.txt");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("\nstart 40 208\ngoal 200 160 16 48\ngrid\n"), std::string::npos) << text;
+    for (const char* ext : {".tmj", ".tmx"}) {
+        if (std::string(ext) == ".tmx" && !CanReadTmx()) continue;
+        const std::filesystem::path map = dir / (std::string("again") + ext);
+        ASSERT_EQ(Assets("convert \"" + (dir / "marks.txt").string() + "\" \"" + map.string() + "\""), 0) << ext;
+        ExpectTheFixturesStage(LoadPlayerStage(map));
+    }
+
+    const std::string point = Replace(text, "goal 200 160 16 48", "goal 200 190");
+    WriteWholeFile(dir / "point.txt", std::vector<std::uint8_t>(point.begin(), point.end()));
+    ASSERT_EQ(Assets("convert \"" + (dir / "point.txt").string() + "\" \"" + (dir / "point.tmj").string() + "\""), 0);
+    EXPECT_EQ(LoadPlayerStage(dir / "point.tmj").marks.goal, (Rect{200, 190, 0, 0}));
+    ASSERT_EQ(Assets("convert \"" + (dir / "point.tmj").string() + "\" \"" + (dir / "back.txt").string() + "\""), 0);
+    EXPECT_EQ(ReadWholeFile(dir / "back.txt"), ReadWholeFile(dir / "point.txt"));
+}
+
 TEST(StageFile, TheKindIsTheExtensionAndABadOneIsNamed) {
     ScratchDir scratch;
     const std::filesystem::path dir = scratch.path();

@@ -12,6 +12,7 @@
 // stage-text takes only a whole stage file: its header and exactly the cells its size calls for.
 // convert turns a stage from one format into another, each known by its file's extension: the
 // stage file (.dat), its text source (.txt), a Tiled map in JSON (.tmj, .json) or XML (.tmx).
+// The start and goal a stage marks go wherever there is room for them: in a text source or a map.
 // Exit status: 0 on success, 2 for a usage error, 1 for an error in a source or a file.
 #include <cctype>
 #include <cstdio>
@@ -80,6 +81,13 @@ void WriteText(const std::string& out, const std::string& text) {
 
 void CheckStageFile(std::span<const std::uint8_t> bytes, const std::string& name);
 
+// A stage file has no room for a start or a goal: writing one from a stage that marks them says so.
+void WarnMarksLeftOut(const StageMarks& marks, const std::string& outName) {
+    if (marks.start || marks.goal)
+        std::cerr << "kelvane-assets: " << outName
+                  << ": the stage's start and goal are left out: only a text source or a Tiled map holds them\n";
+}
+
 enum class StageFormat { Dat, Text, TiledJson, Tmx };
 
 StageFormat FormatOf(const std::filesystem::path& file) {
@@ -106,7 +114,12 @@ void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
         stage = ParseMap(bytes, inName);
         break;
     }
-    case StageFormat::Text: stage = ParseStageText(ReadText(in), inName); break;
+    case StageFormat::Text: {
+        StageSource source = ParseStageSource(ReadText(in), inName);
+        stage = std::move(source.stage);
+        marks = source.marks;
+        break;
+    }
     case StageFormat::TiledJson:
     case StageFormat::Tmx: {
         const std::string text = ReadText(in);
@@ -122,8 +135,7 @@ void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
         break;
     }
     }
-    if ((to == StageFormat::Dat || to == StageFormat::Text) && (marks.start || marks.goal))
-        std::cerr << "kelvane-assets: " << outName << ": the stage's start and goal are left out: only a Tiled map holds them\n";
+    if (to == StageFormat::Dat) WarnMarksLeftOut(marks, outName);
     TilesetImage sheet;
     if (tilesFile) {
         const Bitmap tiles = LoadBmp(*tilesFile);
@@ -134,7 +146,7 @@ void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
     case StageFormat::Text: {
         std::map<char, std::int32_t> legend;
         if (legendFile) legend = ParseStageLegend(ReadText(*legendFile), DisplayName(*legendFile));
-        WriteText(DisplayName(out), StageToText(stage, legend));
+        WriteText(DisplayName(out), StageToText(stage, legend, marks));
         break;
     }
     case StageFormat::TiledJson: WriteText(DisplayName(out), WriteTiledJson(stage, marks, sheet, inName)); break;
@@ -219,11 +231,13 @@ int Run(const std::vector<std::string>& args) {
                                   ", it must be " + std::to_string(size->w) + "x" + std::to_string(size->h));
         SaveBmp(sheet, out);
     } else if (command == "stage") {
-        const MapData stage = ParseStageText(ReadText(in), name);
+        const StageSource source = ParseStageSource(ReadText(in), name);
+        const MapData& stage = source.stage;
         if (size && (stage.width != size->w || stage.height != size->h))
             throw SourceError(name, 1,
                               "the stage is " + std::to_string(stage.width) + "x" + std::to_string(stage.height) +
                                   ", it must be " + std::to_string(size->w) + "x" + std::to_string(size->h));
+        WarnMarksLeftOut(source.marks, out);
         const std::vector<std::uint8_t> bytes = EncodeMap(stage.width, stage.height, stage.map);
         WriteWholeFile(out, bytes);
     } else if (command == "stage-text") {

@@ -221,7 +221,34 @@ namespace {
 struct StageHeader {
     int width = 0, height = 0;
     std::map<char, std::int32_t> legend;
+    StageMarks marks;
 };
+
+constexpr int kMaxMarkPixel = static_cast<int>(kMaxStageSide);
+
+// "start X Y": the hero's feet, inside the stage (its right and bottom edges included, as in a
+// Tiled map).
+void ReadStart(Reader& in, const std::vector<std::string_view>& w, StageHeader& h) {
+    in.Count(w, 3, "start X Y");
+    if (h.width == 0) in.Fail("\"stage WIDTH HEIGHT\" must come before the start");
+    if (h.marks.start) in.Fail("the start is given twice");
+    h.marks.start = StagePoint{in.Int(w[1], 0, h.width, "the start's x"), in.Int(w[2], 0, h.height, "the start's y")};
+}
+
+// "goal X Y" (a point) or "goal X Y W H" (a rectangle), touching the stage.
+void ReadGoal(Reader& in, const std::vector<std::string_view>& w, StageHeader& h) {
+    if (w.size() != 3 && w.size() != 5) in.Fail("expected \"goal X Y\" or \"goal X Y WIDTH HEIGHT\"");
+    if (h.width == 0) in.Fail("\"stage WIDTH HEIGHT\" must come before the goal");
+    if (h.marks.goal) in.Fail("the goal is given twice");
+    Rect goal{in.Int(w[1], -kMaxMarkPixel, h.width, "the goal's x"), in.Int(w[2], -kMaxMarkPixel, h.height, "the goal's y"),
+              0, 0};
+    if (w.size() == 5) {
+        goal.w = in.Int(w[3], 0, kMaxMarkPixel, "the goal's width");
+        goal.h = in.Int(w[4], 0, kMaxMarkPixel, "the goal's height");
+    }
+    if (goal.x + goal.w < 0 || goal.y + goal.h < 0) in.Fail("the goal lies outside the stage");
+    h.marks.goal = goal;
+}
 
 // Reads the directives up to "grid" (or to the end when `untilGrid` finds none).
 StageHeader ReadStageHeader(Reader& in, bool requireGrid) {
@@ -240,6 +267,10 @@ StageHeader ReadStageHeader(Reader& in, bool requireGrid) {
             const char c = in.Key(w[1]);
             if (h.legend.count(c)) in.Fail("the key " + Quoted(c) + " is defined twice");
             h.legend[c] = in.Int(w[2], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), "cell value");
+        } else if (key == "start") {
+            ReadStart(in, w, h);
+        } else if (key == "goal") {
+            ReadGoal(in, w, h);
         } else if (key == "grid") {
             in.Count(w, 1, "grid");
             return h;
@@ -253,7 +284,7 @@ StageHeader ReadStageHeader(Reader& in, bool requireGrid) {
 
 } // namespace
 
-MapData ParseStageText(std::string_view text, const std::string& name) {
+StageSource ParseStageSource(std::string_view text, const std::string& name) {
     Reader in(text, name);
     const StageHeader h = ReadStageHeader(in, true);
     if (h.width == 0) in.Fail("\"stage WIDTH HEIGHT\" must come before the grid");
@@ -277,7 +308,7 @@ MapData ParseStageText(std::string_view text, const std::string& name) {
     }
     std::vector<std::string_view> w;
     if (in.NextDirective(w)) in.Fail("text after the last grid row");
-    return stage;
+    return StageSource{std::move(stage), h.marks};
 }
 
 std::map<char, std::int32_t> ParseStageLegend(std::string_view text, const std::string& name) {
@@ -285,7 +316,7 @@ std::map<char, std::int32_t> ParseStageLegend(std::string_view text, const std::
     return ReadStageHeader(in, false).legend;
 }
 
-std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend) {
+std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend, const StageMarks& marks) {
     std::map<std::int32_t, char> key;
     std::set<char> used;
     for (const auto& [c, v] : legend)
@@ -319,6 +350,12 @@ std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>
     out << "stage " << stage.width << ' ' << stage.height << "\n";
     for (const auto& [c, v] : legend) out << "tile " << c << ' ' << v << "\n";
     for (std::int32_t v : order) out << "tile " << key.at(v) << ' ' << v << "\n";
+    if (marks.start) out << "start " << marks.start->x << ' ' << marks.start->y << "\n";
+    if (const std::optional<Rect>& goal = marks.goal) {
+        out << "goal " << goal->x << ' ' << goal->y;
+        if (goal->w != 0 || goal->h != 0) out << ' ' << goal->w << ' ' << goal->h;
+        out << "\n";
+    }
     out << "grid\n";
     for (int r = 0; r < map.rows(); ++r) {
         std::string row;

@@ -20,7 +20,14 @@
 //     stage 512 224             the stage's width and height in pixels: (width div 16) columns
 //                               and (height div 16) rows of cells
 //     tile . -1                 a character and the cell value it stands for (-1 = empty)
+//     start 40 208              optional, after "stage": where the hero starts, in stage pixels:
+//                               his feet, the bottom centre of his 32 x 32 frame
+//     goal 3000 160 16 48       optional, after "stage": the goal, a rectangle X Y W H or a point
+//                               X Y, in stage pixels; touching it finishes a run
 //     grid                      the rows follow: exactly one line per row, one character a cell
+//
+// The start and the goal mean what a Tiled map's objects of those names mean (StageMarks), and
+// must lie inside the stage as they must there; a stage file (.dat) has no room for them.
 //
 // Every mistake raises SourceError naming the file and the line.
 #include <cstdint>
@@ -30,6 +37,7 @@
 #include <string_view>
 
 #include "gfx/bitmap.hpp"
+#include "game/player_stage.hpp"
 #include "game/tile_map.hpp"
 
 namespace kelvane {
@@ -43,15 +51,24 @@ public:
 // Builds a sheet from its source text. `name` is the file's name, used in messages.
 Bitmap ParseSheetText(std::string_view text, const std::string& name);
 
-// Builds a stage (its size in pixels and its grid) from its source text.
-MapData ParseStageText(std::string_view text, const std::string& name);
+// A stage source's content: the stage (its size in pixels and its grid) and the start and goal
+// it marks, if any.
+struct StageSource {
+    MapData stage;
+    StageMarks marks;
+};
+
+// Builds a stage and its marks from its source text.
+StageSource ParseStageSource(std::string_view text, const std::string& name);
 
 // The legend of a stage source: character to cell value.
 std::map<char, std::int32_t> ParseStageLegend(std::string_view text, const std::string& name);
 
 // Writes a stage as source text. Characters for cell values come from `legend` where it has
 // them; -1 gets '.' and other values get free characters in the order they first appear.
-// Raises std::runtime_error when the stage uses more distinct values than there are characters.
-std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend);
+// The marks, if any, become "start" and "goal" lines before the grid. Raises std::runtime_error
+// when the stage uses more distinct values than there are characters.
+std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend,
+                        const StageMarks& marks = {});
 
 } // namespace kelvane
