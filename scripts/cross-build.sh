@@ -2,7 +2,7 @@
 # Cross-builds the game for another platform into one folder, BUILD_DIR/bin, with the data files
 # beside it:
 #   scripts/cross-build.sh windows [BUILD_DIR] [cmake args...]   (default BUILD_DIR: build-win)
-#     kelvane.exe, statically linked, with MinGW-w64
+#     kelvane.exe, statically linked, with MinGW-w64, and the stages we ship in BUILD_DIR/bin/stages
 #   scripts/cross-build.sh web [BUILD_DIR] [cmake args...]       (default BUILD_DIR: build-web)
 #     index.html, page.js, kelvane.js and kelvane.wasm, with emscripten: a folder any static file
 #     server can serve
@@ -50,4 +50,9 @@ for f in "${DATA_FILES[@]}"; do
     [ -f "$BUILD_DIR/host/bin/$f" ] || { echo "cross-build.sh: the host build made no $f" >&2; exit 1; }
     cp -f "$BUILD_DIR/host/bin/$f" "$BUILD_DIR/bin/$f"
 done
+# The stages we ship (assets/stages), for the Windows game's --stage: stages/ beside it.
+if [ "$TARGET" = windows ]; then
+    rm -rf "$BUILD_DIR/bin/stages"
+    cp -r "$BUILD_DIR/host/bin/stages" "$BUILD_DIR/bin/stages"
+fi
 echo "-- $BUILD_DIR/bin holds the $TARGET game and its data files"

@@ -1,0 +1,128 @@
+// The stages we ship (assets/stages): the committed Tiled maps are their sources converted, each
+// stage's movie plays to its goal, and none is finished by holding Right alone.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/data_files.hpp"
+#include "host/file_io.hpp"
+#include "host/stage_file.hpp"
+#include "replay_lib.hpp"
+
+namespace kelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceDir = fs::path(KELVANE_SOURCE_DIR) / "assets" / "stages";
+const fs::path kBuiltDir = fs::path(KELVANE_DATA_DIR) / "stages";
+
+struct ShippedStage {
+    const char* name;
+    int minColumns, maxColumns; // the stage's extent in cells
+    int minRows, maxRows;
+};
+// The long run over pits, the crawl under low walls, the tall climb.
+constexpr std::array<ShippedStage, 3> kStages{{
+    {"crystal-run", 150, 250, 14, 14},
+    {"crawlway", 16, 1024, 14, 14},
+    {"the-shaft", 16, 1024, 15, 64},
+}};
+
+std::string Quoted(const fs::path& p) {
+    std::string q = "\"";
+    q += p.string();
+    q += '"';
+    return q;
+}
+
+std::string Stem(const fs::path& source) {
+    const std::string file = source.filename().string();
+    return file.substr(0, file.size() - std::string(".stage.txt").size());
+}
+
+// Every source has its map committed beside it, byte for byte what the build makes of it, and
+// every committed map has a source.
+TEST(ShippedStages, CommittedMapsAreTheirSourcesConverted) {
+    std::set<std::string> sources, maps;
+    for (const fs::directory_entry& e : fs::directory_iterator(kSourceDir)) {
+        const std::string file = e.path().filename().string();
+        if (file.ends_with(".stage.txt")) sources.insert(Stem(e.path()));
+        if (e.path().extension() == ".tmj") maps.insert(e.path().stem().string());
+    }
+    std::set<std::string> listed;
+    for (const ShippedStage& s : kStages) listed.insert(s.name);
+    EXPECT_EQ(sources, listed) << "assets/stages holds other stages than this test knows";
+    EXPECT_EQ(maps, sources) << "each assets/stages/NAME.stage.txt needs its NAME.tmj and no more";
+    for (const std::string& name : sources) {
+        SCOPED_TRACE(name);
+        const fs::path committed = kSourceDir / (name + ".tmj"), built = kBuiltDir / (name + ".tmj");
+        ASSERT_TRUE(fs::exists(built)) << built;
+        ASSERT_TRUE(fs::exists(committed)) << committed;
+        EXPECT_TRUE(ReadWholeFile(committed) == ReadWholeFile(built))
+            << committed.string() << " differs from its source's conversion: "
+            << "cmake --build BUILD_DIR --target kelvane_update_stages writes it anew";
+    }
+}
+
+TEST(ShippedStages, HaveTheirExtentAStartAndAGoal) {
+    for (const ShippedStage& s : kStages) {
+        SCOPED_TRACE(s.name);
+        const PlayerStageData stage = LoadPlayerStage(kBuiltDir / (std::string(s.name) + ".tmj"));
+        EXPECT_GE(stage.stage.map.columns(), s.minColumns);
+        EXPECT_LE(stage.stage.map.columns(), s.maxColumns);
+        EXPECT_GE(stage.stage.map.rows(), s.minRows);
+        EXPECT_LE(stage.stage.map.rows(), s.maxRows);
+        EXPECT_TRUE(stage.marks.start.has_value());
+        EXPECT_TRUE(stage.marks.goal.has_value());
+    }
+}
+
+// kelvane-replay plays each stage's movie and tells one finished run, on the movie's last frame:
+// the movie ends at the goal.
+TEST(ShippedStages, EachMoviePlaysToTheGoal) {
+    for (const ShippedStage& s : kStages) {
+        SCOPED_TRACE(s.name);
+        const fs::path movie = kSourceDir / (std::string(s.name) + ".movie");
+        const std::uint64_t frames = LoadMovie(movie).frames;
+        std::string command = Quoted(fs::path(KELVANE_BIN_DIR) / "kelvane-replay");
+        command += " --stage ";
+        command += Quoted(kBuiltDir / (std::string(s.name) + ".tmj"));
+        command += ' ';
+        command += Quoted(movie);
+        command += " 2>&1";
+        std::string told;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::array<char, 256> buf{};
+        while (std::fgets(buf.data(), static_cast<int>(buf.size()), pipe)) told += buf.data();
+        EXPECT_EQ(pclose(pipe), 0) << told;
+        const std::string n = std::to_string(frames);
+        std::string expected = "kelvane-replay: frame ";
+        expected.append(n).append(": goal in ").append(n).append(" frames (");
+        EXPECT_TRUE(told.starts_with(expected)) << told;
+        EXPECT_EQ(told.find('\n'), told.size() - 1) << "one finished run: " << told;
+    }
+}
+
+// The pits, walls and ledges are in the way: walking right for a minute finishes no run.
+TEST(ShippedStages, HoldingRightAloneNeverReachesTheGoal) {
+    const Movie right = ParseMovieText("R*3600\n");
+    for (const ShippedStage& s : kStages) {
+        SCOPED_TRACE(s.name);
+        PlayerStageData stage = LoadPlayerStage(kBuiltDir / (std::string(s.name) + ".tmj"));
+        Game game(*LoadGameData(FilesIn(fs::path(KELVANE_DATA_DIR)), std::move(stage)));
+        bool finished = false;
+        RunMovie(game, right, right.frames, [&](std::uint64_t, const Game& g) { finished |= g.FinishedRun().has_value(); },
+                 [](std::uint64_t) { return false; });
+        EXPECT_FALSE(finished);
+    }
+}
+
+} // namespace
+} // namespace kelvane
