@@ -6,7 +6,8 @@
 #     web      kelvane-VERSION-web.zip: the page (index.html, page.js, kelvane.js, kelvane.wasm),
 #              a folder to put on any static web host
 # Each archive holds one folder named like it, with the four data files, README.txt for players
-# (from docs/package-readme.txt) and LICENSE.txt (the program's licence and the art's).
+# (from docs/package-readme.txt) and LICENSE.txt (the program's licence and the art's); the Linux
+# and Windows ones also the stages we ship, stages/*.tmj (from assets/stages).
 # VERSION is the one in project() in CMakeLists.txt. Installs what is missing (Debian), then
 # builds: build-release/ for Linux (the game and the tools, Release), build-win/ for Windows and
 # build-web/ for the web (scripts/cross-build.sh). DIST_DIR=DIR puts the archives elsewhere;
@@ -56,6 +57,14 @@ copy_data() {
     for f in "${DATA_FILES[@]}"; do cp "$1/$f" "$PACKAGE_DIR/"; done
 }
 
+# copy_stages BIN_DIR: the stages we ship (assets/stages), from a build's bin/stages into the
+# package's stages/ folder.
+copy_stages() {
+    [ -d "$1/stages" ] || { echo "package.sh: $1 holds no stages/" >&2; exit 1; }
+    mkdir -p "$PACKAGE_DIR/stages"
+    cp "$1"/stages/*.tmj "$PACKAGE_DIR/stages/"
+}
+
 # end_package zip|tar.gz: packs the folder into DIST_DIR/PACKAGE_NAME.zip or .tar.gz.
 end_package() {
     local out="$DIST_DIR/$PACKAGE_NAME.$1"
@@ -89,6 +98,7 @@ package_linux() {
         strip "$PACKAGE_DIR/$exe"
     done
     copy_data "$from/bin"
+    copy_stages "$from/bin"
     end_package tar.gz
 }
 
@@ -98,6 +108,7 @@ package_windows() {
     cp "$ROOT/build-win/bin/kelvane.exe" "$PACKAGE_DIR/"
     x86_64-w64-mingw32-strip "$PACKAGE_DIR/kelvane.exe"
     copy_data "$ROOT/build-win/bin"
+    copy_stages "$ROOT/build-win/bin"
     sed -i 's/$/\r/' "$PACKAGE_DIR/README.txt" "$PACKAGE_DIR/LICENSE.txt" # Windows line ends
     end_package zip
 }

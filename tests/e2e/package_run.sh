@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A release package as a player gets it: unpacked into an empty folder it is one folder named
-# like the archive, holding exactly the files it should, with a README that names each of them
-# and the licences of the program and the art. Then the game is started from another directory
+# like the archive, holding exactly the files it should (the stages we ship in stages/), with a
+# README that names each of them and the licences of the program and the art. Then the game is started from another directory
 # under a private Xvfb: its window shows the still picture that kelvane-replay makes from the
 # package's data files, and closing the window ends it with status 0.
 #   package_run.sh linux PACKAGE.tar.gz VERSION CLOSE_TOOL
@@ -27,8 +27,13 @@ else
 fi
 [ "$(ls -A "$UNPACKED")" = "$NAME" ] || fail "the package holds $(ls -A "$UNPACKED" | tr '\n' ' '), not one folder $NAME"
 DIR="$UNPACKED/$NAME"
-expected=$(printf '%s\n' "${PROGRAMS[@]}" "${DATA_FILES[@]}" README.txt LICENSE.txt | sort)
-found=$(cd "$DIR" && find . -mindepth 1 -printf '%P\n' | sort)
+# The stages we ship, one map a source in assets/stages, in a folder stages/ (folders end in /).
+STAGES=(stages/)
+for source in "$E2E_DIR"/../../assets/stages/*.stage.txt; do
+    STAGES+=("stages/$(basename "$source" .stage.txt).tmj")
+done
+expected=$(printf '%s\n' "${PROGRAMS[@]}" "${DATA_FILES[@]}" "${STAGES[@]}" README.txt LICENSE.txt | sort)
+found=$(cd "$DIR" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' | sort)
 [ "$found" = "$expected" ] || fail "the package holds:
 $found
 expected:
@@ -55,4 +60,11 @@ still_pictures "$DIR/kelvane-replay" "$DIR/"
 start_game "$E2E_TMP/out.txt" "$DIR/kelvane"
 expect_still_picture 15
 close_game "$CLOSE" "$E2E_TMP/out.txt" 5
+# Each shipped stage plays in the package's own kelvane-replay, from its movie to the goal.
+for source in "$E2E_DIR"/../../assets/stages/*.stage.txt; do
+    name=$(basename "$source" .stage.txt)
+    (cd "$E2E_TMP" && "$DIR/kelvane-replay" --stage "$DIR/stages/$name.tmj" "${source%.stage.txt}.movie") 2>"$E2E_TMP/goal.txt" ||
+        fail "the package's kelvane-replay cannot play stages/$name.tmj: $(cat "$E2E_TMP/goal.txt")"
+    grep -q ": goal in " "$E2E_TMP/goal.txt" || fail "stages/$name.tmj: its movie does not reach the goal in the package"
+done
 echo "PASS"
