@@ -147,6 +147,8 @@ TEST(TiledRead, WhatAStageCannotBeIsNamed) {
         {tileLayer, tileLayer + ", \"width\": 16, \"height\": 14, " + array + "}, " + tileLayer,
          "more than one tile layer"},
         {"\"name\": \"stage\", \"width\": 16", "\"name\": \"stage\", \"width\": 17", "its data holds 224 tiles for its 238 cells"},
+        {"\"name\": \"stage\", \"width\": 16, \"height\": 14", "\"name\": \"stage\", \"width\": 4294967296, \"height\": 4294967296",
+         "the layer \"stage\": it is larger than any stage may be"},
         {"{\"name\": \"start\", \"point\": true,", "{\"name\": \"start\",", "the start is a rectangle; it must be a point"},
         {"{\"name\": \"goal\",", "{\"name\": \"start\", \"point\": true, \"x\": 1, \"y\": 1}, {\"name\": \"goal\",",
          "more than one object named start"},
@@ -180,6 +182,8 @@ TEST(TiledRead, AnXmlMapsProblemsNameTheirLine) {
         {"<object id=\"1\" name=\"start\" x=\"40\"", "<object id=\"1\" name=\"start\" x=\"forty\"", "line 10: <object> has x=\"forty\""},
         {"firstgid=\"1\" name=\"tiles\"", "firstgid=\"1\" source=\"t.tsx\"", "external file (t.tsx)"},
         {"<layer id", "<group id=\"5\" name=\"more\"/>\n <layer id", "\"more\" of the kind group"},
+        {"name=\"stage\" width=\"16\" height=\"14\"", "name=\"stage\" width=\"4294967296\" height=\"4294967296\"",
+         "line 6: the layer \"stage\" is larger than any stage may be"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);

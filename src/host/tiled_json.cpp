@@ -49,7 +49,7 @@ void ReadLayers(const json& layers, TiledMap& map, const std::string& label) {
             layer.height = Member<std::int64_t>(l, "height", 0, where, label);
             layer.chunked = l.contains("chunks");
             if (!layer.chunked) {
-                if (layer.width < 0 || layer.height < 0 || layer.width * layer.height > std::int64_t{kMaxLayerCells})
+                if (LayerSizeOutOfRange(layer.width, layer.height))
                     throw DataFileError(label, where + "it is larger than any stage may be");
                 const auto cells = static_cast<std::size_t>(layer.width * layer.height);
                 const auto data = l.find("data");

@@ -37,9 +37,13 @@ public:
         const std::string_view v = a.value();
         std::int64_t out = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-        if (ec != std::errc() || end != v.data() + v.size())
-            Fail(node, "<" + std::string(node.name()) + "> has " + name + "=\"" + std::string(v.substr(0, 20)) +
-                           "\", not a whole number");
+        if (ec != std::errc() || end != v.data() + v.size()) {
+            // Appended piece by piece: a chain of + here sets off a false -Wrestrict in GCC 12.
+            std::string problem = "<";
+            problem.append(node.name()).append("> has ").append(name).append("=\"");
+            problem.append(v.substr(0, 20)).append("\", not a whole number");
+            Fail(node, problem);
+        }
         return out;
     }
     double Real(const pugi::xml_node& node, const char* name) const {
@@ -67,7 +71,7 @@ public:
                 if (!data) Fail(node, "the layer \"" + layer.name + "\" has no <data>");
                 layer.chunked = static_cast<bool>(data.child("chunk"));
                 if (!layer.chunked) {
-                    if (layer.width < 0 || layer.height < 0 || layer.width * layer.height > std::int64_t{kMaxLayerCells})
+                    if (LayerSizeOutOfRange(layer.width, layer.height))
                         Fail(node, "the layer \"" + layer.name + "\" is larger than any stage may be");
                     const auto cells = static_cast<std::size_t>(layer.width * layer.height);
                     const std::string_view encoding = data.attribute("encoding").value();
