@@ -3,10 +3,10 @@
 # the normal build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
 # fuzzing runs, the Windows build with its end-to-end check under wine, the web build in headless
 # Chromium, and the release packages (scripts/package.sh), each unpacked and run.
-# The builds run one after the other, each on every processor; then three lanes run side by side,
+# The builds run one after the other, each on every processor; then two lanes run side by side,
 # each writing its log to build-logs/LANE.log, shown when the lane ends: the main build's tests
-# (most of their time is spent waiting on windows and browsers), the sanitizer build and its tests,
-# and the fuzzing build and its runs. Each step's time is printed at the end.
+# (most of their time is spent waiting on windows and browsers), and the sanitizer build (clang,
+# with the fuzz targets), its tests and the fuzzing runs. Each step's time is printed at the end.
 #   JOBS=N          parallel jobs of a build (default: the number of processors)
 #   FUZZ_SECONDS=S  how long each fuzz target runs (default 30)
 set -euo pipefail
@@ -76,20 +76,23 @@ step "build" build build -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON -DKELVAN
 step "release packages" env PACKAGE_LINUX_FROM="$ROOT/build" scripts/package.sh
 
 main_tests() { cd build && ctest --output-on-failure -j "$JOBS"; }
-sanitizers() {
-    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON -DKELVANE_SANITIZE=ON \
-        -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
-    cd build-asan
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --output-on-failure -j "$JOBS" -LE window
-}
-fuzzing() {
-    build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON \
-        -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
-    fuzz/run.sh "$ROOT/build-fuzz" "$FUZZ_SECONDS"
+# One clang build serves both: every library, tool and test under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets over instrumented copies of the decoders.
+# (Two builds, the sanitizers' with GCC, took more than twice the processor time.) Then the suite
+# and the fuzzing run side by side, the fuzzing's output in build-logs/fuzzing.log.
+sanitizers_and_fuzzing() {
+    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_WERROR=ON \
+        -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
+    fuzz/run.sh "$ROOT/build-asan" "$FUZZ_SECONDS" >"$LOGS/fuzzing.log" 2>&1 &
+    local fuzzing=$! status=0
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure -j "$JOBS" -LE window) || status=1
+    wait "$fuzzing" || { echo "== fuzzing FAILED"; status=1; }
+    echo "== fuzzing (build-logs/fuzzing.log)"
+    cat "$LOGS/fuzzing.log"
+    return "$status"
 }
 lane tests main_tests
-lane sanitizers sanitizers
-lane fuzzing fuzzing
+lane sanitizers-and-fuzzing sanitizers_and_fuzzing
 wait_lanes
 echo "== all tests passed"
