@@ -43,9 +43,12 @@ lane() {
     LANE_PIDS+=($!) LANE_NAMES+=("$name") LANE_STARTS+=($SECONDS)
 }
 wait_lanes() {
-    local failed=() left=${#LANE_PIDS[@]} i pid status
-    while [ "$left" -gt 0 ]; do
-        wait -n -p pid "${LANE_PIDS[@]}" && status=0 || status=$?
+    local failed=() running=("${LANE_PIDS[@]}") i pid status
+    while [ ${#running[@]} -gt 0 ]; do
+        wait -n -p pid "${running[@]}" && status=0 || status=$?
+        local still=() p # only the lanes not yet reaped may be waited for
+        for p in "${running[@]}"; do [ "$p" = "$pid" ] || still+=("$p"); done
+        running=("${still[@]}")
         for i in "${!LANE_PIDS[@]}"; do
             [ "${LANE_PIDS[$i]}" = "$pid" ] || continue
             echo "== ${LANE_NAMES[$i]}: $([ "$status" = 0 ] && echo passed || echo "FAILED (status $status)")"
@@ -53,7 +56,6 @@ wait_lanes() {
             TIMES+=("$(printf '%-34s %4d s' "${LANE_NAMES[$i]}" $((SECONDS - LANE_STARTS[i])))")
             [ "$status" = 0 ] || failed+=("${LANE_NAMES[$i]}")
         done
-        left=$((left - 1))
     done
     LANE_PIDS=() LANE_NAMES=() LANE_STARTS=()
     if [ ${#failed[@]} -ne 0 ]; then
