@@ -19,6 +19,8 @@ TEST(CommandLine, NoArgumentsRunsTheGameAsItAlwaysIs) {
     EXPECT_FALSE(line.options.fullscreen);
     EXPECT_FALSE(line.options.record);
     EXPECT_FALSE(line.options.play);
+    EXPECT_FALSE(line.options.fit);
+    EXPECT_TRUE(line.options.keys == KeyBindings());
 }
 
 TEST(CommandLine, OptionsTakeTheirValueNextOrAfterEquals) {
@@ -64,9 +66,9 @@ TEST(CommandLine, HelpAndVersionReplyWithoutRunning) {
         const CommandLine line = ReadCommandLine(args, "1.0");
         EXPECT_FALSE(line.run);
         EXPECT_EQ(line.exitStatus, 0);
-        EXPECT_EQ(line.reply, kGameUsage);
+        EXPECT_EQ(line.reply, GameUsage());
     }
-    EXPECT_EQ(std::string(kGameUsage).rfind("usage: kelvane ", 0), 0u);
+    EXPECT_EQ(GameUsage().rfind("usage: kelvane ", 0), 0u);
     const CommandLine version = ReadCommandLine({"--version"}, "1.0");
     EXPECT_FALSE(version.run);
     EXPECT_EQ(version.exitStatus, 0);
@@ -102,8 +104,95 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsageWithStatus2) {
         EXPECT_FALSE(line.run) << shown;
         EXPECT_EQ(line.exitStatus, 2) << shown;
         EXPECT_EQ(line.reply.rfind(std::string("kelvane: ") + c.says, 0), 0u) << shown << ": " << line.reply;
-        EXPECT_NE(line.reply.find(kGameUsage), std::string::npos) << shown;
+        EXPECT_NE(line.reply.find(GameUsage()), std::string::npos) << shown;
     }
+}
+
+// The names of the keys an action has, in Action's order.
+std::vector<std::string> KeyNames(const KeyBindings& keys) {
+    std::vector<std::string> names;
+    for (std::size_t a = 0; a < kActionCount; ++a) names.emplace_back(keys[static_cast<Action>(a)].name);
+    return names;
+}
+
+TEST(CommandLine, KeysGiveTheActionsTheirOwnKeysAndTheRestKeepTheirs) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        Args args;
+        Names keys; // left, right, down, jump, fire, pause
+    };
+    const Case cases[] = {
+        {{}, {"Left", "Right", "Down", "Z", "X", "P"}},
+        {{"--keys", "left=a,right=d,down=s,jump=k,fire=j,pause=p"}, {"A", "D", "S", "K", "J", "P"}},
+        {{"--keys=jump=Space"}, {"Left", "Right", "Down", "Space", "X", "P"}},
+        {{"--keys", "fire=left shift,pause=ESCAPE"}, {"Left", "Right", "Down", "Z", "Left Shift", "Escape"}},
+        {{"--keys", "jump=x,fire=z"}, {"Left", "Right", "Down", "X", "Z", "P"}}, // swapped
+        {{"--keys", "fire=,,jump=."}, {"Left", "Right", "Down", ".", ",", "P"}}, // the comma key
+        {{"--keys", "pause=Keypad 5,left=;"}, {";", "Right", "Down", "Z", "X", "Keypad 5"}},
+        {{"--keys", "left=a", "--keys", "left=b,right=n"}, {"B", "N", "Down", "Z", "X", "P"}}, // the last counts
+        {{"--keys", "left=z", "--keys", "jump=k"}, {"Z", "Right", "Down", "K", "X", "P"}},   // checked once all are read
+    };
+    for (const Case& c : cases) {
+        const std::string shown = ::testing::PrintToString(c.args);
+        const CommandLine line = ReadCommandLine(c.args, "1.0");
+        ASSERT_TRUE(line.run) << shown << ": " << line.reply;
+        EXPECT_EQ(KeyNames(line.options.keys), c.keys) << shown;
+    }
+}
+
+TEST(CommandLine, KeyMistakesListTheNamesWithStatus2) {
+    struct Case {
+        Args args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--keys", "left=foo"}, "--keys: unknown key \"foo\" for left"},
+        {{"--keys", "left=Left Alt"}, "--keys: unknown key \"Left Alt\""},
+        {{"--keys", "left="}, "--keys: unknown key \"\" for left"},
+        {{"--keys", "walk=a"}, "--keys: unknown action \"walk\""},
+        {{"--keys", "Left=a"}, "--keys: unknown action \"Left\""},
+        {{"--keys", "left=a,"}, "--keys: \"\" is not ACTION=KEY"},
+        {{"--keys", "left"}, "--keys: \"left\" is not ACTION=KEY"},
+        {{"--keys", "a,left=b"}, "--keys: \"a\" is not ACTION=KEY"},
+        {{"--keys", "left=a,left=b"}, "--keys: left is given twice"},
+        {{"--keys", "left=a,right=A"}, "--keys: the key A is both left and right"},
+        {{"--keys", "jump=x"}, "--keys: the key X is both jump and fire"},      // fire keeps X
+        {{"--keys", "pause=Left"}, "--keys: the key Left is both left and pause"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = ::testing::PrintToString(c.args);
+        const CommandLine line = ReadCommandLine(c.args, "1.0");
+        EXPECT_FALSE(line.run) << shown;
+        EXPECT_EQ(line.exitStatus, 2) << shown;
+        EXPECT_EQ(line.reply.rfind(std::string("kelvane: ") + c.says, 0), 0u) << shown << ": " << line.reply;
+        EXPECT_NE(line.reply.find("actions: left, right, down, jump, fire, pause\n"), std::string::npos) << shown;
+        EXPECT_NE(line.reply.find(KeyNamesHelp()), std::string::npos) << shown;
+        EXPECT_NE(line.reply.find(GameUsage()), std::string::npos) << shown;
+    }
+    // Every name is in the list.
+    const std::string help = KeyNamesHelp();
+    for (const NamedKey& key : NamedKeys()) EXPECT_NE(help.find(key.name), std::string::npos) << key.name;
+}
+
+TEST(CommandLine, HelpShowsTheKeysInForce) {
+    const std::string defaults = "Keys: Left and Right walk, Z jumps, Down+Z slides, X fires, P pauses and resumes.\n";
+    EXPECT_NE(ReadCommandLine({"--help"}, "1.0").reply.find(defaults), std::string::npos);
+    const CommandLine own = ReadCommandLine({"--keys", "left=a,right=d,down=s,jump=k,fire=j", "--help"}, "1.0");
+    EXPECT_FALSE(own.run);
+    EXPECT_EQ(own.exitStatus, 0);
+    EXPECT_NE(own.reply.find("Keys: A and D walk, K jumps, S+K slides, J fires, P pauses and resumes.\n"),
+              std::string::npos)
+        << own.reply;
+}
+
+TEST(CommandLine, FitIsAFlag) {
+    EXPECT_TRUE(ReadCommandLine({"--fit"}, "1.0").options.fit);
+    const CommandLine both = ReadCommandLine({"--fit", "--scale", "2"}, "1.0");
+    EXPECT_TRUE(both.options.fit);
+    EXPECT_EQ(both.options.scale, 2);
+    const CommandLine wrong = ReadCommandLine({"--fit=yes"}, "1.0");
+    EXPECT_EQ(wrong.exitStatus, 2);
+    EXPECT_EQ(wrong.reply.rfind("kelvane: --fit takes no value", 0), 0u);
 }
 
 } // namespace

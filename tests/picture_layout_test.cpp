@@ -36,6 +36,38 @@ TEST(PictureLayout, FullscreenIsTheLargestWholeScaleThatFitsCentred) {
     }
 }
 
+// Fitted, the picture follows the client area: the largest whole scale, centred, whatever the
+// chosen scale; fullscreen is the same over the screen; otherwise the chosen scale, top-left.
+TEST(PictureLayout, PlacementFollowsTheModeAndTheClientArea) {
+    struct Case {
+        PictureMode mode;
+        bool fullscreen;
+        int w, h;
+        Placement expected;
+    };
+    const Case cases[] = {
+        {{1, false}, false, 256, 224, {{0, 0, 1}, false}},     // the default
+        {{1, false}, false, 800, 600, {{0, 0, 1}, false}},     // a larger window: top-left, unscaled
+        {{3, false}, false, 300, 300, {{0, 0, 3}, false}},     // a smaller one: the chosen scale still
+        {{1, true}, false, 256, 224, {{0, 0, 1}, true}},       // fitted, exactly the picture
+        {{1, true}, false, 800, 600, {{144, 76, 2}, true}},    // 512 x 448 in 800 x 600
+        {{1, true}, false, 801, 601, {{144, 76, 2}, true}},    // an odd pixel left goes right and below
+        {{1, true}, false, 768, 672, {{0, 0, 3}, true}},       // exactly 3 times
+        {{1, true}, false, 767, 672, {{127, 112, 2}, true}},   // a pixel short of 3 times
+        {{1, true}, false, 1920, 1017, {{448, 60, 4}, true}},  // maximised on 1920 x 1080
+        {{1, true}, false, 2000, 300, {{872, 38, 1}, true}},   // wide and low: the height limits
+        {{4, true}, false, 512, 448, {{0, 0, 2}, true}},       // --scale sets only the first size
+        {{1, true}, false, 200, 100, {{-28, -62, 1}, true}},   // smaller than the picture: its middle
+        {{2, false}, true, 1024, 768, {{128, 48, 3}, true}},   // fullscreen
+        {{2, true}, true, 1024, 768, {{128, 48, 3}, true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlacePicture(c.mode, c.fullscreen, c.w, c.h), c.expected)
+            << "scale " << c.mode.scale << (c.mode.fit ? " fit" : "") << (c.fullscreen ? " fullscreen " : " ") << c.w
+            << "x" << c.h;
+    }
+}
+
 TEST(ScalePicture, EveryPixelBecomesAnExactBlock) {
     Bitmap picture(256, 224);
     std::mt19937 rng(3);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,10 @@ public:
         return true;
     }
     void EndFrames() override { calls.push_back("end"); }
+    // Presses of the pause key: each is taken once, after the picture of its number.
+    std::set<std::size_t> pauses;
+    bool TakePauseRequest() override { return pauses.erase(presented.size()) != 0; }
+    void ShowPaused(bool paused) override { calls.push_back(paused ? "paused" : "resumed"); }
     // Files dropped on the window: each is taken once, after the frame of its number.
     std::map<std::size_t, std::filesystem::path> drops;
     std::optional<std::filesystem::path> TakeDroppedFile() override {
@@ -140,6 +145,67 @@ std::vector<std::string> Only(const std::vector<std::string>& calls, const std::
     for (const std::string& c : calls)
         if (c.rfind(prefix, 0) == 0) kept.push_back(c);
     return kept;
+}
+
+// While paused no frame runs: the keys are not read, nothing is recorded, and the clock's calls
+// present the last picture again at the frames' pace. Resumed, the game goes on from where it
+// was, and the recording replays to the same pictures.
+TEST(RunDesktop, PauseStopsTheFramesAndTheRecordingAndKeepsThePicture) {
+    ScratchDir scratch;
+    FakePlatform platform;
+    platform.framesToRun = 8; // pictures: 2 frames, 3 while paused, 3 frames
+    const Keys right{.Right = true}, fire{.X = true};
+    // Indexed by the number of pictures shown before: the paused ones never read theirs.
+    platform.keysToGive = {right, right, fire, fire, fire, Keys{.Right = true, .Z = true}, right, Keys{}};
+    platform.pauses = {2, 5};
+    HostOptions options;
+    options.record = scratch.path() / "run.movie";
+    ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
+    ASSERT_EQ(platform.presented.size(), 8u);
+
+    const std::vector<Keys> played = {right, right, Keys{.Right = true, .Z = true}, right, Keys{}};
+    Game game(FlatData());
+    for (std::size_t i = 0, frame = 0; i < 8; ++i) {
+        if (i < 2 || i >= 5) game.StepFrame(played[frame++]);
+        EXPECT_TRUE(platform.presented[i] == game.BackBuffer()) << "picture " << i + 1;
+    }
+    EXPECT_FALSE(platform.presented[1] == platform.presented[5]) << "the game did not go on after the pause";
+
+    // Told once each way, with no keys read in between.
+    const auto paused = std::find(platform.calls.begin(), platform.calls.end(), "paused");
+    const auto resumed = std::find(platform.calls.begin(), platform.calls.end(), "resumed");
+    ASSERT_TRUE(paused < resumed && resumed != platform.calls.end());
+    EXPECT_EQ(std::count(paused, resumed, "keys"), 0);
+    EXPECT_EQ(std::count(paused, resumed, "present"), 3);
+    EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "paused"), 1);
+    EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "resumed"), 1);
+
+    const Movie recorded = LoadMovie(*options.record);
+    std::vector<Keys> frames;
+    recorded.ForEachFrame(recorded.frames, [&](const Keys& k) { frames.push_back(k); });
+    EXPECT_EQ(frames, played);
+}
+
+// A stage dropped on the paused window starts at once: the pause ends with it.
+TEST(RunDesktop, AStageDroppedWhilePausedEndsThePause) {
+    ScratchDir scratch;
+    std::vector<std::string> walled = FlatStage();
+    walled[10][12] = '#';
+    const MapData walledStage = StageFromText(walled);
+    const std::filesystem::path stage = scratch.path() / "walled.dat";
+    WriteWholeFile(stage, EncodeMap(walledStage.width, walledStage.height, walledStage.map));
+    FakePlatform platform;
+    platform.framesToRun = 5;
+    platform.keysToGive.assign(5, Keys{.Left = true});
+    platform.pauses = {1};
+    platform.drops = {{3, stage}};
+    ASSERT_EQ(RunDesktop(platform, FlatFiles()), 0);
+    EXPECT_EQ(Only(platform.calls, "paused"), std::vector<std::string>{"paused"});
+    EXPECT_EQ(Only(platform.calls, "resumed"), std::vector<std::string>{"resumed"});
+    Game second(GameData{HeroSheet(), ShotSheet(), TileSheet(), walledStage, StageMarks{}});
+    second.StepFrame(Keys{.Left = true});
+    second.StepFrame(Keys{.Left = true});
+    EXPECT_TRUE(platform.presented[4] == second.BackBuffer()) << "not the new stage's second frame";
 }
 
 // A page still fetching its files: a file that has not come yet makes start-up wait, asks for no

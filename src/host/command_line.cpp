@@ -4,20 +4,30 @@
 
 namespace kelvane {
 
-const char* const kGameUsage =
-    "usage: kelvane [--stage FILE] [--scale N] [--fullscreen] [--record FILE] [--play FILE]\n"
-    "  --stage FILE    play the stage in FILE: a stage data file (.dat) or a Tiled map\n"
-    "                  (.tmj, .json, .tmx); without it, the game's own stage\n"
-    "  --scale N       show every pixel of the picture as an N x N block, N from 1 to 16\n"
-    "                  (default 1: the 256 x 224 picture as it is)\n"
-    "  --fullscreen    start in fullscreen, the picture as large as it fits in whole steps;\n"
-    "                  Alt+Enter switches between fullscreen and the window at any time\n"
-    "  --record FILE   write the keys of every frame to FILE, a movie that kelvane-replay\n"
-    "                  and --play play back\n"
-    "  --play FILE     play the movie FILE at the normal pace, then hand over to the keyboard\n"
-    "  --help          print this and exit\n"
-    "  --version       print the version and exit\n"
-    "Keys: Left and Right walk, Z jumps, Down+Z slides, X fires.\n";
+std::string GameUsage(const KeyBindings& keys) {
+    const auto key = [&](Action a) { return std::string(keys[a].name); };
+    return "usage: kelvane [--stage FILE] [--scale N] [--fit] [--fullscreen] [--keys LIST]\n"
+           "               [--record FILE] [--play FILE]\n"
+           "  --stage FILE    play the stage in FILE: a stage data file (.dat) or a Tiled map\n"
+           "                  (.tmj, .json, .tmx); without it, the game's own stage\n"
+           "  --scale N       show every pixel of the picture as an N x N block, N from 1 to 16\n"
+           "                  (default 1: the 256 x 224 picture as it is)\n"
+           "  --fit           the picture as large as it fits the window in whole steps, centred\n"
+           "                  on black, whatever size the window is given\n"
+           "  --fullscreen    start in fullscreen, the picture as large as it fits in whole steps;\n"
+           "                  Alt+Enter switches between fullscreen and the window at any time\n"
+           "  --keys LIST     your own keys, ACTION=KEY pairs split by commas, any of them:\n"
+           "                  --keys left=a,right=d,down=s,jump=k,fire=j,pause=p\n"
+           "                  (keys by name: A, 7, Space, Left Shift, F1, Keypad 5...)\n"
+           "  --record FILE   write the keys of every frame to FILE, a movie that kelvane-replay\n"
+           "                  and --play play back\n"
+           "  --play FILE     play the movie FILE at the normal pace, then hand over to the keyboard\n"
+           "  --help          print this and exit\n"
+           "  --version       print the version and exit\n"
+           "Keys: " + key(Action::Left) + " and " + key(Action::Right) + " walk, " + key(Action::Jump) +
+           " jumps, " + key(Action::Down) + "+" + key(Action::Jump) + " slides, " + key(Action::Fire) +
+           " fires, " + key(Action::Pause) + " pauses and resumes.\n";
+}
 
 namespace {
 
@@ -28,6 +38,11 @@ HostOptions ParseOptions(const std::vector<std::string>& args, bool& help, bool&
         const std::string_view arg = in.Arg();
         if (arg == "--scale") {
             o.scale = static_cast<int>(ParseWhole(in.Value(), "scale", 1, kMaxScale));
+        } else if (arg == "--fit") {
+            in.NoValue();
+            o.fit = true;
+        } else if (arg == "--keys") {
+            ReadKeyBindings(in.NonEmptyValue("a list of ACTION=KEY pairs"), o.keys);
         } else if (arg == "--fullscreen") {
             in.NoValue();
             o.fullscreen = true;
@@ -49,6 +64,7 @@ HostOptions ParseOptions(const std::vector<std::string>& args, bool& help, bool&
             throw UsageError("unexpected argument \"" + std::string(arg) + "\" (the game takes options only)");
         }
     }
+    CheckKeyBindings(o.keys);
     return o;
 }
 
@@ -63,12 +79,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, std::string_vi
     } catch (const UsageError& e) {
         line.run = false;
         line.exitStatus = 2;
-        line.reply = "kelvane: " + std::string(e.what()) + "\n" + kGameUsage;
+        line.reply = "kelvane: " + std::string(e.what()) + "\n" + GameUsage();
         return line;
     }
     if (help) {
         line.run = false;
-        line.reply = kGameUsage;
+        line.reply = GameUsage(line.options.keys);
     } else if (wantsVersion) {
         line.run = false;
         line.reply = "kelvane " + std::string(version) + "\n";

@@ -1,16 +1,19 @@
 #pragma once
 // The game's command line: the player's options, shared by every desktop shell.
 //
-//   kelvane [--stage FILE] [--scale N] [--fullscreen] [--record FILE] [--play FILE]
+//   kelvane [--stage FILE] [--scale N] [--fit] [--fullscreen] [--keys LIST] [--record FILE]
+//           [--play FILE]
 //   kelvane --help | --version
 //
-// Every option is opt-in: without any, the game is a window at scale 1 driven by the keyboard
-// that writes nothing.
+// Every option is opt-in: without any, the game is a window at scale 1 driven by the arrows, Z
+// and X, that writes nothing.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/key_names.hpp"
 
 namespace kelvane {
 
@@ -19,7 +22,9 @@ inline constexpr int kMaxScale = 16;
 
 struct HostOptions {
     int scale = 1;           // every picture pixel an N x N block of the window
+    bool fit = false;        // the picture as large as fits the window in whole steps, centred
     bool fullscreen = false; // start in fullscreen (Alt+Enter toggles it at any time)
+    KeyBindings keys;        // the key of each action (--keys); the game's own by default
     std::optional<std::filesystem::path> record; // write every frame's keys to this movie
     std::optional<std::filesystem::path> play;   // take the keys from this movie until it ends
     std::optional<std::filesystem::path> stage;  // play this stage file, a player's stage
@@ -37,7 +42,7 @@ struct CommandLine {
 // Options take their value as the next argument or after '=' (--scale=2).
 CommandLine ReadCommandLine(const std::vector<std::string>& args, std::string_view version);
 
-// The usage that --help prints.
-extern const char* const kGameUsage;
+// The usage that --help prints, its last lines the keys in force.
+std::string GameUsage(const KeyBindings& keys = {});
 
 } // namespace kelvane

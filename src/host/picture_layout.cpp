@@ -24,6 +24,16 @@ PictureLayout FullscreenLayout(int screenWidth, int screenHeight) noexcept {
     return layout;
 }
 
+PictureLayout FitLayout(int clientWidth, int clientHeight) noexcept {
+    return FullscreenLayout(clientWidth, clientHeight);
+}
+
+Placement PlacePicture(const PictureMode& mode, bool fullscreen, int width, int height) noexcept {
+    if (fullscreen) return Placement{FullscreenLayout(width, height), true};
+    if (mode.fit) return Placement{FitLayout(width, height), true};
+    return Placement{WindowLayout(mode.scale), false};
+}
+
 void ScalePicture(const Bitmap& picture, int n, Bitmap& out) {
     n = std::max(1, n);
     const int w = picture.width() * n;

@@ -25,6 +25,24 @@ int FitScale(int width, int height) noexcept;
 // than the picture shows its middle).
 PictureLayout WindowLayout(int scale) noexcept;
 PictureLayout FullscreenLayout(int screenWidth, int screenHeight) noexcept;
+// Fitted (--fit): in the window as in fullscreen, the largest whole-number scale that fits the
+// client area, centred, at every size the window is given.
+PictureLayout FitLayout(int clientWidth, int clientHeight) noexcept;
+
+// How the player asked a window to show the picture (--scale, --fit).
+struct PictureMode {
+    int scale = 1;
+    bool fit = false;
+};
+
+// Where the picture goes in a client area of width x height and what surrounds it: black in
+// fullscreen and fitted, the window's own background at a chosen scale.
+struct Placement {
+    PictureLayout at;
+    bool onBlack = false;
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+Placement PlacePicture(const PictureMode& mode, bool fullscreen, int width, int height) noexcept;
 
 // `out` := `picture` with every pixel an n x n block (nearest neighbour, n >= 1). `out` keeps its
 // storage from call to call when the size stays the same.

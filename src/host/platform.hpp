@@ -11,6 +11,7 @@
 #include "game/keys.hpp"
 #include "gfx/bitmap.hpp"
 #include "host/frame_clock.hpp"
+#include "host/icon.hpp"
 
 namespace kelvane {
 
@@ -46,6 +47,15 @@ public:
     // The last file the player has dropped on the window since the last call, if any: a stage to
     // play.
     virtual std::optional<std::filesystem::path> TakeDroppedFile() { return std::nullopt; }
+    // Whether the player has pressed the pause key (P, or the key --keys gives pause) since the
+    // last call; held down, it counts once.
+    virtual bool TakePauseRequest() { return false; }
+    // The game has paused (no frame runs, the picture stays) or resumed: a window says "Paused"
+    // in its title while it is, and gives the title back after.
+    virtual void ShowPaused(bool /*paused*/) {}
+    // The window's icon, made from the hero's art (HeroIcon), once start-up has succeeded and
+    // before the window is shown. A host whose icon is built in (a Windows resource) ignores it.
+    virtual void SetIcon(const Icon& /*icon*/) {}
 };
 
 } // namespace kelvane

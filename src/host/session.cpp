@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "gfx/bmp.hpp"
 #include "gfx/error.hpp"
 #include "host/file_io.hpp"
 
@@ -144,9 +145,27 @@ void Session::Frame(Platform& platform) {
     platform.Present(game_->BackBuffer());
 }
 
+void Session::Redraw(Platform& platform) { platform.Present(game_->BackBuffer()); }
+
 std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best) {
     return "goal in " + DescribeRunTime(frames) + ", best " + DescribeRunTime(best);
 }
+
+namespace {
+
+// The window's icon from the hero's sheet that start-up has just read. The icon is only
+// decoration: a sheet that cannot be read for it again leaves the window without one.
+void SetHeroIcon(DesktopPlatform& platform, const DataFileReader& files) {
+    try {
+        const std::optional<DataFile> sheet = files(kHeroSheetFile);
+        if (!sheet) return;
+        const Icon icon = HeroIcon(DecodeBmp(sheet->bytes, sheet->label), kIconScale);
+        if (!icon.empty()) platform.SetIcon(icon);
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
 
 int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options) {
     Session session;
@@ -157,10 +176,20 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
         return 1;
     case StartUp::Failed: return 1;
     }
+    SetHeroIcon(platform, files);
     if (!platform.BeginFrames()) return 1;
 
     FrameClock clock;
-    const std::function<void()> frame = [&] { session.Frame(platform); };
+    bool paused = false;
+    const auto pause = [&](bool on) {
+        if (on == paused) return;
+        paused = on;
+        platform.ShowPaused(paused);
+    };
+    const std::function<void()> frame = [&] {
+        if (paused) session.Redraw(platform);
+        else session.Frame(platform);
+    };
     bool recording = options.record.has_value();
     while (platform.PumpEvents()) {
         // A stage dropped on the window: a new session on it, from its start, the keys the
@@ -168,12 +197,16 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
         if (std::optional<std::filesystem::path> dropped = platform.TakeDroppedFile()) {
             HostOptions next;
             next.stage = std::move(dropped);
-            if (session.Start(platform, files, next) == StartUp::Started && recording) {
-                platform.ReportNotice("the recording " + DisplayName(*options.record) +
-                                      " ends here: another stage is played");
-                recording = false;
+            if (session.Start(platform, files, next) == StartUp::Started) {
+                pause(false);
+                if (recording) {
+                    platform.ReportNotice("the recording " + DisplayName(*options.record) +
+                                          " ends here: another stage is played");
+                    recording = false;
+                }
             }
         }
+        if (platform.TakePauseRequest()) pause(!paused);
         clock.Idle(platform, frame);
     }
 

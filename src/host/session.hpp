@@ -63,6 +63,9 @@ public:
 
     // The frame body: keys sampled once, the game updated and rendered, the picture presented.
     void Frame(Platform& platform);
+    // The last picture presented again, with no frame: while the game is paused the window is
+    // still drawn (resized, say), and nothing of the game moves or is recorded.
+    void Redraw(Platform& platform);
 
     // From now on the keys come from this movie until it ends (see FrameKeys).
     void Play(Movie movie, std::string name) { keys_.Play(std::move(movie), std::move(name)); }
@@ -86,6 +89,9 @@ private:
 // The desktop host: start-up, then the loop (pump events, then one idle call of the frame clock,
 // which runs the session's frame when one is due) until a quit. Returns the process exit status:
 // 0 after a quit, 1 when start-up failed or frames could not begin.
+// The pause key stops the frames until it is pressed again: no keys are read and nothing is
+// recorded meanwhile, so a recording replays as the game went; the clock's calls then present the
+// still picture. A stage dropped on the window starts at once, ending a pause.
 int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options = {});
 
 } // namespace kelvane

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
         std::fputs(line.reply.c_str(), line.exitStatus == 0 ? stdout : stderr);
         return line.exitStatus;
     }
-    kelvane::SdlPlatform platform(line.options.scale, line.options.fullscreen);
+    kelvane::SdlPlatform platform(kelvane::PictureMode{line.options.scale, line.options.fit}, line.options.fullscreen,
+                                  line.options.keys);
     return kelvane::RunDesktop(platform, kelvane::FilesNextToExecutable(), line.options);
 }

@@ -11,7 +11,6 @@
 
 #include "host/file_io.hpp"
 #include "host/pad_keys.hpp"
-#include "host/picture_layout.hpp"
 #include "game/view.hpp"
 
 namespace kelvane {
@@ -22,8 +21,8 @@ constexpr int kWindowX = 222;
 constexpr int kWindowY = 124;
 constexpr std::uint8_t kButtonFace = 240; // the window's own background, around the picture
 
-// The letters are looked up by key code, so the keys that type Z and X work on any layout; the
-// arrows are the same on every layout.
+// The keys are looked up by key code, so the keys that type the letters (Z and X by default) work
+// on any layout; the arrows are the same on every layout.
 bool KeyDown(const Uint8* state, int count, SDL_Keycode key) {
     const SDL_Scancode sc = SDL_GetScancodeFromKey(key);
     const int i = static_cast<int>(sc);
@@ -42,7 +41,8 @@ bool MessageBoxWanted() {
 void SdlPlatform::WindowDeleter::operator()(SDL_Window* w) const noexcept { SDL_DestroyWindow(w); }
 void SdlPlatform::SurfaceDeleter::operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
 
-SdlPlatform::SdlPlatform(int scale, bool fullscreen) : scale_(scale < 1 ? 1 : scale) {
+SdlPlatform::SdlPlatform(PictureMode mode, bool fullscreen, const KeyBindings& keys)
+    : mode_{mode.scale < 1 ? 1 : mode.scale, mode.fit}, keys_(keys), title_(kCaption) {
     // Present through the window's own framebuffer, with no GPU path in between: exact pixels,
     // enlarged (when they are) by whole numbers here, no vertical sync (the frame clock does the
     // pacing).
@@ -59,7 +59,7 @@ SdlPlatform::SdlPlatform(int scale, bool fullscreen) : scale_(scale < 1 ? 1 : sc
         }
     }
     if (videoOk_) {
-        window_.reset(SDL_CreateWindow(kCaption, kWindowX, kWindowY, kViewWidth * scale_, kViewHeight * scale_,
+        window_.reset(SDL_CreateWindow(kCaption, kWindowX, kWindowY, kViewWidth * mode_.scale, kViewHeight * mode_.scale,
                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
         // Asked for before the window is shown, fullscreen is how it first appears; leaving it
         // gives the window above.
@@ -95,10 +95,15 @@ bool SdlPlatform::PumpEvents() {
             dropped_ = PathFromUtf8(event.drop.file);
             SDL_free(event.drop.file);
         }
-        // Alt+Enter, pressed (not held down and repeating): fullscreen on or off.
-        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && (event.key.keysym.mod & KMOD_ALT) != 0 &&
-            (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
-            SetFullscreen(!fullscreen_);
+        // Alt+Enter, pressed (not held down and repeating): fullscreen on or off. The pause key,
+        // pressed, with or without Alt.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+            if ((event.key.keysym.mod & KMOD_ALT) != 0 &&
+                (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
+                SetFullscreen(!fullscreen_);
+            } else if (event.key.keysym.sym == keys_[Action::Pause].sdlKey) {
+                pauseRequested_ = true;
+            }
         }
     }
     return !quit;
@@ -106,9 +111,23 @@ bool SdlPlatform::PumpEvents() {
 
 std::optional<std::filesystem::path> SdlPlatform::TakeDroppedFile() { return std::exchange(dropped_, std::nullopt); }
 
+bool SdlPlatform::TakePauseRequest() { return std::exchange(pauseRequested_, false); }
+
 void SdlPlatform::ShowRunTime(const std::string& text) {
     ReportNotice(text);
-    if (window_) SDL_SetWindowTitle(window_.get(), (std::string(kCaption) + " - " + text).c_str());
+    title_ = std::string(kCaption) + " - " + text;
+    if (window_) SDL_SetWindowTitle(window_.get(), title_.c_str());
+}
+
+void SdlPlatform::ShowPaused(bool paused) {
+    if (window_) SDL_SetWindowTitle(window_.get(), paused ? (std::string(kCaption) + " - Paused").c_str() : title_.c_str());
+}
+
+void SdlPlatform::SetIcon(const Icon& icon) {
+    if (!window_) return;
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
+                                                          icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32));
+    if (surface) SDL_SetWindowIcon(window_.get(), surface.get()); // SDL keeps a copy
 }
 
 // Fullscreen is the desktop's own mode, taken over by the window: nothing of the screen's mode
@@ -126,11 +145,11 @@ Keys SdlPlatform::PollKeys() {
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     Keys keys;
-    keys.Left = KeyDown(state, count, SDLK_LEFT);
-    keys.Right = KeyDown(state, count, SDLK_RIGHT);
-    keys.Down = KeyDown(state, count, SDLK_DOWN);
-    keys.Z = KeyDown(state, count, SDLK_z);
-    keys.X = KeyDown(state, count, SDLK_x);
+    keys.Left = KeyDown(state, count, keys_[Action::Left].sdlKey);
+    keys.Right = KeyDown(state, count, keys_[Action::Right].sdlKey);
+    keys.Down = KeyDown(state, count, keys_[Action::Down].sdlKey);
+    keys.Z = KeyDown(state, count, keys_[Action::Jump].sdlKey);
+    keys.X = KeyDown(state, count, keys_[Action::Fire].sdlKey);
     return HeldByEither(keys, pads_->Poll());
 }
 
@@ -147,12 +166,14 @@ SDL_Surface* SdlPlatform::Wrap(const Bitmap& bitmap, SurfacePtr& surface, const 
 }
 
 // The picture at its place (top-left in the window, every pixel a scale x scale block; centred
-// as large as it fits in fullscreen); any other part of the client area in the window's
-// background colour, or black in fullscreen.
+// as large as it fits in fullscreen and with --fit); any other part of the client area in the
+// window's background colour, or black in fullscreen and with --fit. The window's surface is
+// asked for every time: after a resize it is a new one, of the new size.
 void SdlPlatform::Present(const Bitmap& back) {
     SDL_Surface* target = SDL_GetWindowSurface(window_.get());
     if (target == nullptr) return; // nothing to draw on right now; the next frame tries again
-    const PictureLayout at = fullscreen_ ? FullscreenLayout(target->w, target->h) : WindowLayout(scale_);
+    const Placement placement = PlacePicture(mode_, fullscreen_, target->w, target->h);
+    const PictureLayout& at = placement.at;
     SDL_Surface* picture = nullptr;
     if (at.scale == 1) {
         picture = Wrap(back, picture_, pictureData_);
@@ -162,7 +183,7 @@ void SdlPlatform::Present(const Bitmap& back) {
     }
     if (picture == nullptr) return;
 
-    const std::uint8_t around = fullscreen_ ? 0 : kButtonFace;
+    const std::uint8_t around = placement.onBlack ? 0 : kButtonFace;
     const Uint32 colour = SDL_MapRGB(target->format, around, around, around);
     const int right = at.x + at.width();
     const int bottom = at.y + at.height();

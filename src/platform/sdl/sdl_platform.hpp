@@ -7,6 +7,8 @@
 #include <string>
 
 #include "gfx/bitmap.hpp"
+#include "host/key_names.hpp"
+#include "host/picture_layout.hpp"
 #include "host/platform.hpp"
 #include "sdl_pads.hpp"
 
@@ -18,10 +20,10 @@ namespace kelvane {
 class SdlPlatform final : public DesktopPlatform {
 public:
     // Starts SDL's video and opens the window, hidden until start-up has finished: at (222, 124)
-    // with a client area of 256 x 224 times `scale`, or fullscreen. Without a display nothing
-    // fails here: a start-up error still reaches stderr, and BeginFrames says that there is no
-    // display.
-    explicit SdlPlatform(int scale = 1, bool fullscreen = false);
+    // with a client area of 256 x 224 times the mode's scale, or fullscreen; the picture in it as
+    // the mode says, the actions on `keys`. Without a display nothing fails here: a start-up error
+    // still reaches stderr, and BeginFrames says that there is no display.
+    explicit SdlPlatform(PictureMode mode = {}, bool fullscreen = false, const KeyBindings& keys = {});
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -29,7 +31,8 @@ public:
     std::int64_t QueryFrequency() override;
     std::int64_t QueryCounter() override;
     void Sleep(std::uint32_t milliseconds) override;
-    // Alt+Enter switches between fullscreen and the window here; pads come and go.
+    // Alt+Enter switches between fullscreen and the window here; the pause key is noted; pads come
+    // and go.
     bool PumpEvents() override;
     // The keyboard's keys and the game controllers' together.
     Keys PollKeys() override;
@@ -39,6 +42,9 @@ public:
     void ShowRunTime(const std::string& text) override;
     bool BeginFrames() override;
     std::optional<std::filesystem::path> TakeDroppedFile() override;
+    bool TakePauseRequest() override;
+    void ShowPaused(bool paused) override;
+    void SetIcon(const Icon& icon) override;
 
 private:
     struct WindowDeleter {
@@ -53,7 +59,10 @@ private:
     void SetFullscreen(bool on);
 
     bool videoOk_ = false;
-    int scale_ = 1;
+    PictureMode mode_;
+    KeyBindings keys_;
+    std::string title_; // the window's title when the game is not paused
+    bool pauseRequested_ = false;
     bool fullscreen_ = false;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     SurfacePtr picture_; // wraps the back buffer's pixels

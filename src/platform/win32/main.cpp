@@ -171,8 +171,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // performance counter and Sleep with the 1 ms timer resolution.
 class Win32Platform final : public DesktopPlatform {
 public:
-    Win32Platform(HINSTANCE instance, int scale, bool fullscreen)
-        : scale_(scale < 1 ? 1 : scale), startFullscreen_(fullscreen) {
+    Win32Platform(HINSTANCE instance, PictureMode mode, bool fullscreen, const KeyBindings& keys)
+        : mode_{mode.scale < 1 ? 1 : mode.scale, mode.fit}, keys_(keys), title_(kCaption),
+          startFullscreen_(fullscreen) {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -192,12 +193,12 @@ public:
 
         // Hidden until start-up has finished; then sized for the DPI of the monitor it is on.
         hwnd_ = CreateWindowExW(0, kWindowClass, kCaption, kWindowStyle, kWindowX, kWindowY,
-                                kViewWidth * scale_, kViewHeight * scale_, nullptr, nullptr, instance, this);
+                                kViewWidth * mode_.scale, kViewHeight * mode_.scale, nullptr, nullptr, instance, this);
         if (hwnd_ == nullptr) {
             windowError_ = SystemError("cannot make the game's window");
             return;
         }
-        SetClientSize(kViewWidth * scale_, kViewHeight * scale_);
+        SetClientSize(kViewWidth * mode_.scale, kViewHeight * mode_.scale);
         DragAcceptFiles(hwnd_, TRUE); // a stage file dropped on the window is played
     }
     ~Win32Platform() override {
@@ -224,7 +225,8 @@ public:
     void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
 
     // Every waiting message; the idle call follows once the queue is empty. Alt+Enter switches
-    // between fullscreen and the window (held down, it does not repeat). The key still goes on to
+    // between fullscreen and the window (held down, it does not repeat); the pause key, pressed
+    // (not repeating), is noted. The key still goes on to
     // the window's default handling like any key pressed with Alt, so that letting go of Alt is
     // not taken for Alt pressed alone, which opens the window's menu and holds up the game.
     bool PumpEvents() override {
@@ -238,6 +240,10 @@ public:
                 (msg.lParam & (1 << 30)) == 0) {
                 SetFullscreen(!fullscreen_);
             }
+            if (msg.message == WM_KEYDOWN && msg.wParam == keys_[Action::Pause].virtualKey &&
+                (msg.lParam & (1 << 30)) == 0) {
+                pauseRequested_ = true;
+            }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -246,26 +252,28 @@ public:
 
     Keys PollKeys() override {
         Keys keys;
-        keys.Left = Down(VK_LEFT);
-        keys.Right = Down(VK_RIGHT);
-        keys.Down = Down(VK_DOWN);
-        keys.Z = Down('Z');
-        keys.X = Down('X');
+        keys.Left = Down(keys_[Action::Left].virtualKey);
+        keys.Right = Down(keys_[Action::Right].virtualKey);
+        keys.Down = Down(keys_[Action::Down].virtualKey);
+        keys.Z = Down(keys_[Action::Jump].virtualKey);
+        keys.X = Down(keys_[Action::Fire].virtualKey);
         return HeldByEither(keys, pads_.Poll());
     }
 
     // The picture at its place (top-left in the window, every pixel a scale x scale block;
-    // centred as large as it fits in fullscreen), straight to the window; any other part of the
-    // client area in the window's background colour, or black in fullscreen.
+    // centred as large as it fits in fullscreen and with --fit), straight to the window; any
+    // other part of the client area in the window's background colour, or black in fullscreen
+    // and with --fit.
     void Present(const Bitmap& back) override {
         RECT client{};
         GetClientRect(hwnd_, &client);
-        const PictureLayout at = fullscreen_ ? FullscreenLayout(client.right, client.bottom) : WindowLayout(scale_);
+        const Placement placement = PlacePicture(mode_, fullscreen_, client.right, client.bottom);
+        const PictureLayout& at = placement.at;
         const HDC dc = GetDC(hwnd_);
         if (dc == nullptr) return;
 
-        const HBRUSH around = fullscreen_ ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))
-                                          : GetSysColorBrush(COLOR_BTNFACE);
+        const HBRUSH around = placement.onBlack ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))
+                                                : GetSysColorBrush(COLOR_BTNFACE);
         const int right = at.x + at.width();
         const int bottom = at.y + at.height();
         const RECT sides[] = {
@@ -319,7 +327,13 @@ public:
     // As a notice and in the window's title.
     void ShowRunTime(const std::string& text) override {
         ReportNotice(text);
-        SetWindowTextW(hwnd_, (std::wstring(kCaption) + L" - " + Widen(text)).c_str());
+        title_ = std::wstring(kCaption) + L" - " + Widen(text);
+        SetWindowTextW(hwnd_, title_.c_str());
+    }
+
+    bool TakePauseRequest() override { return std::exchange(pauseRequested_, false); }
+    void ShowPaused(bool paused) override {
+        SetWindowTextW(hwnd_, paused ? (std::wstring(kCaption) + L" - Paused").c_str() : title_.c_str());
     }
 
     std::optional<std::filesystem::path> TakeDroppedFile() override { return std::exchange(dropped_, std::nullopt); }
@@ -346,7 +360,7 @@ public:
             return 0;
         }
         case WM_ERASEBKGND:
-            if (!fullscreen_) break; // the class's background, the button face colour
+            if (!fullscreen_ && !mode_.fit) break; // the class's background, the button face colour
             {
                 RECT client{};
                 GetClientRect(hwnd_, &client);
@@ -457,7 +471,10 @@ private:
     std::string windowError_;
     int quitStatus_ = 0;
     std::optional<std::filesystem::path> dropped_; // the last file dropped on the window
-    int scale_ = 1;
+    PictureMode mode_;
+    KeyBindings keys_;
+    std::wstring title_; // the window's title when the game is not paused
+    bool pauseRequested_ = false;
     bool startFullscreen_ = false;
     bool fullscreen_ = false;
     WINDOWPLACEMENT windowed_{};
@@ -485,7 +502,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         ShowReply(line.reply, line.exitStatus != 0);
         return line.exitStatus;
     }
-    Win32Platform platform(instance, line.options.scale, line.options.fullscreen);
+    Win32Platform platform(instance, PictureMode{line.options.scale, line.options.fit}, line.options.fullscreen,
+                           line.options.keys);
     if (!platform.HasWindow()) {
         platform.ReportStartupError(platform.WindowError());
         return 1;
