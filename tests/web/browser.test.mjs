@@ -9,8 +9,9 @@ import { execFile, execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
-import { deflateSync, gzipSync } from 'node:zlib';
+import { deflateRawSync, deflateSync, gzipSync } from 'node:zlib';
 import {
   DATA_FILES, DATA_FILE_KINDS, HEIGHT, ROOT, WIDTH, canvasPixels, given, hash, launchBrowser, refreshes, replayPictures, scratchDir,
   serve, sleep, stillHashes, waitFrames, waitPicture,
@@ -52,40 +53,140 @@ function movieRuns(text) {
     .map((line) => Number(line.split('*')[1] ?? 1));
 }
 
+// Where the canvas and the bars are on the page, in CSS pixels.
+const layout = (page) =>
+  page.evaluate(() => {
+    const c = document.getElementById('game');
+    const r = c.getBoundingClientRect();
+    // The bars shown, each as [top, bottom]: none may reach into the picture.
+    const bars = ['bar', 'keys'].map((id) => document.getElementById(id).getBoundingClientRect())
+      .filter((b) => b.height > 0).map((b) => [b.top, b.bottom]);
+    return {
+      backing: [c.width, c.height],
+      box: [r.left, r.top, r.width, r.height],
+      ratio: devicePixelRatio,
+      covered: bars.some(([top, bottom]) => bottom > r.top && top < r.bottom),
+      barsShown: bars.length,
+      rendering: getComputedStyle(c).imageRendering,
+      scrollable: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
+    };
+  });
+
 describe('the page', () => {
-  test('shows the still picture of kelvane-replay, scaled by whole numbers and centred', async () => {
+  test('shows the still picture of kelvane-replay, scaled by whole numbers and centred, the bars clear of it', async () => {
     const page = await open(site.url);
     assert.equal(await page.title(), 'Kelvane');
     assert.ok(await waitPicture(page, still, 15000), 'the standing hero never matched the replay');
-    const layout = () =>
-      page.evaluate(() => {
-        const c = document.getElementById('game');
-        const r = c.getBoundingClientRect();
-        return {
-          backing: [c.width, c.height],
-          box: [r.left, r.top, r.width, r.height],
-          rendering: getComputedStyle(c).imageRendering,
-          scrollable: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
-        };
-      });
-    let l = await layout();
+    let l = await layout(page);
     assert.deepEqual(l.backing, [WIDTH, HEIGHT]);
     assert.equal(l.rendering, 'pixelated');
     assert.deepEqual(l.box, [144, 76, 512, 448]); // 800 x 600: twice, centred
     assert.equal(l.scrollable, false);
+    assert.deepEqual([l.barsShown, l.covered], [2, false]);
     for (const [viewport, box] of [
       [{ width: 1920, height: 1080 }, [448, 92, 1024, 896]], // four times
-      [{ width: 200, height: 150 }, [-28, -37, 256, 224]], // too small for the picture: at least once
       [{ width: 600, height: 500, deviceScaleFactor: 2 }, [44, 26, 512, 448]], // 4 screen pixels each
+      [{ width: 800, height: 470 }, [272, 123, 256, 224]], // twice would leave the bars no room
     ]) {
       await page.setViewport(viewport);
       await page.waitForFunction((want) => {
         const r = document.getElementById('game').getBoundingClientRect();
         return JSON.stringify([r.left, r.top, r.width, r.height]) === JSON.stringify(want);
       }, { timeout: 5000, polling: 20 }, box).catch(() => {}); // a layout that never comes is told below
-      l = await layout();
+      l = await layout(page);
       assert.deepEqual(l.box, box, JSON.stringify(viewport));
+      assert.deepEqual([l.barsShown, l.covered, l.scrollable], [2, false, false], JSON.stringify(viewport));
     }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a window smaller than the picture shows all of it, scaled down, with no bar over it', async () => {
+    const page = await open(site.url, { width: 200, height: 150 });
+    assert.ok(await waitPicture(page, still, 15000), 'the standing hero never matched the replay');
+    // 150 / 224 of the picture's size, centred: [(200 - 256 * 150 / 224) / 2, 0, 256 * 150 / 224, 150].
+    const l = await layout(page);
+    const want = [(200 - (256 * 150) / 224) / 2, 0, (256 * 150) / 224, 150];
+    assert.ok(l.box.every((v, i) => Math.abs(v - want[i]) < 0.01), `the picture is at ${l.box}, not ${want}`);
+    assert.deepEqual([l.covered, l.scrollable], [false, false]);
+    // Larger, and the picture is whole-number again, the top bar back once it fits beside it.
+    await page.setViewport({ width: 400, height: 300 });
+    await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 256,
+      { timeout: 5000, polling: 20 }).catch(() => {});
+    const m = await layout(page);
+    assert.deepEqual([m.box, m.barsShown > 0, m.covered], [[72, 38, 256, 224], true, false]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a change of the device pixels to a CSS pixel alone fits the picture again in whole device pixels', async () => {
+    const page = await open(site.url);
+    await waitFrames(page, 1);
+    // Only the media query on the ratio may refit: the page's resize listeners hear nothing.
+    // (Headless Chromium evaluates media queries again only when the viewport changes too, so
+    // each step also changes the window's height by a pixel, which leaves the bars' size alone.)
+    await page.evaluate(() => addEventListener('resize', (e) => e.stopImmediatePropagation(), true));
+    // 800 x 600 CSS pixels leave 600 less the two bars' room (about 2 x 24) for the picture.
+    for (const [ratio, scale, height] of [[1.25, 3, 601], [2, 4, 600], [1, 2, 601], [3, 7, 600]]) {
+      await page.setViewport({ width: 800, height, deviceScaleFactor: ratio });
+      const css = [(WIDTH * scale) / ratio, (HEIGHT * scale) / ratio];
+      await page.waitForFunction((want) => {
+        const r = document.getElementById('game').getBoundingClientRect();
+        return Math.abs(r.width - want[0]) < 0.01 && Math.abs(r.height - want[1]) < 0.01;
+      }, { timeout: 5000, polling: 20 }, css).catch(() => {});
+      const l = await layout(page);
+      assert.equal(l.ratio, ratio);
+      // Whole device pixels, to within the layout's 1/64 of a CSS pixel.
+      const device = [l.box[2] * ratio, l.box[3] * ratio];
+      assert.ok(Math.abs(device[0] - WIDTH * scale) < 0.1 && Math.abs(device[1] - HEIGHT * scale) < 0.1,
+        `ratio ${ratio}: ${device} device pixels, not ${scale} times the picture`);
+      assert.equal(l.covered, false, `ratio ${ratio}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('names its buttons for screen readers, and the keyboard reaches each with a visible focus without losing the game its keys', async () => {
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 1);
+    // The accessibility tree: the title, every button shown with its name, the keys' list.
+    const tree = async () => {
+      const { nodes } = await page.send('Accessibility.getFullAXTree');
+      const named = (role) => nodes.filter((n) => !n.ignored && n.role?.value === role).map((n) => n.name?.value);
+      return { heading: named('heading'), buttons: named('button'), lists: named('list') };
+    };
+    const names = await tree();
+    names.buttons.sort();
+    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Fullscreen', 'Open a stage\u2026'], lists: ['Keys'] });
+    const keysText = await page.evaluate(() => document.getElementById('keys').textContent.replace(/\s+/g, ' '));
+    for (const said of [/\u2190 \u2192 walk/, /Z jump, higher held longer/, /\u2193\+Z slide/, /X fire/]) assert.match(keysText, said);
+
+    // Tab goes from button to button, each drawn with its focus ring.
+    const focused = () => page.evaluate(() => {
+      const e = document.activeElement;
+      return e === document.body ? null : [e.id, e.matches(':focus-visible') && getComputedStyle(e).outlineStyle !== 'none'];
+    });
+    const order = [];
+    for (let i = 0; i < 2; ++i) {
+      await page.keyboard.press('Tab');
+      order.push(await focused());
+    }
+    assert.deepEqual(order, [['stage-open', true], ['fullscreen', true]]);
+
+    // On the focused Fullscreen button the game's keys still play and press nothing.
+    await page.evaluate(() => document.getElementById('fullscreen').focus({ focusVisible: true }));
+    for (const key of ['ArrowLeft', 'ArrowRight', 'ArrowDown', 'KeyZ', 'KeyX']) await page.keyboard.down(key);
+    assert.equal(await page.evaluate(() => kelvaneTest.keys()), 31);
+    for (const key of ['ArrowLeft', 'ArrowRight', 'ArrowDown', 'KeyZ', 'KeyX']) await page.keyboard.up(key);
+    assert.deepEqual(await focused(), ['fullscreen', true]);
+    assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+    // Enter presses it: the page goes fullscreen, and the button says so.
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('fullscreen').getAttribute('aria-pressed') === 'true',
+      { timeout: 5000, polling: 20 });
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => document.getElementById('fullscreen').getAttribute('aria-pressed') === 'false',
+      { timeout: 5000, polling: 20 });
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -384,6 +485,49 @@ describe("a stage of the player's own", () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+
+  // A share link's fragment, made here with node's zlib: raw deflate, base64url without padding.
+  const link = (text) => '#stage=' + deflateRawSync(Buffer.from(text)).toString('base64url');
+  const linkStageOpened = (page, n = 1) =>
+    page.waitForFunction((k) => KelvanePage.stats.stagesOpened >= k, { timeout: 15000, polling: 20 }, n);
+
+  test('a share link plays its stage at once, as kelvane-replay --stage plays the .tmj', async () => {
+    for (const name of ['mine.tmj', 'gzip.json']) {
+      const page = await open(site.url + '?test' + link(files[name]));
+      await linkStageOpened(page);
+      assert.deepEqual(await shown(page), { name: 'the stage in the link', error: null, runTime: '', canvasHidden: false, errorBoxHidden: true }, name);
+      assert.ok(await waitPicture(page, stageStill, 15000), `${name}: the hero never stood at the start of the link's stage`);
+      await playsLikeTheTmj(page, name);
+      assert.deepEqual(page.errors, [], name);
+      await page.close();
+    }
+  });
+
+  test("a damaged share link says so on the page, the game's own stage runs, and a good link then plays", async () => {
+    const packed = deflateRawSync(Buffer.from(files['mine.tmj']));
+    for (const [what, fragment, said] of [
+      ['not base64url', '#stage=ab$cd', /^cannot play the stage link\.tmj: the link is damaged: its text is not base64url$/],
+      ['cut short', '#stage=' + packed.subarray(0, packed.length >> 1).toString('base64url'), /^cannot play the stage link\.tmj: the link is damaged: its stage cannot be unpacked/],
+      ['not deflate', '#stage=' + Buffer.from([0xff, 0xff, 0xff, 0xff]).toString('base64url'), /the link is damaged: its stage cannot be unpacked/],
+      ['no stage', link('{"type": "map", "width": 3'), /^cannot play the stage link\.tmj: not a JSON file/],
+    ]) {
+      const page = await open(site.url + '?test' + fragment);
+      await linkStageOpened(page);
+      const s = await shown(page);
+      assert.match(s.error ?? '', said, what);
+      assert.deepEqual([s.name, s.canvasHidden, s.errorBoxHidden], ['', false, true], what);
+      assert.ok(await waitPicture(page, still, 5000), `${what}: the game's own stage does not run`);
+      if (what === 'no stage') {
+        // A good link put in the address plays, and clears the message.
+        await page.evaluate((f) => { location.hash = f; }, link(files['mine.tmj']));
+        await linkStageOpened(page, 2);
+        assert.deepEqual(await shown(page), { name: 'the stage in the link', error: null, runTime: '', canvasHidden: false, errorBoxHidden: true });
+        assert.ok(await waitPicture(page, stageStill, 5000), 'the good link does not play its stage');
+      }
+      assert.deepEqual(page.errors, [], what);
+      await page.close();
+    }
+  });
 });
 
 describe('start-up errors', () => {
@@ -446,6 +590,45 @@ describe('start-up errors', () => {
       assert.deepEqual(page.requested.filter((p) => later.some((f) => p.endsWith('/' + f))), [], c.folder);
       assert.deepEqual(page.errors, [], c.folder);
       await page.close();
+    }
+  });
+});
+
+describe('the page opened from the disk, and code that cannot be loaded', () => {
+  test('opened as a file, the page plays or says how to serve it, never a blank page', async () => {
+    const page = await open(pathToFileURL(path.join(WEB_DIR, 'index.html')).href);
+    await page.waitForFunction(() => KelvanePage.stats.frames > 0 || !document.getElementById('error').hidden,
+      { timeout: 15000, polling: 50 });
+    const { frames, text } = await page.evaluate(() => ({
+      frames: KelvanePage.stats.frames,
+      text: document.getElementById('error').hidden ? null : document.getElementById('error-text').textContent,
+    }));
+    if (frames > 0) assert.ok(await waitPicture(page, still, 15000), 'it plays, but not the game');
+    else assert.match(text, /Serve its folder[^]*\n\s*python3 -m http\.server --bind 127\.0\.0\.1 8000\n[^]*http:\/\/127\.0\.0\.1:8000\//);
+    console.log(`# from the disk: ${frames > 0 ? 'plays' : 'says how to serve the folder'}`);
+    await page.close();
+  });
+
+  test("kelvane.js or kelvane.wasm that cannot be loaded is named in the page's box", async () => {
+    const dir = scratchDir('code');
+    let codeSite;
+    try {
+      for (const f of ['kelvane.js', 'kelvane.wasm']) {
+        cpSync(WEB_DIR, path.join(dir, `without-${f}`), { recursive: true });
+        rmSync(path.join(dir, `without-${f}`, f));
+      }
+      codeSite = await serve(dir);
+      for (const f of ['kelvane.js', 'kelvane.wasm']) {
+        const page = await open(`${codeSite.url}without-${f}/`);
+        await page.waitForSelector('#error:not([hidden])', { timeout: 15000 });
+        const text = await page.evaluate(() => document.getElementById('error-text').textContent);
+        assert.ok(text.startsWith(`${f}: cannot load the game`), `${f}: "${text}"`);
+        assert.equal(await page.evaluate(() => KelvanePage.stats.frames), 0, f);
+        await page.close();
+      }
+    } finally {
+      codeSite?.stop();
+      rmSync(dir, { recursive: true, force: true });
     }
   });
 });

@@ -1,8 +1,9 @@
 'use strict';
-// Kelvane's page: the canvas and its scale, the keys, the data files, the error box, and the
-// stages the player opens with their messages and runs' times. The game itself (kelvane.js and
-// kelvane.wasm) calls in here through the global KelvanePage, and is started from here once the
-// data files have been fetched.
+// Kelvane's page: the canvas and its scale, the bars around it (title, buttons, keys), the keys,
+// the data files, the error box, and the stages the player opens (from a file or a share link)
+// with their messages and runs' times. The game itself (kelvane.js and kelvane.wasm) is loaded
+// from here, calls in here through the global KelvanePage, and is started from here once the data
+// files have been fetched.
 //
 // Loaded with ?test in the address, the page also offers window.kelvaneTest, for the browser
 // tests: restart(movie) stops the refreshes' frames and starts the game again, on the stage it
@@ -15,20 +16,69 @@ var KelvanePage = (() => {
   const errorBox = document.getElementById('error');
   let image = null;
 
-  // The picture: the largest whole number of screen pixels per game pixel that fits the window.
+  // The picture: centred in the window, at the largest whole number of screen pixels per game
+  // pixel that fits it with the bars above and below it in the room left over (so that they
+  // never cover it). When even one screen pixel a game pixel does not fit, the keys' bar and the
+  // title go, then the top bar too; a window smaller than the picture then shows all of it,
+  // scaled down.
+  const topBar = document.getElementById('bar');
+  const keysBar = document.getElementById('keys');
+  const LAYOUTS = ['', 'no-keys', 'bare']; // classes of the body, fullest first
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / canvas.width,
-                                                  innerHeight * ratio / canvas.height)));
-    canvas.style.width = canvas.width * scale / ratio + 'px';
-    canvas.style.height = canvas.height * scale / ratio + 'px';
+    let scale = 0;
+    for (const layout of LAYOUTS) {
+      document.body.classList.remove(...LAYOUTS.filter(Boolean));
+      if (layout) document.body.classList.add(layout);
+      const room = Math.max(topBar.offsetHeight, keysBar.offsetHeight);
+      scale = Math.floor(Math.min(innerWidth * ratio / canvas.width, (innerHeight - 2 * room) * ratio / canvas.height));
+      if (scale >= 1) break;
+    }
+    const size = scale >= 1 ? scale / ratio : Math.min(innerWidth / canvas.width, innerHeight / canvas.height);
+    canvas.style.width = canvas.width * size + 'px';
+    canvas.style.height = canvas.height * size + 'px';
+  }
+  // Again on every change of the window's size, of the bars' (a stage's name, a wrapped line),
+  // and of the device pixels to a CSS pixel (a zoom, a move to another display), which need not
+  // resize the window: a media query on the ratio of the moment, armed anew at each change.
+  let ratioQuery = null;
+  function watchRatio() {
+    ratioQuery?.removeEventListener('change', onRatio);
+    ratioQuery = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    ratioQuery.addEventListener('change', onRatio);
+  }
+  function onRatio() {
+    watchRatio();
+    fit();
   }
   addEventListener('resize', fit);
+  if (typeof ResizeObserver === 'function') {
+    const bars = new ResizeObserver(fit);
+    bars.observe(topBar);
+    bars.observe(keysBar);
+  }
+  watchRatio();
   fit();
+
+  // Fullscreen: the whole page, bars and all, as large as the screen; the button says whether
+  // it is on. Clicked with the mouse, it gives the focus back to the page, so that a later Space
+  // or Enter does not press it again; reached by the keyboard, it keeps it.
+  const fullscreen = document.getElementById('fullscreen');
+  if (!document.fullscreenEnabled) fullscreen.hidden = true;
+  fullscreen.addEventListener('click', (event) => {
+    if (event.detail > 0) fullscreen.blur();
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else document.documentElement.requestFullscreen().catch(() => {});
+  });
+  document.addEventListener('fullscreenchange', () => {
+    fullscreen.setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
+  });
 
   // The keys, by physical position (the same keys on every layout), as the game's bit mask. The
   // page keeps their state from the key events, and the game samples it once per frame. While
-  // the page is not in front no key counts as held, so none can stick.
+  // the page is not in front no key counts as held, so none can stick. A focused button lets
+  // them through (they bubble up to the window) and is pressed only by Space and Enter, which
+  // are no keys of the game's.
   const KEY_BITS = { ArrowLeft: 1, ArrowRight: 2, ArrowDown: 4, KeyZ: 8, KeyX: 16 };
   const PAGE_KEYS = new Set([...Object.keys(KEY_BITS), 'ArrowUp']); // never scroll the page
   let held = 0;
@@ -67,9 +117,17 @@ var KelvanePage = (() => {
 
   const stats = { frames: 0, firstFrameMs: null, stagesOpened: 0 };
 
+  // Opened from the disk (a file: address), most browsers let the page fetch nothing, not even
+  // the game's code: whatever then fails to load says how to serve the folder instead.
+  const fromDisk = location.protocol === 'file:';
+  const SERVE_HELP = 'This page cannot load the game from the disk: the browser lets a page opened as a file '
+    + 'read no other file. Serve its folder instead, for example with this command in a terminal there:\n\n'
+    + '    python3 -m http.server --bind 127.0.0.1 8000\n\n'
+    + 'then open http://127.0.0.1:8000/ in the browser.';
+
   function showError(message) {
     canvas.hidden = true;
-    document.getElementById('error-text').textContent = message;
+    document.getElementById('error-text').textContent = fromDisk ? `${SERVE_HELP}\n\n(${message})` : message;
     errorBox.hidden = false;
   }
 
@@ -235,27 +293,23 @@ var KelvanePage = (() => {
     return { bytes, tiledJson: false };
   }
 
-  // Opens the stage file: a new game on it, or the reason it cannot be played shown on the page
-  // while the game that ran goes on. One file at a time, in the order they were given.
+  // Opens a stage file, given by its name and a function that reads its bytes: a new game on it,
+  // or the reason it cannot be played shown on the page while the game that ran goes on. One
+  // file at a time, in the order they were given.
   let opening = Promise.resolve();
-  function openStage(file) {
+  const reason = (e) => (e && e.message ? e.message : String(e));
+  function openStageBytes(name, read, shownName = name) {
     opening = opening.then(async () => {
       try {
-        let bytes;
-        try {
-          bytes = new Uint8Array(await file.arrayBuffer());
-        } catch (e) {
-          throw new Error(`${file.name}: cannot open file (${e && e.message ? e.message : e})`);
-        }
-        stageFile = { name: file.name, ...(await stageData(file.name, bytes)) };
+        stageFile = { name, ...(await stageData(name, await read())) };
         if (Module._kelvane_open_stage() === 1) {
           stageError.hidden = true;
-          stageName.textContent = file.name;
+          stageName.textContent = shownName;
           stageBack.hidden = false;
           runTime.textContent = '';
         }
       } catch (e) {
-        showStageError('cannot play the stage ' + (e && e.message ? e.message : e));
+        showStageError('cannot play the stage ' + reason(e));
       } finally {
         stageFile = null;
         ++stats.stagesOpened;
@@ -263,6 +317,60 @@ var KelvanePage = (() => {
     });
     return opening;
   }
+  const openStage = (file) => openStageBytes(file.name, async () => {
+    try {
+      return new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      throw new Error(`${file.name}: cannot open file (${reason(e)})`);
+    }
+  });
+
+  // A share link: the address's fragment is "#stage=" and the stage's Tiled JSON, compressed as
+  // raw deflate (RFC 1951), in base64url without padding. The page only unpacks it; the game
+  // reads the JSON as it reads an opened .tmj, with the same rules and messages. A link whose
+  // text cannot be unpacked says so, and the stage that ran goes on.
+  const LINK_NAME = 'link.tmj';
+  const MAX_LINK_BYTES = 4 << 20; // far more than the largest stage's JSON
+  async function linkBytes(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) {
+      throw new Error(`${LINK_NAME}: the link is damaged: its text is not base64url`);
+    }
+    let packed;
+    try {
+      packed = fromBase64(text.replace(/-/g, '+').replace(/_/g, '/') + '='.repeat((4 - (text.length % 4)) % 4));
+    } catch {
+      throw new Error(`${LINK_NAME}: the link is damaged: its text is not base64url`);
+    }
+    const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const parts = [];
+    let size = 0;
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        size += value.length;
+        if (size > MAX_LINK_BYTES) throw new Error('more than 4 MiB');
+      }
+    } catch (e) {
+      reader.cancel().catch(() => {});
+      throw new Error(`${LINK_NAME}: the link is damaged: its stage cannot be unpacked (${reason(e)})`);
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  }
+  function openLink() {
+    const match = /^#stage=(.*)$/s.exec(location.hash);
+    if (match) openStageBytes(LINK_NAME, () => linkBytes(match[1]), 'the stage in the link');
+  }
+  addEventListener('hashchange', () => {
+    if (!stageBar.hidden) openLink();
+  });
 
   stageInput.addEventListener('change', () => {
     const file = stageInput.files[0];
@@ -274,6 +382,7 @@ var KelvanePage = (() => {
   stageBack.addEventListener('click', () => {
     document.activeElement?.blur();
     if (Module._kelvane_open_game_stage() !== 1) return;
+    if (location.hash) history.replaceState(null, '', location.pathname + location.search); // a reload keeps to it
     stageError.hidden = true;
     stageName.textContent = '';
     stageBack.hidden = true;
@@ -290,6 +399,7 @@ var KelvanePage = (() => {
   });
 
   return {
+    runtimeReady: false,
     stats,
     showError,
     showStageError,
@@ -315,7 +425,10 @@ var KelvanePage = (() => {
       for (const name of wanted) {
         await fetchFile(name);
         const started = Module._kelvane_start();
-        if (started === 1) stageBar.hidden = false; // a stage of one's own may be opened now
+        if (started === 1) {
+          stageBar.hidden = false; // a stage of one's own may be opened now
+          openLink();
+        }
         if (started !== 2) return; // frames run, or the error is shown
       }
     },
@@ -323,8 +436,16 @@ var KelvanePage = (() => {
 })();
 
 var Module = {
-  onRuntimeInitialized: () => { KelvanePage.start(); },
-  onAbort: (what) => { KelvanePage.showError('The game stopped: ' + what); },
+  onRuntimeInitialized: () => {
+    KelvanePage.runtimeReady = true;
+    KelvanePage.start();
+  },
+  // Before the runtime is ready, an abort is the code that could not be loaded or compiled; the
+  // first reason told stays on the page.
+  onAbort: (what) => {
+    if (!document.getElementById('error').hidden) return;
+    KelvanePage.showError(KelvanePage.runtimeReady ? 'The game stopped: ' + what : 'kelvane.wasm: cannot load the game (' + what + ')');
+  },
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
 };
@@ -336,3 +457,24 @@ if (new URLSearchParams(location.search).has('test')) {
     keys: () => KelvanePage.keyMask(),
   };
 }
+
+// The game's code, loaded once the page is ready for it. From the disk the page first reads
+// kelvane.wasm itself: where the browser refuses, it says so (and how to serve the folder) rather
+// than wait for a load that never ends.
+(async () => {
+  if (location.protocol === 'file:') {
+    try {
+      const response = await fetch('kelvane.wasm');
+      if (!response.ok) throw new Error(`${response.status} ${response.statusText}`.trim());
+      Module.wasmBinary = await response.arrayBuffer();
+    } catch (e) {
+      KelvanePage.showError('kelvane.wasm: cannot load the game (' + (e && e.message ? e.message : e) + ')');
+      return;
+    }
+  }
+  const script = document.createElement('script');
+  script.src = 'kelvane.js';
+  script.async = true;
+  script.onerror = () => KelvanePage.showError('kelvane.js: cannot load the game');
+  document.body.append(script);
+})();
