@@ -595,35 +595,42 @@ describe('start-up errors', () => {
 });
 
 describe('the page opened from the disk, and code that cannot be loaded', () => {
-  test('opened as a file, the page plays or says how to serve it, never a blank page', async () => {
+  test('opened as a file, the page plays from what kelvane-pack.js carries', async () => {
     const page = await open(pathToFileURL(path.join(WEB_DIR, 'index.html')).href);
     await page.waitForFunction(() => KelvanePage.stats.frames > 0 || !document.getElementById('error').hidden,
       { timeout: 15000, polling: 50 });
-    const { frames, text } = await page.evaluate(() => ({
-      frames: KelvanePage.stats.frames,
-      text: document.getElementById('error').hidden ? null : document.getElementById('error-text').textContent,
-    }));
-    if (frames > 0) assert.ok(await waitPicture(page, still, 15000), 'it plays, but not the game');
-    else assert.match(text, /Serve its folder[^]*\n\s*python3 -m http\.server --bind 127\.0\.0\.1 8000\n[^]*http:\/\/127\.0\.0\.1:8000\//);
-    console.log(`# from the disk: ${frames > 0 ? 'plays' : 'says how to serve the folder'}`);
+    const said = await page.evaluate(() => (document.getElementById('error').hidden ? null : document.getElementById('error-text').textContent));
+    assert.equal(said, null);
+    assert.ok(await waitPicture(page, still, 15000), 'the standing hero never matched the replay');
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 
-  test("kelvane.js or kelvane.wasm that cannot be loaded is named in the page's box", async () => {
+  test("kelvane.js, kelvane-pack.js or the code it carries that cannot be loaded is named in the page's box", async () => {
     const dir = scratchDir('code');
     let codeSite;
+    const cases = [
+      ['kelvane.js', (d) => rmSync(path.join(d, 'kelvane.js')), /^kelvane\.js: cannot load the game$/],
+      ['kelvane-pack.js', (d) => rmSync(path.join(d, 'kelvane-pack.js')), /^kelvane-pack\.js: cannot load the game$/],
+      ['damaged', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'KelvanePage.pack({ "kelvane.wasm": "AAAA" });'),
+        /^kelvane\.wasm: cannot load the game \(/],
+      ['no code', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'KelvanePage.pack({});'),
+        /^kelvane\.wasm: cannot load the game \(kelvane-pack\.js does not carry it\)$/],
+      ['not code', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'),
+        `KelvanePage.pack({ "kelvane.wasm": "${deflateRawSync(Buffer.from('not WebAssembly')).toString('base64')}" });`),
+        /^kelvane\.wasm: cannot load the game \(.*CompileError/],
+    ];
     try {
-      for (const f of ['kelvane.js', 'kelvane.wasm']) {
-        cpSync(WEB_DIR, path.join(dir, `without-${f}`), { recursive: true });
-        rmSync(path.join(dir, `without-${f}`, f));
+      for (const [name, change] of cases) {
+        cpSync(WEB_DIR, path.join(dir, name), { recursive: true });
+        change(path.join(dir, name));
       }
       codeSite = await serve(dir);
-      for (const f of ['kelvane.js', 'kelvane.wasm']) {
-        const page = await open(`${codeSite.url}without-${f}/`);
+      for (const [name, , said] of cases) {
+        const page = await open(`${codeSite.url}${encodeURIComponent(name)}/`);
         await page.waitForSelector('#error:not([hidden])', { timeout: 15000 });
-        const text = await page.evaluate(() => document.getElementById('error-text').textContent);
-        assert.ok(text.startsWith(`${f}: cannot load the game`), `${f}: "${text}"`);
-        assert.equal(await page.evaluate(() => KelvanePage.stats.frames), 0, f);
+        assert.match(await page.evaluate(() => document.getElementById('error-text').textContent), said, name);
+        assert.equal(await page.evaluate(() => KelvanePage.stats.frames), 0, name);
         await page.close();
       }
     } finally {
@@ -634,7 +641,7 @@ describe('the page opened from the disk, and code that cannot be loaded', () => 
 });
 
 describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KELVANE_WEB_ZIP is not set' }, () => {
-  test('unpacks into one folder that any static server can serve, and plays', async () => {
+  test('unpacks into one folder that any static server can serve, and plays, opened from the disk too', async () => {
     const zip = process.env.KELVANE_WEB_ZIP;
     const name = path.basename(zip, '.zip');
     const dir = scratchDir('package');
@@ -644,16 +651,18 @@ describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KEL
       assert.deepEqual(readdirSync(dir), [name]);
       const folder = path.join(dir, name);
       const files = readdirSync(folder).sort();
-      const expected = ['index.html', 'page.js', 'kelvane.js', 'kelvane.wasm', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
+      const expected = ['index.html', 'page.js', 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
       assert.deepEqual(files, expected.sort());
       const readme = readFileSync(path.join(folder, 'README.txt'), 'utf8');
       for (const f of files) assert.match(readme, new RegExp(`^${f.replace('.', '\\.')}\\s`, 'm'), `README.txt on ${f}`);
       // The package's own data files make the reference pictures.
       const packageStill = await stillHashes(REPLAY, folder);
       pkgSite = await serve(folder);
-      const page = await open(pkgSite.url);
-      assert.ok(await waitPicture(page, packageStill, 15000), "the package's page never showed the still picture");
-      await page.close();
+      for (const url of [pkgSite.url, pathToFileURL(path.join(folder, 'index.html')).href]) {
+        const page = await open(url);
+        assert.ok(await waitPicture(page, packageStill, 15000), `${url}: the package's page never showed the still picture`);
+        await page.close();
+      }
     } finally {
       pkgSite?.stop();
       rmSync(dir, { recursive: true, force: true });

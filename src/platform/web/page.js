@@ -1,9 +1,9 @@
 'use strict';
 // Kelvane's page: the canvas and its scale, the bars around it (title, buttons, keys), the keys,
 // the data files, the error box, and the stages the player opens (from a file or a share link)
-// with their messages and runs' times. The game itself (kelvane.js and kelvane.wasm) is loaded
-// from here, calls in here through the global KelvanePage, and is started from here once the data
-// files have been fetched.
+// with their messages and runs' times. The game itself (kelvane.js, and kelvane.wasm from
+// kelvane-pack.js) is loaded from here, calls in here through the global KelvanePage, and is
+// started from here once the data files have been fetched.
 //
 // Loaded with ?test in the address, the page also offers window.kelvaneTest, for the browser
 // tests: restart(movie) stops the refreshes' frames and starts the game again, on the stage it
@@ -98,10 +98,19 @@ var KelvanePage = (() => {
   // The data files, fetched from the page's own folder one after the other in the order the
   // game names them (its start-up order); the game reads each as it comes and stops start-up at
   // the first that is missing or invalid, so the rest are not asked for. Each holds its bytes or
-  // the reason it could not be fetched.
+  // the reason it could not be fetched. A page opened from the disk, which may fetch nothing,
+  // takes the copies kelvane-pack.js carries.
   const wanted = [];
   const files = new Map();
   async function fetchFile(name) {
+    if (fromDisk && packed.has(name)) {
+      try {
+        files.set(name, { bytes: await unpack(name) });
+      } catch (e) {
+        files.set(name, { error: `cannot open file (${reason(e)})` });
+      }
+      return;
+    }
     try {
       const response = await fetch(name, { cache: 'no-cache' });
       if (!response.ok) {
@@ -117,13 +126,17 @@ var KelvanePage = (() => {
 
   const stats = { frames: 0, firstFrameMs: null, stagesOpened: 0 };
 
-  // Opened from the disk (a file: address), most browsers let the page fetch nothing, not even
-  // the game's code: whatever then fails to load says how to serve the folder instead.
+  // Opened from the disk (a file: address), browsers let the page fetch nothing: it plays from
+  // what kelvane-pack.js carries, and should anything fail to load, says how to serve the folder.
   const fromDisk = location.protocol === 'file:';
-  const SERVE_HELP = 'This page cannot load the game from the disk: the browser lets a page opened as a file '
-    + 'read no other file. Serve its folder instead, for example with this command in a terminal there:\n\n'
+  const SERVE_HELP = 'This page cannot load the game from the disk: a browser lets a page opened as a file '
+    + 'read few other files. Serve its folder instead, for example with this command in a terminal there:\n\n'
     + '    python3 -m http.server --bind 127.0.0.1 8000\n\n'
     + 'then open http://127.0.0.1:8000/ in the browser.';
+
+  // kelvane-pack.js: the game's code and data files (name to deflated base64 text).
+  const packed = new Map();
+  const unpack = (name) => inflate(packed.get(name), 'deflate-raw', Infinity);
 
   function showError(message) {
     canvas.hidden = true;
@@ -151,6 +164,7 @@ var KelvanePage = (() => {
 
   // More bytes than any layer holds: inflating stops there, and the game names the layer.
   const MAX_LAYER_BYTES = 4 * 65536 + 4;
+  const reason = (e) => (e && e.message ? e.message : String(e));
 
   const fromBase64 = (text) => Uint8Array.from(atob(text.replace(/\s+/g, '')), (c) => c.charCodeAt(0));
   function toBase64(bytes) {
@@ -159,9 +173,9 @@ var KelvanePage = (() => {
     return btoa(binary);
   }
 
-  // The bytes that base64 text compressed as 'deflate' (zlib) or 'gzip' stands for; throws if
-  // the browser finds them damaged.
-  async function inflate(text, format) {
+  // The bytes that base64 text compressed as 'deflate' (zlib), 'gzip' or 'deflate-raw' stands for,
+  // at most `max` of them; throws if the browser finds them damaged.
+  async function inflate(text, format, max = MAX_LAYER_BYTES) {
     const reader = new Blob([fromBase64(text)]).stream().pipeThrough(new DecompressionStream(format)).getReader();
     const parts = [];
     let size = 0;
@@ -170,7 +184,7 @@ var KelvanePage = (() => {
       if (done) break;
       parts.push(value);
       size += value.length;
-      if (size > MAX_LAYER_BYTES) {
+      if (size > max) {
         reader.cancel().catch(() => {});
         break;
       }
@@ -297,7 +311,6 @@ var KelvanePage = (() => {
   // or the reason it cannot be played shown on the page while the game that ran goes on. One
   // file at a time, in the order they were given.
   let opening = Promise.resolve();
-  const reason = (e) => (e && e.message ? e.message : String(e));
   function openStageBytes(name, read, shownName = name) {
     opening = opening.then(async () => {
       try {
@@ -330,39 +343,16 @@ var KelvanePage = (() => {
   // reads the JSON as it reads an opened .tmj, with the same rules and messages. A link whose
   // text cannot be unpacked says so, and the stage that ran goes on.
   const LINK_NAME = 'link.tmj';
-  const MAX_LINK_BYTES = 4 << 20; // far more than the largest stage's JSON
+  const MAX_LINK_BYTES = 4 << 20; // far more than the largest stage's JSON; the game names a map cut there
   async function linkBytes(text) {
     if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) {
       throw new Error(`${LINK_NAME}: the link is damaged: its text is not base64url`);
     }
-    let packed;
     try {
-      packed = fromBase64(text.replace(/-/g, '+').replace(/_/g, '/') + '='.repeat((4 - (text.length % 4)) % 4));
-    } catch {
-      throw new Error(`${LINK_NAME}: the link is damaged: its text is not base64url`);
-    }
-    const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-    const parts = [];
-    let size = 0;
-    try {
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        parts.push(value);
-        size += value.length;
-        if (size > MAX_LINK_BYTES) throw new Error('more than 4 MiB');
-      }
+      return await inflate(text.replace(/-/g, '+').replace(/_/g, '/'), 'deflate-raw', MAX_LINK_BYTES);
     } catch (e) {
-      reader.cancel().catch(() => {});
       throw new Error(`${LINK_NAME}: the link is damaged: its stage cannot be unpacked (${reason(e)})`);
     }
-    const out = new Uint8Array(size);
-    let at = 0;
-    for (const part of parts) {
-      out.set(part, at);
-      at += part.length;
-    }
-    return out;
   }
   function openLink() {
     const match = /^#stage=(.*)$/s.exec(location.hash);
@@ -401,6 +391,18 @@ var KelvanePage = (() => {
   return {
     runtimeReady: false,
     stats,
+    pack: (entries) => {
+      for (const [name, text] of Object.entries(entries)) packed.set(name, text);
+    },
+    // The game's code from kelvane-pack.js, for kelvane.js.
+    async code() {
+      if (!packed.has('kelvane.wasm')) throw new Error('kelvane.wasm: cannot load the game (kelvane-pack.js does not carry it)');
+      try {
+        return await unpack('kelvane.wasm');
+      } catch (e) {
+        throw new Error(`kelvane.wasm: cannot load the game (${reason(e)})`);
+      }
+    },
     showError,
     showStageError,
     showRunTime: (text) => { runTime.textContent = text; },
@@ -458,23 +460,23 @@ if (new URLSearchParams(location.search).has('test')) {
   };
 }
 
-// The game's code, loaded once the page is ready for it. From the disk the page first reads
-// kelvane.wasm itself: where the browser refuses, it says so (and how to serve the folder) rather
-// than wait for a load that never ends.
+// The game's code, loaded once the page is ready for it: kelvane-pack.js, then kelvane.wasm
+// from it, then kelvane.js, which compiles it. Scripts load from the disk too, so the page plays
+// when opened as a file. What cannot be loaded is named on the page.
 (async () => {
-  if (location.protocol === 'file:') {
-    try {
-      const response = await fetch('kelvane.wasm');
-      if (!response.ok) throw new Error(`${response.status} ${response.statusText}`.trim());
-      Module.wasmBinary = await response.arrayBuffer();
-    } catch (e) {
-      KelvanePage.showError('kelvane.wasm: cannot load the game (' + (e && e.message ? e.message : e) + ')');
-      return;
-    }
+  const load = (src) => new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.async = true;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(`${src}: cannot load the game`));
+    document.body.append(script);
+  });
+  try {
+    await load('kelvane-pack.js');
+    Module.wasmBinary = await KelvanePage.code();
+    await load('kelvane.js');
+  } catch (e) {
+    KelvanePage.showError(e && e.message ? e.message : String(e));
   }
-  const script = document.createElement('script');
-  script.src = 'kelvane.js';
-  script.async = true;
-  script.onerror = () => KelvanePage.showError('kelvane.js: cannot load the game');
-  document.body.append(script);
 })();
