@@ -460,10 +460,14 @@ if (new URLSearchParams(location.search).has('test')) {
   };
 }
 
-// The game's code, loaded once the page is ready for it: kelvane-pack.js, then kelvane.wasm
-// from it, then kelvane.js, which compiles it. Scripts load from the disk too, so the page plays
-// when opened as a file. What cannot be loaded is named on the page.
-(async () => {
+// The game's code, loaded once the page is ready for it: kelvane-pack.js and kelvane.js side by
+// side, then kelvane.wasm from the pack, compiled for kelvane.js. Scripts load from the disk too,
+// so the page plays when opened as a file. What cannot be loaded is named on the page (the first
+// failure only: the others follow from it).
+(() => {
+  const fail = (e) => {
+    if (document.getElementById('error').hidden) KelvanePage.showError(e && e.message ? e.message : String(e));
+  };
   const load = (src) => new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = src;
@@ -472,11 +476,13 @@ if (new URLSearchParams(location.search).has('test')) {
     script.onerror = () => reject(new Error(`${src}: cannot load the game`));
     document.body.append(script);
   });
-  try {
-    await load('kelvane-pack.js');
-    Module.wasmBinary = await KelvanePage.code();
-    await load('kelvane.js');
-  } catch (e) {
-    KelvanePage.showError(e && e.message ? e.message : String(e));
-  }
+  const code = load('kelvane-pack.js').then(() => KelvanePage.code());
+  code.catch(fail);
+  Module.instantiateWasm = (imports, receive) => {
+    code.then((bytes) => WebAssembly.instantiate(bytes, imports).catch((e) => {
+      throw new Error(`kelvane.wasm: cannot load the game (${e})`);
+    })).then(({ instance, module }) => receive(instance, module), fail);
+    return {}; // the exports come through receive
+  };
+  load('kelvane.js').catch(fail);
 })();
