@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
-import { deflateRawSync, deflateSync, gzipSync } from 'node:zlib';
+import { deflateRawSync, deflateSync, gzipSync, inflateRawSync } from 'node:zlib';
 import {
   DATA_FILES, DATA_FILE_KINDS, HEIGHT, ROOT, WIDTH, canvasPixels, given, hash, launchBrowser, refreshes, replayPictures, scratchDir,
   serve, sleep, stillHashes, waitFrames, waitPicture,
@@ -501,6 +501,30 @@ describe("a stage of the player's own", () => {
       assert.deepEqual(page.errors, [], name);
       await page.close();
     }
+  });
+
+  test('Copy link puts the link of the Tiled map played in the address, and it plays the same stage', async () => {
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 1);
+    const linkOf = async (name) => {
+      await openStage(page, name);
+      assert.equal(await page.evaluate(() => document.getElementById('stage-link').hidden), false, name);
+      await page.evaluate(() => document.getElementById('stage-link').click());
+      await page.waitForFunction(() => document.getElementById('link-status').textContent !== '', { timeout: 5000, polling: 20 });
+      return page.evaluate(() => location.hash);
+    };
+    // A .tmj goes in the link as it is: node's zlib gives back its bytes.
+    const mine = await linkOf('mine.tmj');
+    assert.ok(inflateRawSync(Buffer.from(mine.replace(/^#stage=/, ''), 'base64url')).equals(Buffer.from(files['mine.tmj'])));
+    // A .tmx goes as the JSON the page made of it, which plays as the .tmj does.
+    const tmx = await linkOf('zlib.tmx');
+    assert.match(tmx, /^#stage=[A-Za-z0-9_-]+$/);
+    await page.close();
+    const linked = await open(site.url + '?test' + tmx);
+    await linkStageOpened(linked);
+    await playsLikeTheTmj(linked, 'the link of zlib.tmx');
+    assert.deepEqual([...page.errors, ...linked.errors], []);
+    await linked.close();
   });
 
   test("a damaged share link says so on the page, the game's own stage runs, and a good link then plays", async () => {

@@ -156,6 +156,9 @@ var KelvanePage = (() => {
   const runTime = document.getElementById('run-time');
   const stageError = document.getElementById('stage-error');
   let stageFile = null; // { name, bytes, tiledJson }: what the game reads in kelvane_open_stage
+  const stageLink = document.getElementById('stage-link');
+  const linkStatus = document.getElementById('link-status');
+  let linkable = null; // the Tiled JSON of the stage played, if it is one: what a link carries
 
   function showStageError(message) {
     stageError.textContent = message;
@@ -316,6 +319,9 @@ var KelvanePage = (() => {
       try {
         stageFile = { name, ...(await stageData(name, await read())) };
         if (Module._kelvane_open_stage() === 1) {
+          linkable = stageFile.tiledJson || /\.(tmj|json)$/i.test(name) ? stageFile.bytes : null;
+          stageLink.hidden = !linkable;
+          linkStatus.textContent = '';
           stageError.hidden = true;
           stageName.textContent = shownName;
           stageBack.hidden = false;
@@ -358,6 +364,24 @@ var KelvanePage = (() => {
     const match = /^#stage=(.*)$/s.exec(location.hash);
     if (match) openStageBytes(LINK_NAME, () => linkBytes(match[1]), 'the stage in the link');
   }
+  // The link of the stage played (a Tiled map), put in the address bar and copied where the
+  // browser allows it.
+  stageLink.addEventListener('click', async (event) => {
+    if (event.detail > 0) stageLink.blur();
+    const json = linkable;
+    if (!json) return;
+    const deflated = new Blob([json]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    const text = toBase64(new Uint8Array(await new Response(deflated).arrayBuffer()))
+      .replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    const url = location.href.replace(/#.*$/s, '') + '#stage=' + text;
+    history.replaceState(null, '', url);
+    try {
+      await navigator.clipboard.writeText(url);
+      linkStatus.textContent = 'link copied';
+    } catch {
+      linkStatus.textContent = 'the link is in the address bar';
+    }
+  });
   addEventListener('hashchange', () => {
     if (!stageBar.hidden) openLink();
   });
@@ -373,6 +397,9 @@ var KelvanePage = (() => {
     document.activeElement?.blur();
     if (Module._kelvane_open_game_stage() !== 1) return;
     if (location.hash) history.replaceState(null, '', location.pathname + location.search); // a reload keeps to it
+    linkable = null;
+    stageLink.hidden = true;
+    linkStatus.textContent = '';
     stageError.hidden = true;
     stageName.textContent = '';
     stageBack.hidden = true;
