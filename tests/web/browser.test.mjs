@@ -318,6 +318,53 @@ describe('the keyboard', () => {
   });
 });
 
+describe('gamepads', () => {
+  // A pad of the standard mapping (or another) that the test holds; the page reads it through
+  // navigator.getGamepads once a frame.
+  test('a standard pad plays as the keys it stands for; a pad of another mapping and a stick inside its dead zone do nothing', async () => {
+    // Each step: what the pad holds, the same as a movie line, and for how many frames.
+    const steps = [
+      { pad: {}, line: '.', frames: 60 },
+      { pad: { axes: [0.8, 0] }, line: 'R', frames: 40 },
+      { pad: { buttons: [14, 0] }, line: 'LZ', frames: 20 },
+      { pad: { buttons: [2] }, line: 'X', frames: 10 },
+      { pad: { axes: [0, 0.3] }, line: '.', frames: 30 }, // inside the dead zone
+      { pad: { axes: [0, 0.9], buttons: [0] }, line: 'DZ', frames: 5 },
+      { pad: { axes: [-0.3, 0], buttons: [15] }, line: 'R', frames: 25 },
+      { pad: { buttons: [0, 14], mapping: '' }, line: '.', frames: 30 }, // not the standard mapping
+    ];
+    let movie = '';
+    let frame = 0;
+    const ends = [];
+    for (const step of steps) {
+      movie += `${step.line}*${step.frames}\n`;
+      ends.push((frame += step.frames));
+    }
+    const expected = await replayPictures(REPLAY, WEB_DIR, movie, ends);
+
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 5);
+    await page.evaluate(() => {
+      window.heldPad = null;
+      navigator.getGamepads = () => [null, window.heldPad];
+    });
+    assert.equal(await page.evaluate(() => kelvaneTest.restart('')), true); // keys from the page
+    for (const [i, step] of steps.entries()) {
+      await page.evaluate(({ buttons = [], axes = [0, 0], mapping = 'standard' }) => {
+        window.heldPad = {
+          connected: true, mapping, axes: [...axes, 0, 0],
+          buttons: Array.from({ length: 17 }, (_, b) => ({ pressed: buttons.includes(b), value: buttons.includes(b) ? 1 : 0 })),
+        };
+      }, step.pad);
+      await page.evaluate((n) => kelvaneTest.step(n), step.frames);
+      assert.ok((await canvasPixels(page)).equals(expected.get(ends[i])),
+        `after frame ${ends[i]} (the pad as ${step.line}) the picture differs from the replay's`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
 describe("a stage of the player's own", () => {
   // A 20 x 14 map: a floor two rows deep, a shelf in the air and a pillar on the right; the hero
   // starts on the floor at x 40 and the goal stands in his way to the pillar.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/file_io.hpp"
+#include "host/pad_keys.hpp"
 #include "host/picture_layout.hpp"
 #include "game/view.hpp"
 
@@ -47,6 +48,7 @@ SdlPlatform::SdlPlatform(int scale, bool fullscreen) : scale_(scale < 1 ? 1 : sc
     // pacing).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     videoOk_ = SDL_Init(SDL_INIT_VIDEO) == 0;
+    pads_.emplace();
     // With no display SDL falls back to drivers that draw nowhere; unless someone asked for one
     // of those by name, that means there is no display.
     if (videoOk_ && std::getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -69,6 +71,7 @@ SdlPlatform::~SdlPlatform() {
     scaledSurface_.reset();
     picture_.reset();
     window_.reset();
+    pads_.reset();
     SDL_Quit();
 }
 
@@ -87,6 +90,7 @@ bool SdlPlatform::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_QUIT) quit = true;
+        pads_->HandleEvent(event);
         if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
             dropped_ = PathFromUtf8(event.drop.file);
             SDL_free(event.drop.file);
@@ -127,7 +131,7 @@ Keys SdlPlatform::PollKeys() {
     keys.Down = KeyDown(state, count, SDLK_DOWN);
     keys.Z = KeyDown(state, count, SDLK_z);
     keys.X = KeyDown(state, count, SDLK_x);
-    return keys;
+    return HeldByEither(keys, pads_->Poll());
 }
 
 SDL_Surface* SdlPlatform::Wrap(const Bitmap& bitmap, SurfacePtr& surface, const std::uint8_t*& wrapped) {

@@ -8,6 +8,7 @@
 
 #include "gfx/bitmap.hpp"
 #include "host/platform.hpp"
+#include "sdl_pads.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -28,8 +29,9 @@ public:
     std::int64_t QueryFrequency() override;
     std::int64_t QueryCounter() override;
     void Sleep(std::uint32_t milliseconds) override;
-    // Alt+Enter switches between fullscreen and the window here.
+    // Alt+Enter switches between fullscreen and the window here; pads come and go.
     bool PumpEvents() override;
+    // The keyboard's keys and the game controllers' together.
     Keys PollKeys() override;
     void Present(const Bitmap& backBuffer) override;
     void ReportStartupError(const std::string& message) override;
@@ -60,6 +62,7 @@ private:
     SurfacePtr scaledSurface_;
     const std::uint8_t* scaledData_ = nullptr;
     std::optional<std::filesystem::path> dropped_; // the last file dropped on the window
+    std::optional<SdlPads> pads_;                  // closed before SDL stops
 };
 
 } // namespace kelvane

@@ -435,6 +435,17 @@ var KelvanePage = (() => {
     showRunTime: (text) => { runTime.textContent = text; },
     stageFile: () => stageFile,
     keyMask: () => held,
+    // The gamepads of the standard mapping, each as the game reads it: D-pad left, right and
+    // down, the left stick's x and y (-1 .. 1, down positive), the south and west face buttons.
+    // None while the page is not in front.
+    pads() {
+      if (document.hidden || !navigator.getGamepads) return [];
+      const pressed = (pad, i) => (pad.buttons[i] && pad.buttons[i].pressed ? 1 : 0);
+      return [...navigator.getGamepads()]
+        .filter((pad) => pad && pad.connected && pad.mapping === 'standard')
+        .map((pad) => [pressed(pad, 14), pressed(pad, 15), pressed(pad, 13), pad.axes[0] || 0, pad.axes[1] || 0,
+          pressed(pad, 0), pressed(pad, 2)]);
+    },
     wantFile: (name) => { wanted.push(name); },
     // The file's size, -1 when it could not be fetched, -2 when it has not been yet.
     fileSize(name) {

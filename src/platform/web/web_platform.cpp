@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "gfx/error.hpp"
+#include "host/pad_keys.hpp"
 
 namespace kelvane {
 
@@ -13,6 +14,11 @@ namespace {
 // The page's side, in page.js (the global KelvanePage).
 // clang-format off
 EM_JS(int, page_key_mask, (), { return KelvanePage.keyMask(); });
+EM_JS(int, page_pads, (float* to, int most), {
+    const pads = KelvanePage.pads().slice(0, most);
+    pads.forEach((pad, i) => HEAPF32.set(pad, (to >> 2) + i * 7));
+    return pads.length;
+});
 EM_JS(int, page_file_size, (const char* name), { return KelvanePage.fileSize(UTF8ToString(name)); });
 EM_JS(void, page_file_copy, (const char* name, std::uint8_t* to), {
     HEAPU8.set(KelvanePage.fileBytes(UTF8ToString(name)), to);
@@ -45,7 +51,26 @@ Keys KeysFromMask(int mask) noexcept {
     return keys;
 }
 
-Keys WebPlatform::PollKeys() { return KeysFromMask(page_key_mask()); }
+// The keyboard's keys and the gamepads' together; the page reads the pads once a frame, here.
+Keys WebPlatform::PollKeys() {
+    Keys keys = KeysFromMask(page_key_mask());
+    constexpr int kMostPads = 4;
+    float state[kMostPads * 7];
+    const int count = page_pads(state, kMostPads);
+    for (int i = 0; i < count; ++i) {
+        const float* p = state + i * 7;
+        PadState pad;
+        pad.dpadLeft = p[0] != 0.0f;
+        pad.dpadRight = p[1] != 0.0f;
+        pad.dpadDown = p[2] != 0.0f;
+        pad.stickX = p[3];
+        pad.stickY = p[4];
+        pad.south = p[5] != 0.0f;
+        pad.west = p[6] != 0.0f;
+        keys = HeldByEither(keys, PadKeys(pad));
+    }
+    return keys;
+}
 
 void WebPlatform::Present(const Bitmap& back) {
     const std::size_t pixels = static_cast<std::size_t>(back.width()) * static_cast<std::size_t>(back.height());

@@ -32,10 +32,12 @@
 #include "exe_path.hpp"
 #include "game/view.hpp"
 #include "host/command_line.hpp"
+#include "host/pad_keys.hpp"
 #include "host/picture_layout.hpp"
 #include "host/session.hpp"
 #include "kelvane_version.h"
 #include "resource.h"
+#include "xinput_pads.hpp"
 
 namespace {
 
@@ -249,7 +251,7 @@ public:
         keys.Down = Down(VK_DOWN);
         keys.Z = Down('Z');
         keys.X = Down('X');
-        return keys;
+        return HeldByEither(keys, pads_.Poll());
     }
 
     // The picture at its place (top-left in the window, every pixel a scale x scale block;
@@ -461,6 +463,7 @@ private:
     WINDOWPLACEMENT windowed_{};
     DWORD windowedStyle_ = 0;
     DpiFunctions dpi_;
+    XInputPads pads_; // game controllers, read with the keyboard
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
