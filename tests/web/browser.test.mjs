@@ -9,8 +9,9 @@ import { execFile, execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
-import { deflateSync, gzipSync } from 'node:zlib';
+import { deflateRawSync, deflateSync, gzipSync, inflateRawSync } from 'node:zlib';
 import {
   DATA_FILES, DATA_FILE_KINDS, HEIGHT, ROOT, WIDTH, canvasPixels, given, hash, launchBrowser, refreshes, replayPictures, scratchDir,
   serve, sleep, stillHashes, waitFrames, waitPicture,
@@ -52,40 +53,140 @@ function movieRuns(text) {
     .map((line) => Number(line.split('*')[1] ?? 1));
 }
 
+// Where the canvas and the bars are on the page, in CSS pixels.
+const layout = (page) =>
+  page.evaluate(() => {
+    const c = document.getElementById('game');
+    const r = c.getBoundingClientRect();
+    // The bars shown, each as [top, bottom]: none may reach into the picture.
+    const bars = ['bar', 'keys'].map((id) => document.getElementById(id).getBoundingClientRect())
+      .filter((b) => b.height > 0).map((b) => [b.top, b.bottom]);
+    return {
+      backing: [c.width, c.height],
+      box: [r.left, r.top, r.width, r.height],
+      ratio: devicePixelRatio,
+      covered: bars.some(([top, bottom]) => bottom > r.top && top < r.bottom),
+      barsShown: bars.length,
+      rendering: getComputedStyle(c).imageRendering,
+      scrollable: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
+    };
+  });
+
 describe('the page', () => {
-  test('shows the still picture of kelvane-replay, scaled by whole numbers and centred', async () => {
+  test('shows the still picture of kelvane-replay, scaled by whole numbers and centred, the bars clear of it', async () => {
     const page = await open(site.url);
     assert.equal(await page.title(), 'Kelvane');
     assert.ok(await waitPicture(page, still, 15000), 'the standing hero never matched the replay');
-    const layout = () =>
-      page.evaluate(() => {
-        const c = document.getElementById('game');
-        const r = c.getBoundingClientRect();
-        return {
-          backing: [c.width, c.height],
-          box: [r.left, r.top, r.width, r.height],
-          rendering: getComputedStyle(c).imageRendering,
-          scrollable: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
-        };
-      });
-    let l = await layout();
+    let l = await layout(page);
     assert.deepEqual(l.backing, [WIDTH, HEIGHT]);
     assert.equal(l.rendering, 'pixelated');
     assert.deepEqual(l.box, [144, 76, 512, 448]); // 800 x 600: twice, centred
     assert.equal(l.scrollable, false);
+    assert.deepEqual([l.barsShown, l.covered], [2, false]);
     for (const [viewport, box] of [
       [{ width: 1920, height: 1080 }, [448, 92, 1024, 896]], // four times
-      [{ width: 200, height: 150 }, [-28, -37, 256, 224]], // too small for the picture: at least once
       [{ width: 600, height: 500, deviceScaleFactor: 2 }, [44, 26, 512, 448]], // 4 screen pixels each
+      [{ width: 800, height: 470 }, [272, 123, 256, 224]], // twice would leave the bars no room
     ]) {
       await page.setViewport(viewport);
       await page.waitForFunction((want) => {
         const r = document.getElementById('game').getBoundingClientRect();
         return JSON.stringify([r.left, r.top, r.width, r.height]) === JSON.stringify(want);
       }, { timeout: 5000, polling: 20 }, box).catch(() => {}); // a layout that never comes is told below
-      l = await layout();
+      l = await layout(page);
       assert.deepEqual(l.box, box, JSON.stringify(viewport));
+      assert.deepEqual([l.barsShown, l.covered, l.scrollable], [2, false, false], JSON.stringify(viewport));
     }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a window smaller than the picture shows all of it, scaled down, with no bar over it', async () => {
+    const page = await open(site.url, { width: 200, height: 150 });
+    assert.ok(await waitPicture(page, still, 15000), 'the standing hero never matched the replay');
+    // 150 / 224 of the picture's size, centred: [(200 - 256 * 150 / 224) / 2, 0, 256 * 150 / 224, 150].
+    const l = await layout(page);
+    const want = [(200 - (256 * 150) / 224) / 2, 0, (256 * 150) / 224, 150];
+    assert.ok(l.box.every((v, i) => Math.abs(v - want[i]) < 0.01), `the picture is at ${l.box}, not ${want}`);
+    assert.deepEqual([l.covered, l.scrollable], [false, false]);
+    // Larger, and the picture is whole-number again, the top bar back once it fits beside it.
+    await page.setViewport({ width: 400, height: 300 });
+    await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 256,
+      { timeout: 5000, polling: 20 }).catch(() => {});
+    const m = await layout(page);
+    assert.deepEqual([m.box, m.barsShown > 0, m.covered], [[72, 38, 256, 224], true, false]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a change of the device pixels to a CSS pixel alone fits the picture again in whole device pixels', async () => {
+    const page = await open(site.url);
+    await waitFrames(page, 1);
+    // Only the media query on the ratio may refit: the page's resize listeners hear nothing.
+    // (Headless Chromium evaluates media queries again only when the viewport changes too, so
+    // each step also changes the window's height by a pixel, which leaves the bars' size alone.)
+    await page.evaluate(() => addEventListener('resize', (e) => e.stopImmediatePropagation(), true));
+    // 800 x 600 CSS pixels leave 600 less the two bars' room (about 2 x 24) for the picture.
+    for (const [ratio, scale, height] of [[1.25, 3, 601], [2, 4, 600], [1, 2, 601], [3, 7, 600]]) {
+      await page.setViewport({ width: 800, height, deviceScaleFactor: ratio });
+      const css = [(WIDTH * scale) / ratio, (HEIGHT * scale) / ratio];
+      await page.waitForFunction((want) => {
+        const r = document.getElementById('game').getBoundingClientRect();
+        return Math.abs(r.width - want[0]) < 0.01 && Math.abs(r.height - want[1]) < 0.01;
+      }, { timeout: 5000, polling: 20 }, css).catch(() => {});
+      const l = await layout(page);
+      assert.equal(l.ratio, ratio);
+      // Whole device pixels, to within the layout's 1/64 of a CSS pixel.
+      const device = [l.box[2] * ratio, l.box[3] * ratio];
+      assert.ok(Math.abs(device[0] - WIDTH * scale) < 0.1 && Math.abs(device[1] - HEIGHT * scale) < 0.1,
+        `ratio ${ratio}: ${device} device pixels, not ${scale} times the picture`);
+      assert.equal(l.covered, false, `ratio ${ratio}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('names its buttons for screen readers, and the keyboard reaches each with a visible focus without losing the game its keys', async () => {
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 1);
+    // The accessibility tree: the title, every button shown with its name, the keys' list.
+    const tree = async () => {
+      const { nodes } = await page.send('Accessibility.getFullAXTree');
+      const named = (role) => nodes.filter((n) => !n.ignored && n.role?.value === role).map((n) => n.name?.value);
+      return { heading: named('heading'), buttons: named('button'), lists: named('list') };
+    };
+    const names = await tree();
+    names.buttons.sort();
+    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Fullscreen', 'Open a stage\u2026'], lists: ['Keys'] });
+    const keysText = await page.evaluate(() => document.getElementById('keys').textContent.replace(/\s+/g, ' '));
+    for (const said of [/\u2190 \u2192 walk/, /Z jump, higher held longer/, /\u2193\+Z slide/, /X fire/]) assert.match(keysText, said);
+
+    // Tab goes from button to button, each drawn with its focus ring.
+    const focused = () => page.evaluate(() => {
+      const e = document.activeElement;
+      return e === document.body ? null : [e.id, e.matches(':focus-visible') && getComputedStyle(e).outlineStyle !== 'none'];
+    });
+    const order = [];
+    for (let i = 0; i < 2; ++i) {
+      await page.keyboard.press('Tab');
+      order.push(await focused());
+    }
+    assert.deepEqual(order, [['stage-open', true], ['fullscreen', true]]);
+
+    // On the focused Fullscreen button the game's keys still play and press nothing.
+    await page.evaluate(() => document.getElementById('fullscreen').focus({ focusVisible: true }));
+    for (const key of ['ArrowLeft', 'ArrowRight', 'ArrowDown', 'KeyZ', 'KeyX']) await page.keyboard.down(key);
+    assert.equal(await page.evaluate(() => kelvaneTest.keys()), 31);
+    for (const key of ['ArrowLeft', 'ArrowRight', 'ArrowDown', 'KeyZ', 'KeyX']) await page.keyboard.up(key);
+    assert.deepEqual(await focused(), ['fullscreen', true]);
+    assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+    // Enter presses it: the page goes fullscreen, and the button says so.
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('fullscreen').getAttribute('aria-pressed') === 'true',
+      { timeout: 5000, polling: 20 });
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => document.getElementById('fullscreen').getAttribute('aria-pressed') === 'false',
+      { timeout: 5000, polling: 20 });
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -431,6 +532,73 @@ describe("a stage of the player's own", () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+
+  // A share link's fragment, made here with node's zlib: raw deflate, base64url without padding.
+  const link = (text) => '#stage=' + deflateRawSync(Buffer.from(text)).toString('base64url');
+  const linkStageOpened = (page, n = 1) =>
+    page.waitForFunction((k) => KelvanePage.stats.stagesOpened >= k, { timeout: 15000, polling: 20 }, n);
+
+  test('a share link plays its stage at once, as kelvane-replay --stage plays the .tmj', async () => {
+    for (const name of ['mine.tmj', 'gzip.json']) {
+      const page = await open(site.url + '?test' + link(files[name]));
+      await linkStageOpened(page);
+      assert.deepEqual(await shown(page), { name: 'the stage in the link', error: null, runTime: '', canvasHidden: false, errorBoxHidden: true }, name);
+      assert.ok(await waitPicture(page, stageStill, 15000), `${name}: the hero never stood at the start of the link's stage`);
+      await playsLikeTheTmj(page, name);
+      assert.deepEqual(page.errors, [], name);
+      await page.close();
+    }
+  });
+
+  test('Copy link puts the link of the Tiled map played in the address, and it plays the same stage', async () => {
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 1);
+    const linkOf = async (name) => {
+      await openStage(page, name);
+      assert.equal(await page.evaluate(() => document.getElementById('stage-link').hidden), false, name);
+      await page.evaluate(() => document.getElementById('stage-link').click());
+      await page.waitForFunction(() => document.getElementById('link-status').textContent !== '', { timeout: 5000, polling: 20 });
+      return page.evaluate(() => location.hash);
+    };
+    // A .tmj goes in the link as it is: node's zlib gives back its bytes.
+    const mine = await linkOf('mine.tmj');
+    assert.ok(inflateRawSync(Buffer.from(mine.replace(/^#stage=/, ''), 'base64url')).equals(Buffer.from(files['mine.tmj'])));
+    // A .tmx goes as the JSON the page made of it, which plays as the .tmj does.
+    const tmx = await linkOf('zlib.tmx');
+    assert.match(tmx, /^#stage=[A-Za-z0-9_-]+$/);
+    await page.close();
+    const linked = await open(site.url + '?test' + tmx);
+    await linkStageOpened(linked);
+    await playsLikeTheTmj(linked, 'the link of zlib.tmx');
+    assert.deepEqual([...page.errors, ...linked.errors], []);
+    await linked.close();
+  });
+
+  test("a damaged share link says so on the page, the game's own stage runs, and a good link then plays", async () => {
+    const packed = deflateRawSync(Buffer.from(files['mine.tmj']));
+    for (const [what, fragment, said] of [
+      ['not base64url', '#stage=ab$cd', /^cannot play the stage link\.tmj: the link is damaged: its text is not base64url$/],
+      ['cut short', '#stage=' + packed.subarray(0, packed.length >> 1).toString('base64url'), /^cannot play the stage link\.tmj: the link is damaged: its stage cannot be unpacked/],
+      ['not deflate', '#stage=' + Buffer.from([0xff, 0xff, 0xff, 0xff]).toString('base64url'), /the link is damaged: its stage cannot be unpacked/],
+      ['no stage', link('{"type": "map", "width": 3'), /^cannot play the stage link\.tmj: not a JSON file/],
+    ]) {
+      const page = await open(site.url + '?test' + fragment);
+      await linkStageOpened(page);
+      const s = await shown(page);
+      assert.match(s.error ?? '', said, what);
+      assert.deepEqual([s.name, s.canvasHidden, s.errorBoxHidden], ['', false, true], what);
+      assert.ok(await waitPicture(page, still, 5000), `${what}: the game's own stage does not run`);
+      if (what === 'no stage') {
+        // A good link put in the address plays, and clears the message.
+        await page.evaluate((f) => { location.hash = f; }, link(files['mine.tmj']));
+        await linkStageOpened(page, 2);
+        assert.deepEqual(await shown(page), { name: 'the stage in the link', error: null, runTime: '', canvasHidden: false, errorBoxHidden: true });
+        assert.ok(await waitPicture(page, stageStill, 5000), 'the good link does not play its stage');
+      }
+      assert.deepEqual(page.errors, [], what);
+      await page.close();
+    }
+  });
 });
 
 describe('start-up errors', () => {
@@ -497,8 +665,54 @@ describe('start-up errors', () => {
   });
 });
 
+describe('the page opened from the disk, and code that cannot be loaded', () => {
+  test('opened as a file, the page plays from what kelvane-pack.js carries', async () => {
+    const page = await open(pathToFileURL(path.join(WEB_DIR, 'index.html')).href);
+    await page.waitForFunction(() => KelvanePage.stats.frames > 0 || !document.getElementById('error').hidden,
+      { timeout: 15000, polling: 50 });
+    const said = await page.evaluate(() => (document.getElementById('error').hidden ? null : document.getElementById('error-text').textContent));
+    assert.equal(said, null);
+    assert.ok(await waitPicture(page, still, 15000), 'the standing hero never matched the replay');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("kelvane.js, kelvane-pack.js or the code it carries that cannot be loaded is named in the page's box", async () => {
+    const dir = scratchDir('code');
+    let codeSite;
+    const cases = [
+      ['kelvane.js', (d) => rmSync(path.join(d, 'kelvane.js')), /^kelvane\.js: cannot load the game$/],
+      ['kelvane-pack.js', (d) => rmSync(path.join(d, 'kelvane-pack.js')), /^kelvane-pack\.js: cannot load the game$/],
+      ['damaged', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'KelvanePage.pack({ "kelvane.wasm": "AAAA" });'),
+        /^kelvane\.wasm: cannot load the game \(/],
+      ['no code', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'KelvanePage.pack({});'),
+        /^kelvane\.wasm: cannot load the game \(kelvane-pack\.js does not carry it\)$/],
+      ['not code', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'),
+        `KelvanePage.pack({ "kelvane.wasm": "${deflateRawSync(Buffer.from('not WebAssembly')).toString('base64')}" });`),
+        /^kelvane\.wasm: cannot load the game \(.*CompileError/],
+    ];
+    try {
+      for (const [name, change] of cases) {
+        cpSync(WEB_DIR, path.join(dir, name), { recursive: true });
+        change(path.join(dir, name));
+      }
+      codeSite = await serve(dir);
+      for (const [name, , said] of cases) {
+        const page = await open(`${codeSite.url}${encodeURIComponent(name)}/`);
+        await page.waitForSelector('#error:not([hidden])', { timeout: 15000 });
+        assert.match(await page.evaluate(() => document.getElementById('error-text').textContent), said, name);
+        assert.equal(await page.evaluate(() => KelvanePage.stats.frames), 0, name);
+        await page.close();
+      }
+    } finally {
+      codeSite?.stop();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
 describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KELVANE_WEB_ZIP is not set' }, () => {
-  test('unpacks into one folder that any static server can serve, and plays', async () => {
+  test('unpacks into one folder that any static server can serve, and plays, opened from the disk too', async () => {
     const zip = process.env.KELVANE_WEB_ZIP;
     const name = path.basename(zip, '.zip');
     const dir = scratchDir('package');
@@ -508,16 +722,18 @@ describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KEL
       assert.deepEqual(readdirSync(dir), [name]);
       const folder = path.join(dir, name);
       const files = readdirSync(folder).sort();
-      const expected = ['index.html', 'page.js', 'kelvane.js', 'kelvane.wasm', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
+      const expected = ['index.html', 'page.js', 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
       assert.deepEqual(files, expected.sort());
       const readme = readFileSync(path.join(folder, 'README.txt'), 'utf8');
       for (const f of files) assert.match(readme, new RegExp(`^${f.replace('.', '\\.')}\\s`, 'm'), `README.txt on ${f}`);
       // The package's own data files make the reference pictures.
       const packageStill = await stillHashes(REPLAY, folder);
       pkgSite = await serve(folder);
-      const page = await open(pkgSite.url);
-      assert.ok(await waitPicture(page, packageStill, 15000), "the package's page never showed the still picture");
-      await page.close();
+      for (const url of [pkgSite.url, pathToFileURL(path.join(folder, 'index.html')).href]) {
+        const page = await open(url);
+        assert.ok(await waitPicture(page, packageStill, 15000), `${url}: the package's page never showed the still picture`);
+        await page.close();
+      }
     } finally {
       pkgSite?.stop();
       rmSync(dir, { recursive: true, force: true });

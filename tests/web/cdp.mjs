@@ -27,6 +27,9 @@ const KEYS = {
   ArrowRight: { key: 'ArrowRight', keyCode: 39 },
   ArrowDown: { key: 'ArrowDown', keyCode: 40 },
   PageDown: { key: 'PageDown', keyCode: 34 },
+  Tab: { key: 'Tab', keyCode: 9 },
+  Enter: { key: 'Enter', keyCode: 13, text: '\r' },
+  Space: { key: ' ', keyCode: 32, text: ' ' },
   KeyX: { key: 'x', keyCode: 88, text: 'x' },
   KeyZ: { key: 'z', keyCode: 90, text: 'z' },
 };

@@ -1,8 +1,9 @@
 'use strict';
-// Kelvane's page: the canvas and its scale, the keys, the data files, the error box, and the
-// stages the player opens with their messages and runs' times. The game itself (kelvane.js and
-// kelvane.wasm) calls in here through the global KelvanePage, and is started from here once the
-// data files have been fetched.
+// Kelvane's page: the canvas and its scale, the bars around it (title, buttons, keys), the keys,
+// the data files, the error box, and the stages the player opens (from a file or a share link)
+// with their messages and runs' times. The game itself (kelvane.js, and kelvane.wasm from
+// kelvane-pack.js) is loaded from here, calls in here through the global KelvanePage, and is
+// started from here once the data files have been fetched.
 //
 // Loaded with ?test in the address, the page also offers window.kelvaneTest, for the browser
 // tests: restart(movie) stops the refreshes' frames and starts the game again, on the stage it
@@ -15,20 +16,69 @@ var KelvanePage = (() => {
   const errorBox = document.getElementById('error');
   let image = null;
 
-  // The picture: the largest whole number of screen pixels per game pixel that fits the window.
+  // The picture: centred in the window, at the largest whole number of screen pixels per game
+  // pixel that fits it with the bars above and below it in the room left over (so that they
+  // never cover it). When even one screen pixel a game pixel does not fit, the keys' bar and the
+  // title go, then the top bar too; a window smaller than the picture then shows all of it,
+  // scaled down.
+  const topBar = document.getElementById('bar');
+  const keysBar = document.getElementById('keys');
+  const LAYOUTS = ['', 'no-keys', 'bare']; // classes of the body, fullest first
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / canvas.width,
-                                                  innerHeight * ratio / canvas.height)));
-    canvas.style.width = canvas.width * scale / ratio + 'px';
-    canvas.style.height = canvas.height * scale / ratio + 'px';
+    let scale = 0;
+    for (const layout of LAYOUTS) {
+      document.body.classList.remove(...LAYOUTS.filter(Boolean));
+      if (layout) document.body.classList.add(layout);
+      const room = Math.max(topBar.offsetHeight, keysBar.offsetHeight);
+      scale = Math.floor(Math.min(innerWidth * ratio / canvas.width, (innerHeight - 2 * room) * ratio / canvas.height));
+      if (scale >= 1) break;
+    }
+    const size = scale >= 1 ? scale / ratio : Math.min(innerWidth / canvas.width, innerHeight / canvas.height);
+    canvas.style.width = canvas.width * size + 'px';
+    canvas.style.height = canvas.height * size + 'px';
+  }
+  // Again on every change of the window's size, of the bars' (a stage's name, a wrapped line),
+  // and of the device pixels to a CSS pixel (a zoom, a move to another display), which need not
+  // resize the window: a media query on the ratio of the moment, armed anew at each change.
+  let ratioQuery = null;
+  function watchRatio() {
+    ratioQuery?.removeEventListener('change', onRatio);
+    ratioQuery = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    ratioQuery.addEventListener('change', onRatio);
+  }
+  function onRatio() {
+    watchRatio();
+    fit();
   }
   addEventListener('resize', fit);
+  if (typeof ResizeObserver === 'function') {
+    const bars = new ResizeObserver(fit);
+    bars.observe(topBar);
+    bars.observe(keysBar);
+  }
+  watchRatio();
   fit();
+
+  // Fullscreen: the whole page, bars and all, as large as the screen; the button says whether
+  // it is on. Clicked with the mouse, it gives the focus back to the page, so that a later Space
+  // or Enter does not press it again; reached by the keyboard, it keeps it.
+  const fullscreen = document.getElementById('fullscreen');
+  if (!document.fullscreenEnabled) fullscreen.hidden = true;
+  fullscreen.addEventListener('click', (event) => {
+    if (event.detail > 0) fullscreen.blur();
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else document.documentElement.requestFullscreen().catch(() => {});
+  });
+  document.addEventListener('fullscreenchange', () => {
+    fullscreen.setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
+  });
 
   // The keys, by physical position (the same keys on every layout), as the game's bit mask. The
   // page keeps their state from the key events, and the game samples it once per frame. While
-  // the page is not in front no key counts as held, so none can stick.
+  // the page is not in front no key counts as held, so none can stick. A focused button lets
+  // them through (they bubble up to the window) and is pressed only by Space and Enter, which
+  // are no keys of the game's.
   const KEY_BITS = { ArrowLeft: 1, ArrowRight: 2, ArrowDown: 4, KeyZ: 8, KeyX: 16 };
   const PAGE_KEYS = new Set([...Object.keys(KEY_BITS), 'ArrowUp']); // never scroll the page
   let held = 0;
@@ -48,10 +98,19 @@ var KelvanePage = (() => {
   // The data files, fetched from the page's own folder one after the other in the order the
   // game names them (its start-up order); the game reads each as it comes and stops start-up at
   // the first that is missing or invalid, so the rest are not asked for. Each holds its bytes or
-  // the reason it could not be fetched.
+  // the reason it could not be fetched. A page opened from the disk, which may fetch nothing,
+  // takes the copies kelvane-pack.js carries.
   const wanted = [];
   const files = new Map();
   async function fetchFile(name) {
+    if (fromDisk && packed.has(name)) {
+      try {
+        files.set(name, { bytes: await unpack(name) });
+      } catch (e) {
+        files.set(name, { error: `cannot open file (${reason(e)})` });
+      }
+      return;
+    }
     try {
       const response = await fetch(name, { cache: 'no-cache' });
       if (!response.ok) {
@@ -67,9 +126,21 @@ var KelvanePage = (() => {
 
   const stats = { frames: 0, firstFrameMs: null, stagesOpened: 0 };
 
+  // Opened from the disk (a file: address), browsers let the page fetch nothing: it plays from
+  // what kelvane-pack.js carries, and should anything fail to load, says how to serve the folder.
+  const fromDisk = location.protocol === 'file:';
+  const SERVE_HELP = 'This page cannot load the game from the disk: a browser lets a page opened as a file '
+    + 'read few other files. Serve its folder instead, for example with this command in a terminal there:\n\n'
+    + '    python3 -m http.server --bind 127.0.0.1 8000\n\n'
+    + 'then open http://127.0.0.1:8000/ in the browser.';
+
+  // kelvane-pack.js: the game's code and data files (name to deflated base64 text).
+  const packed = new Map();
+  const unpack = (name) => inflate(packed.get(name), 'deflate-raw', Infinity);
+
   function showError(message) {
     canvas.hidden = true;
-    document.getElementById('error-text').textContent = message;
+    document.getElementById('error-text').textContent = fromDisk ? `${SERVE_HELP}\n\n(${message})` : message;
     errorBox.hidden = false;
   }
 
@@ -85,6 +156,9 @@ var KelvanePage = (() => {
   const runTime = document.getElementById('run-time');
   const stageError = document.getElementById('stage-error');
   let stageFile = null; // { name, bytes, tiledJson }: what the game reads in kelvane_open_stage
+  const stageLink = document.getElementById('stage-link');
+  const linkStatus = document.getElementById('link-status');
+  let linkable = null; // the Tiled JSON of the stage played, if it is one: what a link carries
 
   function showStageError(message) {
     stageError.textContent = message;
@@ -93,6 +167,7 @@ var KelvanePage = (() => {
 
   // More bytes than any layer holds: inflating stops there, and the game names the layer.
   const MAX_LAYER_BYTES = 4 * 65536 + 4;
+  const reason = (e) => (e && e.message ? e.message : String(e));
 
   const fromBase64 = (text) => Uint8Array.from(atob(text.replace(/\s+/g, '')), (c) => c.charCodeAt(0));
   function toBase64(bytes) {
@@ -101,9 +176,9 @@ var KelvanePage = (() => {
     return btoa(binary);
   }
 
-  // The bytes that base64 text compressed as 'deflate' (zlib) or 'gzip' stands for; throws if
-  // the browser finds them damaged.
-  async function inflate(text, format) {
+  // The bytes that base64 text compressed as 'deflate' (zlib), 'gzip' or 'deflate-raw' stands for,
+  // at most `max` of them; throws if the browser finds them damaged.
+  async function inflate(text, format, max = MAX_LAYER_BYTES) {
     const reader = new Blob([fromBase64(text)]).stream().pipeThrough(new DecompressionStream(format)).getReader();
     const parts = [];
     let size = 0;
@@ -112,7 +187,7 @@ var KelvanePage = (() => {
       if (done) break;
       parts.push(value);
       size += value.length;
-      if (size > MAX_LAYER_BYTES) {
+      if (size > max) {
         reader.cancel().catch(() => {});
         break;
       }
@@ -235,27 +310,25 @@ var KelvanePage = (() => {
     return { bytes, tiledJson: false };
   }
 
-  // Opens the stage file: a new game on it, or the reason it cannot be played shown on the page
-  // while the game that ran goes on. One file at a time, in the order they were given.
+  // Opens a stage file, given by its name and a function that reads its bytes: a new game on it,
+  // or the reason it cannot be played shown on the page while the game that ran goes on. One
+  // file at a time, in the order they were given.
   let opening = Promise.resolve();
-  function openStage(file) {
+  function openStageBytes(name, read, shownName = name) {
     opening = opening.then(async () => {
       try {
-        let bytes;
-        try {
-          bytes = new Uint8Array(await file.arrayBuffer());
-        } catch (e) {
-          throw new Error(`${file.name}: cannot open file (${e && e.message ? e.message : e})`);
-        }
-        stageFile = { name: file.name, ...(await stageData(file.name, bytes)) };
+        stageFile = { name, ...(await stageData(name, await read())) };
         if (Module._kelvane_open_stage() === 1) {
+          linkable = stageFile.tiledJson || /\.(tmj|json)$/i.test(name) ? stageFile.bytes : null;
+          stageLink.hidden = !linkable;
+          linkStatus.textContent = '';
           stageError.hidden = true;
-          stageName.textContent = file.name;
+          stageName.textContent = shownName;
           stageBack.hidden = false;
           runTime.textContent = '';
         }
       } catch (e) {
-        showStageError('cannot play the stage ' + (e && e.message ? e.message : e));
+        showStageError('cannot play the stage ' + reason(e));
       } finally {
         stageFile = null;
         ++stats.stagesOpened;
@@ -263,6 +336,55 @@ var KelvanePage = (() => {
     });
     return opening;
   }
+  const openStage = (file) => openStageBytes(file.name, async () => {
+    try {
+      return new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      throw new Error(`${file.name}: cannot open file (${reason(e)})`);
+    }
+  });
+
+  // A share link: the address's fragment is "#stage=" and the stage's Tiled JSON, compressed as
+  // raw deflate (RFC 1951), in base64url without padding. The page only unpacks it; the game
+  // reads the JSON as it reads an opened .tmj, with the same rules and messages. A link whose
+  // text cannot be unpacked says so, and the stage that ran goes on.
+  const LINK_NAME = 'link.tmj';
+  const MAX_LINK_BYTES = 4 << 20; // far more than the largest stage's JSON; the game names a map cut there
+  async function linkBytes(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) {
+      throw new Error(`${LINK_NAME}: the link is damaged: its text is not base64url`);
+    }
+    try {
+      return await inflate(text.replace(/-/g, '+').replace(/_/g, '/'), 'deflate-raw', MAX_LINK_BYTES);
+    } catch (e) {
+      throw new Error(`${LINK_NAME}: the link is damaged: its stage cannot be unpacked (${reason(e)})`);
+    }
+  }
+  function openLink() {
+    const match = /^#stage=(.*)$/s.exec(location.hash);
+    if (match) openStageBytes(LINK_NAME, () => linkBytes(match[1]), 'the stage in the link');
+  }
+  // The link of the stage played (a Tiled map), put in the address bar and copied where the
+  // browser allows it.
+  stageLink.addEventListener('click', async (event) => {
+    if (event.detail > 0) stageLink.blur();
+    const json = linkable;
+    if (!json) return;
+    const deflated = new Blob([json]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    const text = toBase64(new Uint8Array(await new Response(deflated).arrayBuffer()))
+      .replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    const url = location.href.replace(/#.*$/s, '') + '#stage=' + text;
+    history.replaceState(null, '', url);
+    try {
+      await navigator.clipboard.writeText(url);
+      linkStatus.textContent = 'link copied';
+    } catch {
+      linkStatus.textContent = 'the link is in the address bar';
+    }
+  });
+  addEventListener('hashchange', () => {
+    if (!stageBar.hidden) openLink();
+  });
 
   stageInput.addEventListener('change', () => {
     const file = stageInput.files[0];
@@ -274,6 +396,10 @@ var KelvanePage = (() => {
   stageBack.addEventListener('click', () => {
     document.activeElement?.blur();
     if (Module._kelvane_open_game_stage() !== 1) return;
+    if (location.hash) history.replaceState(null, '', location.pathname + location.search); // a reload keeps to it
+    linkable = null;
+    stageLink.hidden = true;
+    linkStatus.textContent = '';
     stageError.hidden = true;
     stageName.textContent = '';
     stageBack.hidden = true;
@@ -290,7 +416,20 @@ var KelvanePage = (() => {
   });
 
   return {
+    runtimeReady: false,
     stats,
+    pack: (entries) => {
+      for (const [name, text] of Object.entries(entries)) packed.set(name, text);
+    },
+    // The game's code from kelvane-pack.js, for kelvane.js.
+    async code() {
+      if (!packed.has('kelvane.wasm')) throw new Error('kelvane.wasm: cannot load the game (kelvane-pack.js does not carry it)');
+      try {
+        return await unpack('kelvane.wasm');
+      } catch (e) {
+        throw new Error(`kelvane.wasm: cannot load the game (${reason(e)})`);
+      }
+    },
     showError,
     showStageError,
     showRunTime: (text) => { runTime.textContent = text; },
@@ -326,7 +465,10 @@ var KelvanePage = (() => {
       for (const name of wanted) {
         await fetchFile(name);
         const started = Module._kelvane_start();
-        if (started === 1) stageBar.hidden = false; // a stage of one's own may be opened now
+        if (started === 1) {
+          stageBar.hidden = false; // a stage of one's own may be opened now
+          openLink();
+        }
         if (started !== 2) return; // frames run, or the error is shown
       }
     },
@@ -334,8 +476,16 @@ var KelvanePage = (() => {
 })();
 
 var Module = {
-  onRuntimeInitialized: () => { KelvanePage.start(); },
-  onAbort: (what) => { KelvanePage.showError('The game stopped: ' + what); },
+  onRuntimeInitialized: () => {
+    KelvanePage.runtimeReady = true;
+    KelvanePage.start();
+  },
+  // Before the runtime is ready, an abort is the code that could not be loaded or compiled; the
+  // first reason told stays on the page.
+  onAbort: (what) => {
+    if (!document.getElementById('error').hidden) return;
+    KelvanePage.showError(KelvanePage.runtimeReady ? 'The game stopped: ' + what : 'kelvane.wasm: cannot load the game (' + what + ')');
+  },
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
 };
@@ -347,3 +497,30 @@ if (new URLSearchParams(location.search).has('test')) {
     keys: () => KelvanePage.keyMask(),
   };
 }
+
+// The game's code, loaded once the page is ready for it: kelvane-pack.js and kelvane.js side by
+// side, then kelvane.wasm from the pack, compiled for kelvane.js. Scripts load from the disk too,
+// so the page plays when opened as a file. What cannot be loaded is named on the page (the first
+// failure only: the others follow from it).
+(() => {
+  const fail = (e) => {
+    if (document.getElementById('error').hidden) KelvanePage.showError(e && e.message ? e.message : String(e));
+  };
+  const load = (src) => new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.async = true;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(`${src}: cannot load the game`));
+    document.body.append(script);
+  });
+  const code = load('kelvane-pack.js').then(() => KelvanePage.code());
+  code.catch(fail);
+  Module.instantiateWasm = (imports, receive) => {
+    code.then((bytes) => WebAssembly.instantiate(bytes, imports).catch((e) => {
+      throw new Error(`kelvane.wasm: cannot load the game (${e})`);
+    })).then(({ instance, module }) => receive(instance, module), fail);
+    return {}; // the exports come through receive
+  };
+  load('kelvane.js').catch(fail);
+})();
