@@ -114,7 +114,7 @@ void StageEditor::Apply(const Change& change, bool forward) {
         marks_ = forward ? marks->after : marks->before;
     } else {
         const auto& whole = std::get<WholeChange>(change);
-        const Whole& to = forward ? whole.after : whole.before;
+        const Whole& to = forward ? *whole.after : *whole.before;
         SetWhole(to.stage, to.marks);
     }
 }
@@ -238,7 +238,8 @@ EditRefusal StageEditor::Resize(StageSide side, int count) {
             marks.goal = Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                               static_cast<int>(y1 - y0)};
     }
-    Record(Step{WholeChange{Whole{stage_, marks_}, Whole{stage, marks}}});
+    Record(Step{WholeChange{std::make_shared<const Whole>(Whole{stage_, marks_}),
+                            std::make_shared<const Whole>(Whole{stage, marks})}});
     SetWhole(stage, marks);
     return std::nullopt;
 }
@@ -262,7 +263,8 @@ void StageEditor::Reset() { Load(PlayerStageData{builtIn_, StageMarks{}, kMapFil
 EditRefusal StageEditor::Load(const PlayerStageData& stage) {
     if (EditRefusal problem = StageProblem(stage.stage, stage.marks)) return problem;
     if (SameStage(stage.stage, stage_) && stage.marks == marks_) return std::nullopt;
-    Record(Step{WholeChange{Whole{stage_, marks_}, Whole{stage.stage, stage.marks}}});
+    Record(Step{WholeChange{std::make_shared<const Whole>(Whole{stage_, marks_}),
+                            std::make_shared<const Whole>(Whole{stage.stage, stage.marks})}});
     SetWhole(stage.stage, stage.marks);
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 // reason, and nothing changes. What the editor holds is always a stage the game plays
 // (CheckPlayerStage) and a Tiled map can hold: every cell empty or a tile of the sheet.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -113,8 +114,9 @@ private:
         MapData stage;
         StageMarks marks;
     };
+    // Held apart, so that the many cell changes of a long session stay small.
     struct WholeChange {
-        Whole before, after;
+        std::shared_ptr<const Whole> before, after;
     };
     using Change = std::variant<CellChange, MarksChange, WholeChange>;
     using Step = std::vector<Change>;
