@@ -10,6 +10,7 @@
 #include "game/stage_editor.hpp"
 #include "gfx/bmp.hpp"
 #include "host/session.hpp"
+#include "largest_stage.hpp"
 
 namespace {
 
@@ -23,20 +24,7 @@ Bitmap Tiles() {
     return b;
 }
 
-// The largest stage (16384 tiles): 1024 x 16 tiles, the widest, or 256 x 64, the tallest; a floor
-// along the bottom and a ledge every few columns.
-MapData LargestStage(bool tall) {
-    const int columns = tall ? static_cast<int>(kMaxStageTiles / kMaxStageRows) : kMaxStageColumns;
-    const int rows = static_cast<int>(kMaxStageTiles) / columns;
-    MapData stage;
-    stage.width = columns * kTileSize;
-    stage.height = rows * kTileSize;
-    stage.map = TileMap(columns, rows);
-    for (int c = 0; c < columns; ++c)
-        for (int r = 0; r < rows; ++r)
-            stage.map.at(c, r) = r == rows - 1 ? 1 : (r % 10 == 9 && c % 7 < 3 ? 2 : kEmptyCell);
-    return stage;
-}
+using bench::LargestStage;
 
 // An editor on the game's stage, then on the largest one.
 std::unique_ptr<StageEditor> LargestStageEditor(bool tall) {

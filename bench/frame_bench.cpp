@@ -10,6 +10,7 @@
 #include "floor.hpp"
 #include "game/game.hpp"
 #include "game/player_stage.hpp"
+#include "largest_stage.hpp"
 
 namespace {
 
@@ -82,18 +83,9 @@ BENCHMARK(BM_FullFrameThreeShotsScrolling);
 
 namespace {
 
-// The largest player's stages the game takes (16384 tiles): 1024 x 16 tiles, the widest, or
-// 256 x 64, the tallest; a floor along the bottom and a ledge every few columns.
+// The largest player's stages (largest_stage.hpp), over a tile sheet of one colour.
 GameData LargestStageData(bool tall = false) {
-    const int columns = tall ? static_cast<int>(kMaxStageTiles / kMaxStageRows) : kMaxStageColumns;
-    const int rows = static_cast<int>(kMaxStageTiles) / columns;
-    MapData stage;
-    stage.width = columns * kTileSize;
-    stage.height = rows * kTileSize;
-    stage.map = TileMap(columns, rows);
-    for (int c = 0; c < columns; ++c)
-        for (int r = 0; r < rows; ++r)
-            stage.map.at(c, r) = r == rows - 1 ? 1 : (r % 10 == 9 && c % 7 < 3 ? 2 : kEmptyCell);
+    MapData stage = bench::LargestStage(tall);
     Bitmap tiles(256, 16);
     tiles.fill(0, 0, 256, 16, Rgb{90, 70, 160});
     return GameData{Sheet(320, 96), Sheet(32, 96), std::move(tiles), std::move(stage), StageMarks{}};
