@@ -347,6 +347,24 @@ describe('touch, keys of your own, and pause', () => {
     assert.deepEqual(await shownButtons(page), ['Down', 'Fire', 'Jump', 'Left', 'Right']);
     const box = (await layout(page)).box;
     assert.deepEqual([box[2] / WIDTH, box[3] / HEIGHT], [2, 2], 'the picture keeps its whole-number fit');
+    // Over the picture only where the room beside it is too narrow, and then see-through.
+    const placement = () => page.evaluate(() => {
+      const c = document.getElementById('game').getBoundingClientRect();
+      return [...document.querySelectorAll('#touch button')].map((b) => {
+        const r = b.getBoundingClientRect();
+        const over = r.right > c.left && r.left < c.right && r.bottom > c.top && r.top < c.bottom;
+        return over ? Number(getComputedStyle(b).opacity) < 0.6 : 'beside';
+      });
+    });
+    const narrow = await placement(); // 144 pixels beside the picture: too few for three buttons
+    assert.ok(narrow.includes(true) && !narrow.includes(false), `over the picture or not: ${narrow}`);
+    await page.setViewport({ width: 1920, height: 1080 });
+    await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 1024,
+      { timeout: 5000, polling: 20 });
+    assert.deepEqual(await placement(), Array(5).fill('beside'));
+    await page.setViewport({ width: 800, height: 600 });
+    await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 512,
+      { timeout: 5000, polling: 20 });
     const [left, right, jump] = [await centre(page, 'Left'), await centre(page, 'Right'), await centre(page, 'Jump')];
 
     assert.equal(await page.evaluate(() => kelvaneTest.restart('.\n')), true);
