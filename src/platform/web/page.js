@@ -1,7 +1,8 @@
 'use strict';
-// Kelvane's page: the canvas and its scale, the bars around it (title, buttons, keys), the keys,
-// the data files, the error box, and the stages the player opens (from a file or a share link)
-// with their messages and runs' times. The game itself (kelvane.js, and kelvane.wasm from
+// Kelvane's page: the canvas and its scale, the bars around it (title, buttons, keys), the keys
+// (the player's own, from the Keys dialog), the touch buttons, pause, the data files, the error
+// box, and the stages the player opens (from a file or a share link) with their messages and
+// runs' times. The game itself (kelvane.js, and kelvane.wasm from
 // kelvane-pack.js) is loaded from here, calls in here through the global KelvanePage, and is
 // started from here once the data files have been fetched.
 //
@@ -477,6 +478,7 @@ var KelvanePage = (() => {
       try {
         stageFile = { name, ...(await stageData(name, await read())) };
         if (Module._kelvane_open_stage() === 1) {
+          setPaused(false); // a new game on it: it is seen at once
           linkable = stageFile.tiledJson || /\.(tmj|json)$/i.test(name) ? stageFile.bytes : null;
           stageLink.hidden = !linkable;
           linkStatus.textContent = '';
@@ -554,6 +556,7 @@ var KelvanePage = (() => {
   stageBack.addEventListener('click', () => {
     document.activeElement?.blur();
     if (Module._kelvane_open_game_stage() !== 1) return;
+    setPaused(false);
     if (location.hash) history.replaceState(null, '', location.pathname + location.search); // a reload keeps to it
     linkable = null;
     stageLink.hidden = true;
