@@ -419,6 +419,34 @@ TEST(Session, AStageHandedOverAsBytesStartsANewGameOrKeepsTheOldOne) {
     }
 }
 
+TEST(Session, AStageAlreadyReadStartsANewGameOrKeepsTheOldOne) {
+    FakePlatform platform;
+    Session session;
+    ASSERT_EQ(session.Start(platform, FlatFiles()), StartUp::Started);
+    session.Frame(platform);
+    const Bitmap before = platform.presented.back();
+
+    std::vector<std::string> walled = FlatStage();
+    walled[10][12] = '#';
+    const StageMarks marks{StagePoint{200, 192}, Rect{400, 160, 16, 32}};
+    EXPECT_EQ(session.Start(platform, FlatFiles(), PlayerStageData{StageFromText(walled), StageMarks{StagePoint{600, 0}, {}}, "mine"}),
+              StartUp::Failed);
+    const std::vector<std::string> errors = Only(platform.calls, "error: ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("error: mine: the start (600, 0) lies outside the stage", 0), 0u) << errors[0];
+    session.Frame(platform);
+    EXPECT_TRUE(platform.presented.back() == before) << "the running game did not go on";
+
+    ASSERT_EQ(session.Start(platform, FlatFiles(), PlayerStageData{StageFromText(walled), marks, "mine"}), StartUp::Started);
+    Game game(GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(walled), marks});
+    for (int i = 0; i < 3; ++i) {
+        session.Frame(platform);
+        game.StepFrame(Keys{});
+        EXPECT_TRUE(platform.presented.back() == game.BackBuffer()) << "frame " << i + 1 << " on the new stage";
+    }
+    EXPECT_EQ(session.game().Player().X, 200 - 16);
+}
+
 // The same file for both: the movie is read whole before the recording replaces it, so a run can
 // be played and carried on.
 TEST(RunDesktop, PlayingAndRecordingOneFileCarriesTheRunOn) {

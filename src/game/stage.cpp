@@ -27,6 +27,18 @@ void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSh
     }
 }
 
+void RenderCell(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet, int column, int row) {
+    // RenderStage draws only whole cells of the image.
+    if (!map.contains(column, row) || column >= stageImage.width() / kTileSize || row >= stageImage.height() / kTileSize)
+        return;
+    const int x = column * kTileSize, y = row * kTileSize;
+    stageImage.fill(x, y, kTileSize, kTileSize, kBlack);
+    const std::int32_t t = map.at(column, row);
+    if (t == kEmptyCell) return;
+    Blit(stageImage, x, y, kTileSize, kTileSize, tileSheet, (t % kTilesPerSheetRow) * kTileSize,
+         (t / kTilesPerSheetRow) * kTileSize, Rop::Copy);
+}
+
 Camera PlaceCamera(std::int32_t heroX, std::int32_t heroY, std::int32_t stageWidth, std::int32_t stageHeight) noexcept {
     // Computed in 64 bits: the hero's position may be anywhere in the 32-bit range.
     auto clamp = [](std::int64_t v, std::int64_t hi) -> std::int32_t {

@@ -19,6 +19,10 @@ inline constexpr int kCameraOffsetY = (kViewHeight - 32) / 2; // 96
 // that the cell's number selects: tile n lies at ((n mod 16) * 16, (n div 16) * 16), with div and
 // mod truncating toward zero. Only the part of a block that lies inside the sheet is drawn.
 void RenderStage(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet);
+// Draws one cell of that image anew: its 16 x 16 block black, then the cell's tile as
+// RenderStage draws it, so that after any change to the map the image is RenderStage's again once
+// each changed cell is redrawn. A cell outside the map or the image draws nothing.
+void RenderCell(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet, int column, int row);
 // The same drawing onto target, whose left edge is the stage image's column firstColumn, for an
 // image of stageWidth x stageHeight pixels; target starts black. Nothing is drawn outside target.
 void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSheet, int stageWidth,

@@ -101,6 +101,15 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const St
     return outcome;
 }
 
+StartUp Session::Start(Platform& platform, const DataFileReader& files, PlayerStageData stage) {
+    std::unique_ptr<Game> game;
+    const StartUp outcome = BuildOnStage(platform, files, [&] { return std::move(stage); }, game);
+    if (outcome != StartUp::Started) return outcome;
+    game_ = std::move(game);
+    keys_ = FrameKeys();
+    return outcome;
+}
+
 StartUp Session::Start(Platform& platform, const DataFileReader& files, const HostOptions& options) {
     std::unique_ptr<Game> game;
     const StartUp outcome = BuildOnStage(

@@ -57,6 +57,8 @@ public:
     // The same on a stage file the host has read itself (a page's), its keys the platform's. A
     // stage that cannot be played is reported as from the options, and the game that ran goes on.
     StartUp Start(Platform& platform, const DataFileReader& files, const StageBytes& stage);
+    // The same on a stage already read (the stage maker's), its keys the platform's.
+    StartUp Start(Platform& platform, const DataFileReader& files, PlayerStageData stage);
 
     // Whether a game has been started: only then may Frame be called.
     bool Running() const noexcept { return game_ != nullptr; }

@@ -1,0 +1,408 @@
+// The stage maker's model: its operations and their refusals, undo and redo, resizing with the
+// marks, the stage image kept cell by cell, and the edited stage out to files and back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/stage.hpp"
+#include "game/stage_editor.hpp"
+#include "game_fixture.hpp"
+#include "gfx/error.hpp"
+#include "host/stage_editor_io.hpp"
+#include "host/stage_file.hpp"
+
+namespace kelvane::testing {
+namespace {
+
+// A sheet whose every pixel says where it lies, none of them black, 16 x 2 tiles and a half row
+// under them (tiles 32 to 47 only partly inside).
+Bitmap CodedSheet() {
+    Bitmap b(256, 40);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            b.set_pixel(x, y, Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 1), 0x80});
+    return b;
+}
+
+// The whole stage drawn from scratch, the independent picture every editor image must equal.
+Bitmap Rendered(const MapData& stage, const Bitmap& sheet) {
+    Bitmap image(stage.width, stage.height);
+    RenderStage(image, stage.map, sheet);
+    return image;
+}
+
+StageEditor FlatEditor() { return StageEditor(TileSheet(), StageFromText(FlatStage())); }
+
+struct Snapshot {
+    std::int32_t width, height;
+    TileMap map;
+    StageMarks marks;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+Snapshot Snap(const StageEditor& e) { return Snapshot{e.Stage().width, e.Stage().height, e.Stage().map, e.Marks()}; }
+
+} // namespace
+
+TEST(RenderCell, RedrawingTheChangedCellsGivesTheWholeRenderAfterRandomEdits) {
+    const Bitmap sheet = CodedSheet();
+    // 7 x 5 cells in an image with a strip past the last whole column and row, which stays black.
+    TileMap map(7, 5);
+    for (int c = 0; c < 7; ++c)
+        for (int r = 0; r < 5; ++r) map.at(c, r) = kEmptyCell;
+    Bitmap image(7 * 16 + 5, 5 * 16 + 9);
+    RenderStage(image, map, sheet);
+    std::mt19937 random(7);
+    for (int edit = 0; edit < 300; ++edit) {
+        const int c = static_cast<int>(random() % 7), r = static_cast<int>(random() % 5);
+        // Empty cells, whole tiles and tiles cut short by the sheet's edge.
+        map.at(c, r) = static_cast<std::int32_t>(random() % 50) - 1;
+        RenderCell(image, map, sheet, c, r);
+        RenderCell(image, map, sheet, c + 7, r); // outside the map: nothing
+        Bitmap whole(image.width(), image.height());
+        RenderStage(whole, map, sheet);
+        ASSERT_TRUE(image == whole) << "after edit " << edit << " of cell " << c << "," << r;
+    }
+}
+
+TEST(StageEditor, EveryEditLeavesTheImageOfAWholeRenderAndTellsTheBlockItChanged) {
+    StageEditor editor = FlatEditor();
+    EXPECT_EQ(editor.TakeImageChange(), (Rect{0, 0, 512, 224})); // all of it, the first time
+    EXPECT_TRUE(editor.TakeImageChange().empty());
+
+    ASSERT_FALSE(editor.Paint(3, 4, 17));
+    EXPECT_EQ(editor.TakeImageChange(), (Rect{48, 64, 16, 16}));
+    ASSERT_FALSE(editor.Paint(3, 4, 17)); // the tile it holds: nothing to redraw
+    EXPECT_TRUE(editor.TakeImageChange().empty());
+    ASSERT_FALSE(editor.Erase(5, 12));
+    ASSERT_FALSE(editor.Paint(1, 9, 0));
+    EXPECT_EQ(editor.TakeImageChange(), (Rect{16, 144, 80, 64})); // both cells
+    ASSERT_FALSE(editor.Resize(StageSide::Right, 2));
+    EXPECT_EQ(editor.TakeImageChange(), (Rect{0, 0, 544, 224}));
+
+    std::mt19937 random(11);
+    for (int step = 0; step < 400; ++step) {
+        const int c = static_cast<int>(random() % 40) - 2, r = static_cast<int>(random() % 18) - 2;
+        const auto tile = static_cast<std::int32_t>(random() % 34) - 1;
+        switch (random() % 8) {
+        case 0: editor.Fill(c, r, 1 + static_cast<int>(random() % 4), 1 + static_cast<int>(random() % 3), tile); break;
+        case 1: editor.Undo(); break;
+        case 2: editor.Redo(); break;
+        case 3: editor.Resize(static_cast<StageSide>(random() % 4), static_cast<int>(random() % 5) - 2); break;
+        default: editor.Paint(c, r, tile); break;
+        }
+        ASSERT_TRUE(editor.Image() == Rendered(editor.Stage(), editor.TileSheet())) << "after step " << step;
+    }
+}
+
+TEST(StageEditor, RefusesBadInputAndChangesNothing) {
+    const std::vector<std::pair<const char*, std::function<EditRefusal(StageEditor&)>>> cases = {
+        {"paint left of the stage", [](StageEditor& e) { return e.Paint(-1, 0, 1); }},
+        {"paint past the last column", [](StageEditor& e) { return e.Paint(32, 0, 1); }},
+        {"paint below the last row", [](StageEditor& e) { return e.Paint(0, 14, 1); }},
+        {"erase outside", [](StageEditor& e) { return e.Erase(0, -1); }},
+        {"a tile beyond the sheet", [](StageEditor& e) { return e.Paint(0, 0, 32); }},
+        {"a tile number below empty", [](StageEditor& e) { return e.Paint(0, 0, -2); }},
+        {"a fill past the right edge", [](StageEditor& e) { return e.Fill(30, 0, 3, 1, 1); }},
+        {"a fill at the end of the int range", [](StageEditor& e) { return e.Fill(31, 13, INT32_MAX, INT32_MAX, 1); }},
+        {"a fill of no cells", [](StageEditor& e) { return e.Fill(0, 0, 0, 1, 1); }},
+        {"a fill with a tile beyond the sheet", [](StageEditor& e) { return e.Fill(0, 0, 2, 2, 99); }},
+        {"a start left of the stage", [](StageEditor& e) { return e.PlaceStart({-1, 100}); }},
+        {"a start below the stage", [](StageEditor& e) { return e.PlaceStart({100, 225}); }},
+        {"a goal reaching past the right edge", [](StageEditor& e) { return e.PlaceGoal({500, 0, 13, 16}); }},
+        {"a goal of negative height", [](StageEditor& e) { return e.PlaceGoal({10, 10, 16, -1}); }},
+        {"a goal above the stage", [](StageEditor& e) { return e.PlaceGoal({10, -1, 0, 0}); }},
+        {"narrower than the view", [](StageEditor& e) { return e.Resize(StageSide::Left, -17); }},
+        {"lower than the view", [](StageEditor& e) { return e.Resize(StageSide::Bottom, -1); }},
+        {"more rows than the limit", [](StageEditor& e) { return e.Resize(StageSide::Top, 51); }},
+        {"more columns than the limit", [](StageEditor& e) { return e.Resize(StageSide::Right, 993); }},
+        {"a huge removal", [](StageEditor& e) { return e.Resize(StageSide::Right, INT32_MIN); }},
+        {"load a stage smaller than the view",
+         [](StageEditor& e) { return e.Load({StageFromText(std::vector<std::string>(13, std::string(16, '.'))), {}, "s"}); }},
+        {"load a stage with its start outside", [](StageEditor& e) {
+             return e.Load({StageFromText(FlatStage()), StageMarks{StagePoint{600, 0}, std::nullopt}, "s"});
+         }},
+        {"load a stage with a tile beyond the sheet", [](StageEditor& e) {
+             MapData stage = StageFromText(FlatStage());
+             stage.map.at(4, 4) = 32;
+             return e.Load({stage, {}, "s"});
+         }},
+        {"load a stage whose grid does not fit its size", [](StageEditor& e) {
+             MapData stage = StageFromText(FlatStage());
+             stage.width += 16;
+             return e.Load({stage, {}, "s"});
+         }},
+    };
+    for (const auto& [name, op] : cases) {
+        StageEditor editor = FlatEditor();
+        ASSERT_FALSE(editor.PlaceGoal({480, 160, 16, 32}));
+        const Snapshot before = Snap(editor);
+        editor.TakeImageChange();
+        const EditRefusal refusal = op(editor);
+        ASSERT_TRUE(refusal.has_value()) << name;
+        EXPECT_FALSE(refusal->empty()) << name;
+        EXPECT_TRUE(Snap(editor) == before) << name;
+        EXPECT_TRUE(editor.TakeImageChange().empty()) << name;
+        editor.Undo(); // only the goal was a step
+        EXPECT_FALSE(editor.CanUndo()) << name;
+    }
+    EXPECT_EQ(*FlatEditor().Paint(40, 3, 1), "the cell (40, 3) lies outside the stage, 32 x 14 tiles");
+    EXPECT_EQ(*FlatEditor().Paint(0, 0, 32), "there is no tile 32: the tile sheet has tiles 0 to 31, and -1 is an empty cell");
+    // The game's own stage with a tile the sheet has not (a sheet of one tile, the floor's tile 1).
+    EXPECT_THROW(StageEditor(Bitmap(16, 16), StageFromText(FlatStage())), DataFileError);
+
+    // At 1024 columns, 3 rows more are more tiles than a stage may have.
+    StageEditor wide = FlatEditor();
+    ASSERT_FALSE(wide.Resize(StageSide::Right, 992));
+    const Snapshot before = Snap(wide);
+    EXPECT_EQ(*wide.Resize(StageSide::Top, 3),
+              "the stage is 1024 x 17 tiles, larger than the game supports: at most 1024 columns, 64 rows and 16384 "
+              "tiles in all");
+    EXPECT_TRUE(Snap(wide) == before);
+}
+
+TEST(StageEditor, UndoAndRedoRetraceEveryStepAndAStrokeIsOne) {
+    StageEditor editor = FlatEditor();
+    std::vector<Snapshot> states{Snap(editor)};
+    const std::vector<std::function<EditRefusal()>> steps = {
+        [&] { return editor.Paint(2, 3, 5); },
+        [&] { return editor.Fill(4, 1, 3, 2, 7); },
+        [&] { return editor.Erase(4, 12); },
+        [&] { return editor.PlaceStart({100, 150}); },
+        [&] { return editor.PlaceGoal({32, 16, 16, 48}); },
+        [&] { return editor.Resize(StageSide::Left, 3); },
+        [&] { return editor.Resize(StageSide::Bottom, 2); },
+        [&] { return editor.RemoveStart(); },
+        [&] {
+            editor.New();
+            return EditRefusal{};
+        },
+        [&] {
+            editor.Reset();
+            return EditRefusal{};
+        },
+    };
+    for (const auto& step : steps) {
+        ASSERT_FALSE(step());
+        states.push_back(Snap(editor));
+        ASSERT_FALSE(states.back() == states[states.size() - 2]) << "step " << states.size() - 1 << " changed nothing";
+    }
+    for (std::size_t k = states.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(editor.Undo());
+        ASSERT_TRUE(Snap(editor) == states[k - 1]) << "undoing step " << k;
+    }
+    EXPECT_FALSE(editor.Undo());
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(editor.Redo());
+        ASSERT_TRUE(Snap(editor) == states[k]) << "redoing step " << k;
+    }
+    EXPECT_FALSE(editor.Redo());
+
+    // A drag over many cells, painting some twice, is one step; a change after an undo forgets
+    // what was undone.
+    const Snapshot beforeStroke = Snap(editor);
+    editor.BeginStroke();
+    for (int c = 0; c < 10; ++c) ASSERT_FALSE(editor.Paint(c, 5, 9));
+    ASSERT_FALSE(editor.Paint(3, 5, 10));
+    ASSERT_TRUE(editor.Paint(99, 5, 9).has_value()); // a refusal does not end the stroke
+    ASSERT_FALSE(editor.Paint(3, 6, 10));
+    editor.EndStroke();
+    const Snapshot afterStroke = Snap(editor);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_TRUE(Snap(editor) == beforeStroke);
+    ASSERT_TRUE(editor.Redo());
+    EXPECT_TRUE(Snap(editor) == afterStroke);
+    ASSERT_TRUE(editor.Undo());
+    ASSERT_FALSE(editor.Paint(0, 0, 1));
+    EXPECT_FALSE(editor.CanRedo());
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_TRUE(Snap(editor) == beforeStroke);
+
+    // A stroke that changes nothing is no step; Undo ends an open stroke and takes it back whole.
+    editor.BeginStroke();
+    ASSERT_FALSE(editor.Paint(0, 13, 1)); // the tile the floor has
+    editor.EndStroke();
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_TRUE(Snap(editor) == states[states.size() - 2]) << "an empty stroke was a step";
+    ASSERT_TRUE(editor.Redo());
+    editor.BeginStroke();
+    ASSERT_FALSE(editor.Paint(1, 1, 2));
+    ASSERT_FALSE(editor.Paint(2, 1, 2));
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_TRUE(Snap(editor) == beforeStroke);
+}
+
+TEST(StageEditor, ResizingKeepsTilesAndMarksInPlace) {
+    struct Case {
+        const char* name;
+        StageSide side;
+        int count;
+        std::int32_t width, height;
+        int column, row;      // where the cell that was (5, 12) is now (none: -1)
+        std::int32_t corner;  // the tile now at (0, 0)
+        int solid;            // how many cells hold a tile
+        std::optional<StagePoint> start;
+        std::optional<Rect> goal;
+    };
+    // The stage: 32 x 14, the floor rows 12 and 13 of tile 1, tile 2 at (5, 12) and (0, 0): 65
+    // cells with a tile. The start at (40, 192), the goal a block over columns 28 to 30, rows 9 to
+    // 11.
+    const std::vector<Case> cases = {
+        {"two columns on the left", StageSide::Left, 2, 544, 224, 7, 12, kEmptyCell, 65, StagePoint{72, 192}, Rect{480, 144, 48, 48}},
+        {"two columns on the right", StageSide::Right, 2, 544, 224, 5, 12, 2, 65, StagePoint{40, 192}, Rect{448, 144, 48, 48}},
+        {"three rows on top", StageSide::Top, 3, 512, 272, 5, 15, kEmptyCell, 65, StagePoint{40, 240}, Rect{448, 192, 48, 48}},
+        {"a row at the bottom", StageSide::Bottom, 1, 512, 240, 5, 12, 2, 65, StagePoint{40, 192}, Rect{448, 144, 48, 48}},
+        {"three columns off the left: the start clamped to the new edge", StageSide::Left, -3, 464, 224, 2, 12,
+         kEmptyCell, 58, StagePoint{0, 192}, Rect{400, 144, 48, 48}},
+        {"three columns off the right: the goal cut", StageSide::Right, -3, 464, 224, 5, 12, 2, 59, StagePoint{40, 192},
+         Rect{448, 144, 16, 48}},
+        {"four columns off the right: the goal gone", StageSide::Right, -4, 448, 224, 5, 12, 2, 57, StagePoint{40, 192},
+         std::nullopt},
+    };
+    for (const Case& k : cases) {
+        MapData stage = StageFromText(FlatStage());
+        stage.map.at(5, 12) = 2;
+        stage.map.at(0, 0) = 2;
+        StageEditor editor = FlatEditor();
+        ASSERT_FALSE(editor.Load({stage, StageMarks{StagePoint{40, 192}, Rect{448, 144, 48, 48}}, "s"})) << k.name;
+        ASSERT_FALSE(editor.Resize(k.side, k.count)) << k.name;
+        EXPECT_EQ(editor.Stage().width, k.width) << k.name;
+        EXPECT_EQ(editor.Stage().height, k.height) << k.name;
+        EXPECT_EQ(editor.Columns(), k.width / 16) << k.name;
+        EXPECT_EQ(editor.Rows(), k.height / 16) << k.name;
+        if (k.column >= 0) {
+            EXPECT_EQ(editor.Pick(k.column, k.row), 2) << k.name;
+        }
+        EXPECT_EQ(editor.Pick(0, 0), k.corner) << k.name;
+        int solid = 0;
+        for (int c = 0; c < editor.Columns(); ++c)
+            for (int r = 0; r < editor.Rows(); ++r) solid += *editor.Pick(c, r) != kEmptyCell;
+        EXPECT_EQ(solid, k.solid) << k.name;
+        EXPECT_EQ(editor.Marks().start, k.start) << k.name;
+        EXPECT_EQ(editor.Marks().goal, k.goal) << k.name;
+    }
+
+    // Rows off the top move everything up; the start and the goal may end on the bottom edge.
+    StageEditor editor = FlatEditor();
+    ASSERT_FALSE(editor.Load({StageFromText(FlatStage()), StageMarks{StagePoint{40, 192}, Rect{448, 144, 48, 48}}, "s"}));
+    ASSERT_FALSE(editor.Resize(StageSide::Top, 3));
+    ASSERT_FALSE(editor.Resize(StageSide::Top, -2));
+    EXPECT_EQ(editor.Stage().height, 240);
+    EXPECT_EQ(editor.Pick(0, 13), 1);
+    EXPECT_EQ(editor.Pick(0, 12), kEmptyCell);
+    EXPECT_EQ(editor.Marks(), (StageMarks{StagePoint{40, 208}, Rect{448, 160, 48, 48}}));
+    ASSERT_FALSE(editor.Resize(StageSide::Bottom, -1));
+    EXPECT_EQ(editor.Marks(), (StageMarks{StagePoint{40, 208}, Rect{448, 160, 48, 48}}));
+    EXPECT_EQ(editor.Pick(0, 13), 1);
+
+    // A point goal stays while its point is on the stage, the edge included.
+    editor = FlatEditor();
+    ASSERT_FALSE(editor.PlaceGoal({496, 100, 0, 0}));
+    ASSERT_FALSE(editor.Resize(StageSide::Right, -1));
+    EXPECT_EQ(editor.Marks().goal, (Rect{496, 100, 0, 0}));
+    ASSERT_FALSE(editor.Resize(StageSide::Right, -1));
+    EXPECT_EQ(editor.Marks().goal, std::nullopt);
+
+    // A stage a few pixels past its last whole column keeps them.
+    MapData wider = StageFromText(FlatStage());
+    wider.width += 4;
+    ASSERT_FALSE(editor.Load({wider, {}, "s"}));
+    ASSERT_FALSE(editor.Resize(StageSide::Left, 2));
+    EXPECT_EQ(editor.Stage().width, 548);
+    EXPECT_EQ(editor.Columns(), 34);
+}
+
+TEST(StageEditor, NewIsAFlooredStageWithAStartAndResetTheGamesOwn) {
+    const MapData builtIn = StageFromText(FlatStage());
+    StageEditor editor(TileSheet(), builtIn);
+    ASSERT_FALSE(editor.Paint(0, 0, 4));
+    editor.New();
+    EXPECT_EQ(editor.Stage().width, 512);
+    EXPECT_EQ(editor.Stage().height, 224);
+    for (int c = 0; c < 32; ++c) {
+        for (int r = 0; r < 14; ++r) {
+            const std::int32_t want = r == 12 ? 0 : r == 13 ? 3 : kEmptyCell;
+            ASSERT_EQ(editor.Pick(c, r), want) << c << "," << r;
+        }
+    }
+    EXPECT_EQ(editor.Marks(), (StageMarks{StagePoint{40, 192}, std::nullopt}));
+    // The hero stands on the new floor at the start.
+    Game game(GameData{HeroSheet(), ShotSheet(), TileSheet(), editor.Stage(), editor.Marks()});
+    for (int i = 0; i < 60; ++i) game.StepFrame(Keys{});
+    EXPECT_EQ(game.Player().State, HeroState::Stand);
+    EXPECT_EQ(game.Player().Y + 32, 192);
+
+    editor.Reset();
+    EXPECT_TRUE(editor.Stage().map == builtIn.map);
+    EXPECT_EQ(editor.Marks(), StageMarks{});
+    ASSERT_TRUE(editor.Undo());
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(editor.Pick(0, 0), 4) << "New is a step too";
+}
+
+TEST(StageEditorFiles, AnEditedStageComesBackFromItsTiledMapAndStageFile) {
+    StageEditor editor = FlatEditor();
+    ASSERT_FALSE(editor.Resize(StageSide::Right, 7));
+    ASSERT_FALSE(editor.Resize(StageSide::Top, 2));
+    ASSERT_FALSE(editor.Fill(10, 3, 4, 2, 31));
+    ASSERT_FALSE(editor.Erase(0, 15));
+    ASSERT_FALSE(editor.PlaceStart({24, 224}));
+    ASSERT_FALSE(editor.PlaceGoal({600, 32, 16, 48}));
+
+    const std::string json = EditedStageTiledJson(editor, "mine.tmj");
+    const PlayerStageData read = ReadPlayerStage(std::vector<std::uint8_t>(json.begin(), json.end()), "mine.tmj");
+    EXPECT_EQ(read.stage.width, editor.Stage().width);
+    EXPECT_EQ(read.stage.height, editor.Stage().height);
+    EXPECT_TRUE(read.stage.map == editor.Stage().map);
+    EXPECT_EQ(read.marks, editor.Marks());
+
+    const PlayerStageData played = editor.ToPlayerStage("mine");
+    EXPECT_TRUE(played.stage.map == editor.Stage().map);
+    EXPECT_EQ(played.marks, editor.Marks());
+    EXPECT_EQ(played.label, "mine");
+
+    const std::vector<std::uint8_t> dat = editor.StageFileBytes();
+    const MapData fromDat = ParseMap(dat, "mine.dat");
+    EXPECT_EQ(fromDat.width, 39 * 16);
+    EXPECT_EQ(fromDat.height, 16 * 16);
+    EXPECT_TRUE(fromDat.map == editor.Stage().map);
+
+    // Opened again in another editor: the same stage, one undo step back to the one it had.
+    StageEditor other = FlatEditor();
+    ASSERT_FALSE(OpenInEditor(other, std::vector<std::uint8_t>(json.begin(), json.end()), "mine.tmj"));
+    EXPECT_TRUE(Snap(other) == Snap(editor));
+    EXPECT_TRUE(other.Image() == editor.Image());
+    ASSERT_TRUE(other.Undo());
+    EXPECT_TRUE(Snap(other) == Snap(FlatEditor()));
+}
+
+TEST(StageEditorFiles, AFileThatCannotBeEditedIsRefusedNamingIt) {
+    MapData beyond = StageFromText(FlatStage());
+    beyond.map.at(3, 3) = 40; // a tile the stage file may hold, the sheet has not
+    const std::string broken = "{\"type\": \"map\",\n";
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* starts;
+    } cases[] = {
+        {"broken.tmj", {broken.begin(), broken.end()}, "broken.tmj: not a JSON file"},
+        {"stage.png", {1, 2, 3}, "stage.png: not a stage file"},
+        {"beyond.dat", EncodeMap(beyond.width, beyond.height, beyond.map),
+         "beyond.dat: the cell (3, 3) holds the tile 40, which the tile sheet's 32 tiles do not have"},
+    };
+    for (const auto& k : cases) {
+        StageEditor editor = FlatEditor();
+        ASSERT_FALSE(editor.Paint(1, 1, 1));
+        const Snapshot before = Snap(editor);
+        const EditRefusal refusal = OpenInEditor(editor, k.bytes, k.name);
+        ASSERT_TRUE(refusal.has_value()) << k.name;
+        EXPECT_EQ(refusal->rfind(k.starts, 0), 0u) << *refusal;
+        EXPECT_TRUE(Snap(editor) == before) << k.name;
+        ASSERT_TRUE(editor.Undo());
+        EXPECT_FALSE(editor.CanUndo()) << k.name;
+    }
+}
+
+} // namespace kelvane::testing
