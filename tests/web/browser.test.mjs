@@ -157,9 +157,9 @@ describe('the page', () => {
     };
     const names = await tree();
     names.buttons.sort();
-    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Fullscreen', 'Open a stage\u2026'], lists: ['Keys'] });
+    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Fullscreen', 'Keys', 'Open a stage\u2026'], lists: ['Keys'] });
     const keysText = await page.evaluate(() => document.getElementById('keys').textContent.replace(/\s+/g, ' '));
-    for (const said of [/\u2190 \u2192 walk/, /Z jump, higher held longer/, /\u2193\+Z slide/, /X fire/]) assert.match(keysText, said);
+    for (const said of [/\u2190 \u2192 walk/, /Z jump, higher held longer/, /\u2193\+Z slide/, /X fire/, /P pause/]) assert.match(keysText, said);
 
     // Tab goes from button to button, each drawn with its focus ring.
     const focused = () => page.evaluate(() => {
@@ -167,11 +167,11 @@ describe('the page', () => {
       return e === document.body ? null : [e.id, e.matches(':focus-visible') && getComputedStyle(e).outlineStyle !== 'none'];
     });
     const order = [];
-    for (let i = 0; i < 2; ++i) {
+    for (let i = 0; i < 3; ++i) {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, [['stage-open', true], ['fullscreen', true]]);
+    assert.deepEqual(order, [['stage-open', true], ['keys-open', true], ['fullscreen', true]]);
 
     // On the focused Fullscreen button the game's keys still play and press nothing.
     await page.evaluate(() => document.getElementById('fullscreen').focus({ focusVisible: true }));
@@ -314,6 +314,174 @@ describe('the keyboard', () => {
       }),
       [31, 0],
     );
+    await page.close();
+  });
+});
+
+describe('touch, keys of your own, and pause', () => {
+  // The centre of the touch button named `name`, in CSS pixels.
+  const centre = (page, name) => page.evaluate((n) => {
+    const r = document.querySelector(`#touch button[aria-label="${n}"]`).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  }, name);
+  // A touch event of `type` for the fingers `points` ([id, {x, y}]): those put down, moved, or
+  // (touchEnd) lifted.
+  const touch = (page, type, points) => page.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([id, p]) => ({ id, x: p.x, y: p.y })),
+  });
+  const shownButtons = (page) => page.evaluate(() =>
+    [...document.querySelectorAll('#touch button')].filter((b) => b.getBoundingClientRect().width > 0)
+      .map((b) => b.getAttribute('aria-label')).sort());
+
+  test('on a touch screen, Right held with Jump tapped moves the hero as kelvane-replay does; a finger slides from Left to Right', async () => {
+    // Held Right 30 frames, Jump with it 12, Right alone 20, then nothing for 40.
+    const movie = '.\nR*30\nRZ*12\nR*20\n.*40\n';
+    const expected = await replayPictures(REPLAY, WEB_DIR, movie, [31, 43, 63, 103]);
+    const page = await chromium.browser.newPage();
+    page.errors = [];
+    page.on('pageerror', (e) => page.errors.push(e.message));
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(site.url + '?test');
+    await waitFrames(page, 1);
+    assert.deepEqual(await shownButtons(page), ['Down', 'Fire', 'Jump', 'Left', 'Right']);
+    const box = (await layout(page)).box;
+    assert.deepEqual([box[2] / WIDTH, box[3] / HEIGHT], [2, 2], 'the picture keeps its whole-number fit');
+    // Over the picture only where the room beside it is too narrow, and then see-through.
+    const placement = () => page.evaluate(() => {
+      const c = document.getElementById('game').getBoundingClientRect();
+      return [...document.querySelectorAll('#touch button')].map((b) => {
+        const r = b.getBoundingClientRect();
+        const over = r.right > c.left && r.left < c.right && r.bottom > c.top && r.top < c.bottom;
+        return over ? Number(getComputedStyle(b).opacity) < 0.6 : 'beside';
+      });
+    });
+    const narrow = await placement(); // 144 pixels beside the picture: too few for three buttons
+    assert.ok(narrow.includes(true) && !narrow.includes(false), `over the picture or not: ${narrow}`);
+    await page.setViewport({ width: 1920, height: 1080 });
+    await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 1024,
+      { timeout: 5000, polling: 20 });
+    assert.deepEqual(await placement(), Array(5).fill('beside'));
+    await page.setViewport({ width: 800, height: 600 });
+    await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 512,
+      { timeout: 5000, polling: 20 });
+    const [left, right, jump] = [await centre(page, 'Left'), await centre(page, 'Right'), await centre(page, 'Jump')];
+
+    assert.equal(await page.evaluate(() => kelvaneTest.restart('.\n')), true);
+    await page.evaluate(() => kelvaneTest.step(1));
+    const framesAndKeys = async (count) => {
+      const keys = await page.evaluate(() => kelvaneTest.keys());
+      await page.evaluate((n) => kelvaneTest.step(n), count);
+      return keys;
+    };
+    await touch(page, 'touchStart', [[1, right]]);
+    assert.equal(await framesAndKeys(30), 2);
+    assert.ok((await canvasPixels(page)).equals(expected.get(31)), 'Right held: the picture differs from the replay');
+    await touch(page, 'touchStart', [[1, right], [2, jump]]);
+    assert.equal(await framesAndKeys(12), 2 | 8);
+    assert.ok((await canvasPixels(page)).equals(expected.get(43)), 'Right and Jump: the picture differs from the replay');
+    await touch(page, 'touchEnd', [[2, jump]]); // the Jump finger lifted
+    assert.equal(await framesAndKeys(20), 2);
+    assert.ok((await canvasPixels(page)).equals(expected.get(63)), 'Jump let go: the picture differs from the replay');
+    await touch(page, 'touchEnd', [[1, right]]);
+    assert.equal(await framesAndKeys(40), 0);
+    assert.ok((await canvasPixels(page)).equals(expected.get(103)), 'all let go: the picture differs from the replay');
+
+    // A finger from Left onto Right, through the gap between them: Left, nothing, Right.
+    const slid = [];
+    await touch(page, 'touchStart', [[3, left]]);
+    for (const at of [left, { x: (left.x + right.x) / 2, y: left.y }, right]) {
+      await touch(page, 'touchMove', [[3, at]]);
+      slid.push(await page.evaluate(() => kelvaneTest.keys()));
+    }
+    await touch(page, 'touchEnd', [[3, right]]);
+    slid.push(await page.evaluate(() => kelvaneTest.keys()));
+    assert.deepEqual(slid, [1, 4, 2, 0]); // the gap is the Down button's
+    // Touches neither scroll nor select anything.
+    assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, String(getSelection())]), [0, 0, '']);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a page played with mouse and keyboard shows no touch button', async () => {
+    const page = await open(site.url);
+    await waitFrames(page, 1);
+    assert.deepEqual(await shownButtons(page), []);
+    await page.close();
+  });
+
+  test('a key chosen in the Keys dialog plays as the one it replaced, after a reload too, and Reset gives the game\'s keys back', async () => {
+    const movie = '.\nZ*20\n.*40\n';
+    const expected = (await replayPictures(REPLAY, WEB_DIR, movie, [61])).get(61);
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 1);
+    const click = (selector) => page.evaluate((s) => document.querySelector(s).click(), selector);
+    const dialog = () => page.evaluate(() => ({
+      open: document.getElementById('keys-dialog').open,
+      message: document.getElementById('keys-message').textContent,
+      list: document.getElementById('keys').textContent,
+    }));
+    await click('#keys-open');
+    assert.equal((await dialog()).open, true);
+    await click('#key-fire');
+    await page.keyboard.press('KeyZ'); // Jump's
+    assert.match((await dialog()).message, /Z is already the key for Jump/);
+    await page.keyboard.press('Escape'); // leaves Fire as it was, the dialog open
+    await click('#key-jump');
+    await page.keyboard.press('KeyK');
+    assert.deepEqual(await page.evaluate(() => [
+      document.getElementById('key-fire').textContent, document.getElementById('key-jump').textContent]), ['X', 'K']);
+    await page.keyboard.press('Escape');
+    assert.equal((await dialog()).open, false);
+
+    await page.goto(site.url + '?test');
+    await waitFrames(page, 1);
+    assert.match((await dialog()).list, /K jump/);
+    await page.keyboard.down('KeyZ');
+    assert.equal(await page.evaluate(() => kelvaneTest.keys()), 0);
+    await page.keyboard.up('KeyZ');
+    assert.equal(await page.evaluate(() => kelvaneTest.restart('.\n')), true);
+    await page.evaluate(() => kelvaneTest.step(1));
+    await page.keyboard.down('KeyK');
+    await page.evaluate(() => kelvaneTest.step(20));
+    await page.keyboard.up('KeyK');
+    await page.evaluate(() => kelvaneTest.step(40));
+    assert.ok((await canvasPixels(page)).equals(expected), 'K held 20 frames: the picture differs from the replay with Z');
+
+    await click('#keys-open');
+    await click('#keys-reset');
+    await click('#keys-close');
+    await page.goto(site.url + '?test');
+    await waitFrames(page, 1);
+    assert.match((await dialog()).list, /Z jump/);
+    const heldMask = async (key) => {
+      await page.keyboard.down(key);
+      const mask = await page.evaluate(() => kelvaneTest.keys());
+      await page.keyboard.up(key);
+      return mask;
+    };
+    assert.deepEqual([await heldMask('KeyZ'), await heldMask('KeyK')], [8, 0]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('P pauses: no frame runs and the picture stays, the page says Paused; P again goes on', async () => {
+    const page = await open(site.url);
+    await waitFrames(page, 5);
+    await page.keyboard.press('KeyP');
+    await refreshes(page, 2);
+    const frames = await page.evaluate(() => KelvanePage.stats.frames);
+    const picture = await canvasPixels(page);
+    await refreshes(page, 30);
+    assert.equal(await page.evaluate(() => KelvanePage.stats.frames), frames);
+    assert.ok((await canvasPixels(page)).equals(picture), 'the picture changed while paused');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('paused').textContent,
+      document.getElementById('pause-sign').getBoundingClientRect().width > 0]), ['Paused', true]);
+    assert.equal(await page.title(), 'Kelvane - Paused');
+    await page.keyboard.press('KeyP');
+    await waitFrames(page, frames + 10, 5000);
+    assert.equal(await page.title(), 'Kelvane');
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 });

@@ -30,6 +30,9 @@ const KEYS = {
   Tab: { key: 'Tab', keyCode: 9 },
   Enter: { key: 'Enter', keyCode: 13, text: '\r' },
   Space: { key: ' ', keyCode: 32, text: ' ' },
+  Escape: { key: 'Escape', keyCode: 27 },
+  KeyK: { key: 'k', keyCode: 75, text: 'k' },
+  KeyP: { key: 'p', keyCode: 80, text: 'p' },
   KeyX: { key: 'x', keyCode: 88, text: 'x' },
   KeyZ: { key: 'z', keyCode: 90, text: 'z' },
 };

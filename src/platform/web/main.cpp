@@ -37,9 +37,15 @@ Page& ThePage() {
     return page;
 }
 
+// clang-format off
+EM_JS(int, page_paused, (), { return KelvanePage.paused() ? 1 : 0; });
+// clang-format on
+
+// While the player has paused the page no frame runs; the pacer then starts its schedule anew.
 EM_BOOL OnRefresh(double timestampMs, void*) {
     Page& p = ThePage();
     if (!p.refreshing) return EM_FALSE; // ends the callbacks
+    if (page_paused()) return EM_TRUE;
     const kelvane::PaceDecision d = kelvane::DecidePace(p.pacer, timestampMs);
     p.pacer = d.next;
     if (d.runFrame) p.session.Frame(p.platform);

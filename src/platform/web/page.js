@@ -1,7 +1,8 @@
 'use strict';
-// Kelvane's page: the canvas and its scale, the bars around it (title, buttons, keys), the keys,
-// the data files, the error box, and the stages the player opens (from a file or a share link)
-// with their messages and runs' times. The game itself (kelvane.js, and kelvane.wasm from
+// Kelvane's page: the canvas and its scale, the bars around it (title, buttons, keys), the keys
+// (the player's own, from the Keys dialog), the touch buttons, pause, the data files, the error
+// box, and the stages the player opens (from a file or a share link) with their messages and
+// runs' times. The game itself (kelvane.js, and kelvane.wasm from
 // kelvane-pack.js) is loaded from here, calls in here through the global KelvanePage, and is
 // started from here once the data files have been fetched.
 //
@@ -37,6 +38,8 @@ var KelvanePage = (() => {
     const size = scale >= 1 ? scale / ratio : Math.min(innerWidth / canvas.width, innerHeight / canvas.height);
     canvas.style.width = canvas.width * size + 'px';
     canvas.style.height = canvas.height * size + 'px';
+    // The touch buttons stand beside the picture when the room there takes them (three buttons).
+    document.body.classList.toggle('touch-beside', (innerWidth - canvas.width * size) / 2 >= 3 * 64 + 2 * 8 + 16);
   }
   // Again on every change of the window's size, of the bars' (a stage's name, a wrapped line),
   // and of the device pixels to a CSS pixel (a zoom, a move to another display), which need not
@@ -74,26 +77,182 @@ var KelvanePage = (() => {
     fullscreen.setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
   });
 
-  // The keys, by physical position (the same keys on every layout), as the game's bit mask. The
-  // page keeps their state from the key events, and the game samples it once per frame. While
-  // the page is not in front no key counts as held, so none can stick. A focused button lets
-  // them through (they bubble up to the window) and is pressed only by Space and Enter, which
-  // are no keys of the game's.
-  const KEY_BITS = { ArrowLeft: 1, ArrowRight: 2, ArrowDown: 4, KeyZ: 8, KeyX: 16 };
-  const PAGE_KEYS = new Set([...Object.keys(KEY_BITS), 'ArrowUp']); // never scroll the page
+  // The keys, by physical position (event.code: the same keys on every layout), as the game's
+  // bit mask. The page keeps their state from the key events, and the game samples it once per
+  // frame. While the page is not in front no key counts as held, so none can stick. A focused
+  // button lets them through (they bubble up to the window) and is pressed only by Space and
+  // Enter. The player may choose other keys (the Keys dialog, kept in localStorage); the game
+  // sees the same five bits whichever they are.
+  const ACTIONS = [ // action, name, bit (pause is the page's, no bit of the game's), default key
+    ['left', 'Left', 1, 'ArrowLeft'], ['right', 'Right', 2, 'ArrowRight'], ['down', 'Down', 4, 'ArrowDown'],
+    ['jump', 'Jump', 8, 'KeyZ'], ['fire', 'Fire', 16, 'KeyX'], ['pause', 'Pause', 0, 'KeyP'],
+  ];
+  const DEFAULT_KEYS = Object.fromEntries(ACTIONS.map(([a, , , code]) => [a, code]));
+  const STORED_KEYS = 'kelvane-keys';
+  let keys = { ...DEFAULT_KEYS }; // action to event.code
+  try {
+    const stored = JSON.parse(localStorage.getItem(STORED_KEYS) || 'null');
+    const codes = ACTIONS.map(([a]) => stored?.[a]);
+    if (codes.every((c) => typeof c === 'string' && c) && new Set(codes).size === codes.length) {
+      keys = Object.fromEntries(ACTIONS.map(([a], i) => [a, codes[i]]));
+    }
+  } catch {
+    // no storage, or damaged: the game's keys
+  }
+  const actionOf = (code) => ACTIONS.find(([a]) => keys[a] === code);
+  const keyName = (code) => {
+    const arrows = { ArrowLeft: '\u2190', ArrowRight: '\u2192', ArrowUp: '\u2191', ArrowDown: '\u2193' };
+    return arrows[code] ?? code.replace(/^(Key|Digit)(.)$/, '$2').replace(/^Numpad/, 'Keypad ');
+  };
+  // The keys list below the picture, with the keys in force.
+  function listKeys() {
+    const kbd = (action) => `<kbd>${keyName(keys[action]).replace(/[&<>]/g, (c) => `&#${c.charCodeAt(0)};`)}</kbd>`;
+    keysBar.innerHTML = `<li>${kbd('left')} ${kbd('right')} walk, steer</li><li>${kbd('jump')} jump, higher held longer</li>`
+      + `<li>${kbd('down')}+${kbd('jump')} slide</li><li>${kbd('fire')} fire</li><li>${kbd('pause')} pause</li>`;
+  }
+  listKeys();
+
+  // Pause: no frame runs (the game asks KelvanePage.paused() at every refresh), the picture stays.
+  const pausedText = document.getElementById('paused');
+  const pauseSign = document.getElementById('pause-sign');
+  let paused = false;
+  function setPaused(on) {
+    paused = on;
+    pausedText.textContent = on ? 'Paused' : '';
+    pauseSign.hidden = !on;
+    document.title = on ? 'Kelvane - Paused' : 'Kelvane';
+  }
+
   let held = 0;
+  let touched = 0; // the touch buttons' bits
+  const keysDialog = document.getElementById('keys-dialog');
+  let assigning = null; // the action whose key the dialog waits for
   function onKey(event) {
-    const bit = KEY_BITS[event.code] || 0;
-    if (event.type === 'keydown') held |= bit;
-    else held &= ~bit;
-    if (PAGE_KEYS.has(event.code) && !event.ctrlKey && !event.altKey && !event.metaKey) {
-      event.preventDefault();
+    if (keysDialog.open) {
+      held = 0;
+      if (assigning && event.type === 'keydown') assignKey(event);
+      return;
+    }
+    const action = actionOf(event.code);
+    if (!action) return;
+    if (event.ctrlKey || event.altKey || event.metaKey) {
+      if (event.type === 'keyup') held &= ~action[2];
+      return;
+    }
+    event.preventDefault(); // never scroll the page
+    if (event.type === 'keydown') {
+      held |= action[2];
+      if (action[0] === 'pause' && !event.repeat) setPaused(!paused);
+    } else {
+      held &= ~action[2];
     }
   }
   addEventListener('keydown', onKey);
   addEventListener('keyup', onKey);
+  addEventListener('keydown', (event) => { // the up arrow scrolls no more than the game's keys
+    if (event.code === 'ArrowUp' && !keysDialog.open && !event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
+  });
   addEventListener('blur', () => { held = 0; });
   document.addEventListener('visibilitychange', () => { if (document.hidden) held = 0; });
+
+  // The Keys dialog: each action's key, a click on it waits for the next key pressed (Escape
+  // leaves it as it was); a key that another action has is refused with a message.
+  const keysTable = document.getElementById('keys-table');
+  const keysMessage = document.getElementById('keys-message');
+  function showKeys() {
+    keysTable.replaceChildren(...ACTIONS.map(([action, name]) => {
+      const row = document.createElement('tr');
+      const label = document.createElement('td');
+      label.textContent = name;
+      label.id = 'key-label-' + action;
+      const cell = document.createElement('td');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.setAttribute('aria-labelledby', label.id + ' key-' + action);
+      button.id = 'key-' + action;
+      button.textContent = assigning === action ? 'press a key\u2026' : keyName(keys[action]);
+      button.addEventListener('click', () => {
+        assigning = action;
+        keysMessage.textContent = `Press the key for ${name}, or Escape.`;
+        showKeys();
+        document.getElementById('key-' + action).focus();
+      });
+      cell.append(button);
+      row.append(label, cell);
+      return row;
+    }));
+  }
+  function saveKeys() {
+    try {
+      localStorage.setItem(STORED_KEYS, JSON.stringify(keys));
+    } catch {
+      // kept for this visit only
+    }
+    listKeys();
+  }
+  function assignKey(event) {
+    event.preventDefault();
+    const action = assigning;
+    if (event.code === 'Escape') {
+      keysMessage.textContent = '';
+    } else {
+      const other = actionOf(event.code);
+      if (other && other[0] !== action) {
+        keysMessage.textContent = `${keyName(event.code)} is already the key for ${other[1]}: choose another.`;
+        return;
+      }
+      keys[action] = event.code;
+      keysMessage.textContent = '';
+      saveKeys();
+    }
+    assigning = null;
+    showKeys();
+    document.getElementById('key-' + action).focus();
+  }
+  keysDialog.addEventListener('cancel', (event) => { // Escape while a key is awaited cancels that alone
+    if (assigning) event.preventDefault();
+  });
+  const keysOpen = document.getElementById('keys-open');
+  let openedByMouse = false;
+  keysDialog.addEventListener('close', () => {
+    assigning = null;
+    keysMessage.textContent = '';
+    if (openedByMouse) keysOpen.blur(); // a later Space or Enter is not a press of it
+  });
+  keysOpen.addEventListener('click', (event) => {
+    openedByMouse = event.detail > 0;
+    held = 0;
+    showKeys();
+    keysDialog.showModal();
+  });
+  document.getElementById('keys-reset').addEventListener('click', () => {
+    keys = { ...DEFAULT_KEYS };
+    assigning = null;
+    keysMessage.textContent = '';
+    saveKeys();
+    showKeys();
+  });
+  document.getElementById('keys-close').addEventListener('click', () => keysDialog.close());
+
+  // The touch buttons, shown on a touch screen (a coarse pointer, or at the first touch). Each
+  // finger holds the button it is on now, so one sliding from Left onto Right holds Right; the
+  // page neither scrolls, zooms nor selects from them.
+  const touchPad = document.getElementById('touch');
+  const coarse = matchMedia('(any-pointer: coarse)');
+  const showTouch = () => document.body.classList.add('touch');
+  if (coarse.matches) showTouch();
+  coarse.addEventListener('change', () => { if (coarse.matches) showTouch(); });
+  addEventListener('touchstart', showTouch, { passive: true });
+  function onTouch(event) {
+    event.preventDefault();
+    let bits = 0;
+    for (const t of event.touches) bits |= Number(document.elementFromPoint(t.clientX, t.clientY)?.closest('#touch button')?.dataset.bit ?? 0);
+    touched = bits;
+    for (const b of touchPad.querySelectorAll('button')) b.classList.toggle('down', (bits & Number(b.dataset.bit)) !== 0);
+  }
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) touchPad.addEventListener(type, onTouch, { passive: false });
+  touchPad.addEventListener('contextmenu', (event) => event.preventDefault());
+  addEventListener('blur', () => { touched = 0; });
 
   // The data files, fetched from the page's own folder one after the other in the order the
   // game names them (its start-up order); the game reads each as it comes and stops start-up at
@@ -319,6 +478,7 @@ var KelvanePage = (() => {
       try {
         stageFile = { name, ...(await stageData(name, await read())) };
         if (Module._kelvane_open_stage() === 1) {
+          setPaused(false); // a new game on it: it is seen at once
           linkable = stageFile.tiledJson || /\.(tmj|json)$/i.test(name) ? stageFile.bytes : null;
           stageLink.hidden = !linkable;
           linkStatus.textContent = '';
@@ -396,6 +556,7 @@ var KelvanePage = (() => {
   stageBack.addEventListener('click', () => {
     document.activeElement?.blur();
     if (Module._kelvane_open_game_stage() !== 1) return;
+    setPaused(false);
     if (location.hash) history.replaceState(null, '', location.pathname + location.search); // a reload keeps to it
     linkable = null;
     stageLink.hidden = true;
@@ -434,7 +595,8 @@ var KelvanePage = (() => {
     showStageError,
     showRunTime: (text) => { runTime.textContent = text; },
     stageFile: () => stageFile,
-    keyMask: () => held,
+    keyMask: () => held | touched,
+    paused: () => paused,
     // The gamepads of the standard mapping, each as the game reads it: D-pad left, right and
     // down, the left stick's x and y (-1 .. 1, down positive), the south and west face buttons.
     // None while the page is not in front.
