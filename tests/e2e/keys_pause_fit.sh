@@ -13,21 +13,7 @@
 #   keys_pause_fit.sh sdl BIN_DIR CLOSE_TOOL
 #   keys_pause_fit.sh wine KELVANE_EXE REPLAY CLOSE_TOOL
 source "$(dirname "$0")/lib.sh"
-KIND=$1
-if [ "$KIND" = sdl ]; then
-    BIN=$(cd "$2" && pwd)
-    EXE="$BIN/kelvane"
-    REPLAY="$BIN/kelvane-replay"
-    CLOSE=$(realpath "$3")
-    GAME_CMD=("$EXE")
-else
-    source "$(dirname "$0")/wine.sh"
-    EXE=$(realpath "$2")
-    BIN=$(dirname "$EXE")
-    REPLAY=$(realpath "$3")
-    CLOSE=$(realpath "$4")
-    GAME_CMD=("$WINE" "$EXE")
-fi
+game_under_test "$@"
 DATA="$BIN/"
 CWD="$E2E_TMP/cwd"
 mkdir -p "$CWD"

@@ -169,6 +169,29 @@ start_game() {
 # The game under test, for a script that runs either: GAME_CMD=("$BIN/kelvane") or
 # GAME_CMD=("$WINE" "$EXE"). run_game LOG ARGS...: start_game with it.
 GAME_CMD=()
+# game_under_test ARGS...: reads a window test's first arguments, the same for every such test,
+#   sdl BIN_DIR CLOSE_TOOL [MORE...]   or   wine KELVANE_EXE REPLAY CLOSE_TOOL [MORE...]
+# and sets KIND, BIN, EXE, REPLAY, CLOSE and GAME_CMD (for wine, with wine.sh's set-up read);
+# MORE is left in MORE_ARGS.
+game_under_test() {
+    KIND=$1
+    if [ "$KIND" = sdl ]; then
+        BIN=$(cd "$2" && pwd)
+        EXE="$BIN/kelvane"
+        REPLAY="$BIN/kelvane-replay"
+        CLOSE=$(realpath "$3")
+        GAME_CMD=("$EXE")
+        MORE_ARGS=("${@:4}")
+    else
+        source "$E2E_DIR/wine.sh"
+        EXE=$(realpath "$2")
+        BIN=$(dirname "$EXE")
+        REPLAY=$(realpath "$3")
+        CLOSE=$(realpath "$4")
+        GAME_CMD=("$WINE" "$EXE")
+        MORE_ARGS=("${@:5}")
+    fi
+}
 run_game() {
     local log=$1; shift
     start_game "$log" "${GAME_CMD[@]}" "$@"

@@ -20,20 +20,8 @@
 # the client area must still be 256 x 224 device pixels by default and 512 x 448 at --scale 2,
 # with its frame drawn larger than at 96 DPI (a first run at 96 DPI measures it).
 source "$(dirname "$0")/lib.sh"
-KIND=$1
-if [ "$KIND" = sdl ]; then
-    BIN=$(cd "$2" && pwd)
-    EXE="$BIN/kelvane"
-    REPLAY="$BIN/kelvane-replay"
-    CLOSE=$(realpath "$3")
-    WM=$(realpath "$4")
-else
-    source "$(dirname "$0")/wine.sh"
-    EXE=$(realpath "$2")
-    BIN=$(dirname "$EXE")
-    REPLAY=$(realpath "$3")
-    CLOSE=$(realpath "$4")
-fi
+game_under_test "$@"
+if [ "$KIND" = sdl ]; then WM=$(realpath "${MORE_ARGS[0]}"); fi
 DATA="$BIN/"
 CWD="$E2E_TMP/cwd"
 mkdir -p "$CWD"
@@ -43,7 +31,6 @@ FULL_SCALE=3 FULL_X=128 FULL_Y=48 # the largest whole scale on 1024 x 768, centr
 start_xvfb
 
 # run_game (lib.sh) starts the game from $CWD: the recordings are named relative to it.
-if [ "$KIND" = sdl ]; then GAME_CMD=("$EXE"); else GAME_CMD=("$WINE" "$EXE"); fi
 # end_game LOG: closes the window; the game ends with status 0.
 end_game() { close_game "$CLOSE" "$1" 20; }
 

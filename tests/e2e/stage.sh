@@ -12,20 +12,7 @@
 #   stage.sh sdl BIN_DIR CLOSE_TOOL
 #   stage.sh wine KELVANE_EXE REPLAY CLOSE_TOOL
 source "$(dirname "$0")/lib.sh"
-KIND=$1
-if [ "$KIND" = sdl ]; then
-    BIN=$(cd "$2" && pwd)
-    GAME_CMD=("$BIN/kelvane")
-    REPLAY="$BIN/kelvane-replay"
-    CLOSE=$(realpath "$3")
-else
-    source "$(dirname "$0")/wine.sh"
-    EXE=$(realpath "$2")
-    BIN=$(dirname "$EXE")
-    GAME_CMD=("$WINE" "$EXE")
-    REPLAY=$(realpath "$3")
-    CLOSE=$(realpath "$4")
-fi
+game_under_test "$@"
 DATA="$BIN/"
 CWD="$E2E_TMP/cwd"
 mkdir -p "$CWD"
