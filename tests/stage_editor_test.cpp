@@ -232,6 +232,20 @@ TEST(StageEditor, UndoAndRedoRetraceEveryStepAndAStrokeIsOne) {
     ASSERT_FALSE(editor.Paint(2, 1, 2));
     ASSERT_TRUE(editor.Undo());
     EXPECT_TRUE(Snap(editor) == beforeStroke);
+
+    // Forgetting the history keeps the stage, and undoing stops there, even in an open stroke.
+    ASSERT_TRUE(editor.Redo());
+    ASSERT_TRUE(editor.Undo());
+    editor.BeginStroke();
+    ASSERT_FALSE(editor.Paint(1, 1, 3));
+    const Snapshot kept = Snap(editor);
+    editor.ForgetHistory();
+    EXPECT_FALSE(editor.CanUndo() || editor.CanRedo());
+    EXPECT_FALSE(editor.Undo());
+    EXPECT_TRUE(Snap(editor) == kept);
+    ASSERT_FALSE(editor.Paint(2, 1, 3));
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_TRUE(Snap(editor) == kept);
 }
 
 TEST(StageEditor, ResizingKeepsTilesAndMarksInPlace) {

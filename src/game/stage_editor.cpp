@@ -279,6 +279,12 @@ void StageEditor::EndStroke() {
     stroke_.reset();
 }
 
+void StageEditor::ForgetHistory() noexcept {
+    stroke_.reset();
+    done_.clear();
+    undone_.clear();
+}
+
 bool StageEditor::Undo() {
     EndStroke();
     if (done_.empty()) return false;

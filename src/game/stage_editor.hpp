@@ -96,6 +96,9 @@ public:
     bool Redo();
     bool CanUndo() const noexcept { return !done_.empty() || (stroke_ && !stroke_->empty()); }
     bool CanRedo() const noexcept { return !undone_.empty(); }
+    // Forgets every step, so that the stage now held is where undoing stops (a stage a host brings
+    // back from where it kept it, say).
+    void ForgetHistory() noexcept;
 
     // The stage as the game plays it, named `label` in its errors.
     PlayerStageData ToPlayerStage(std::string label) const;

@@ -157,9 +157,9 @@ describe('the page', () => {
     };
     const names = await tree();
     names.buttons.sort();
-    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Fullscreen', 'Keys', 'Open a stage\u2026'], lists: ['Keys'] });
+    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Edit', 'Fullscreen', 'Keys', 'Open'], lists: ['Keys'] });
     const keysText = await page.evaluate(() => document.getElementById('keys').textContent.replace(/\s+/g, ' '));
-    for (const said of [/\u2190 \u2192 walk/, /Z jump, higher held longer/, /\u2193\+Z slide/, /X fire/, /P pause/]) assert.match(keysText, said);
+    for (const said of [/\u2190 \u2192 walk/, /Z jump, hold for higher/, /\u2193\+Z slide/, /X fire/, /P pause/, /E edit/]) assert.match(keysText, said);
 
     // Tab goes from button to button, each drawn with its focus ring.
     const focused = () => page.evaluate(() => {
@@ -167,11 +167,11 @@ describe('the page', () => {
       return e === document.body ? null : [e.id, e.matches(':focus-visible') && getComputedStyle(e).outlineStyle !== 'none'];
     });
     const order = [];
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 0; i < 4; ++i) {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, [['stage-open', true], ['keys-open', true], ['fullscreen', true]]);
+    assert.deepEqual(order, [['edit', true], ['stage-open', true], ['keys-open', true], ['fullscreen', true]]);
 
     // On the focused Fullscreen button the game's keys still play and press nothing.
     await page.evaluate(() => document.getElementById('fullscreen').focus({ focusVisible: true }));
@@ -718,7 +718,7 @@ describe("a stage of the player's own", () => {
     }
   });
 
-  test('Copy link puts the link of the Tiled map played in the address, and it plays the same stage', async () => {
+  test('Share puts the link of the Tiled map played in the address, and it plays the same stage', async () => {
     const page = await open(site.url + '?test');
     await waitFrames(page, 1);
     const linkOf = async (name) => {
@@ -890,7 +890,7 @@ describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KEL
       assert.deepEqual(readdirSync(dir), [name]);
       const folder = path.join(dir, name);
       const files = readdirSync(folder).sort();
-      const expected = ['index.html', 'page.js', 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
+      const expected = ['index.html', 'page.js', 'editor.js', 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
       assert.deepEqual(files, expected.sort());
       const readme = readFileSync(path.join(folder, 'README.txt'), 'utf8');
       for (const f of files) assert.match(readme, new RegExp(`^${f.replace('.', '\\.')}\\s`, 'm'), `README.txt on ${f}`);

@@ -31,9 +31,12 @@ const KEYS = {
   Enter: { key: 'Enter', keyCode: 13, text: '\r' },
   Space: { key: ' ', keyCode: 32, text: ' ' },
   Escape: { key: 'Escape', keyCode: 27 },
+  KeyE: { key: 'e', keyCode: 69, text: 'e' },
+  KeyG: { key: 'g', keyCode: 71, text: 'g' },
   KeyK: { key: 'k', keyCode: 75, text: 'k' },
   KeyP: { key: 'p', keyCode: 80, text: 'p' },
   KeyX: { key: 'x', keyCode: 88, text: 'x' },
+  KeyY: { key: 'y', keyCode: 89, text: 'y' },
   KeyZ: { key: 'z', keyCode: 90, text: 'z' },
 };
 
@@ -124,25 +127,29 @@ class Keyboard {
     this.#page = page;
   }
 
-  async #send(type, code) {
+  // `modifiers` held with the key: 'Control', 'Shift' or both (Control types no text).
+  async #send(type, code, modifiers) {
     const k = KEYS[code];
     if (!k) throw new Error(`no such key: ${code} (known: ${Object.keys(KEYS).join(', ')})`);
+    const [control, shift] = ['Control', 'Shift'].map((m) => modifiers.includes(m));
+    const key = shift && k.key.length === 1 ? k.key.toUpperCase() : k.key;
     await this.#page.send('Input.dispatchKeyEvent', {
-      type, code, key: k.key, windowsVirtualKeyCode: k.keyCode, ...(type === 'keyDown' && k.text ? { text: k.text } : {}),
+      type, code, key, windowsVirtualKeyCode: k.keyCode, modifiers: (control ? 2 : 0) | (shift ? 8 : 0),
+      ...(type === 'keyDown' && k.text && !control ? { text: shift ? k.text.toUpperCase() : k.text } : {}),
     });
   }
 
-  down(code) {
-    return this.#send('keyDown', code);
+  down(code, modifiers = []) {
+    return this.#send('keyDown', code, modifiers);
   }
 
-  up(code) {
-    return this.#send('keyUp', code);
+  up(code, modifiers = []) {
+    return this.#send('keyUp', code, modifiers);
   }
 
-  async press(code) {
-    await this.down(code);
-    await this.up(code);
+  async press(code, modifiers = []) {
+    await this.down(code, modifiers);
+    await this.up(code, modifiers);
   }
 }
 
@@ -270,6 +277,11 @@ class Browser {
   #kill = () => {
     if (this.#running()) this.#child.kill('SIGKILL');
   };
+
+  // Files the pages download go into the folder `dir`, without a question.
+  setDownloads(dir) {
+    return this.#connection.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  }
 
   // A new tab on about:blank.
   async newPage() {

@@ -1,24 +1,34 @@
-// The stage maker's functions in headless Chromium, driven as a page will drive them: a painted
-// cell shows the tile sheet's block in the stage image, a refusal says why, undo, the Tiled map
-// out, and the edited stage played.
+// The stage maker in headless Chromium, used as a player uses it: the mouse, the fingers and the
+// keys on the page's own buttons and stage. What it paints is checked against the tile sheet's
+// file, what it saves against kelvane-replay and kelvane-assets, what it keeps across a reload and
+// in a link against what it had.
 //   KELVANE_WEB_DIR   the web folder (scripts/cross-build.sh web makes it)
+//   KELVANE_REPLAY    kelvane-replay of the native build
+//   KELVANE_ASSETS    kelvane-assets of the native build
 //   CHROMIUM          the browser (default /usr/bin/chromium)
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { given, launchBrowser, serve, sleep } from './lib.mjs';
+import { after, before, describe, test } from 'node:test';
+import { canvasPixels, given, launchBrowser, replayPictures, scratchDir, serve, sleep, waitFrames } from './lib.mjs';
 
 const WEB_DIR = path.resolve(given('KELVANE_WEB_DIR'));
+const REPLAY = given('KELVANE_REPLAY');
+const ASSETS = given('KELVANE_ASSETS');
 
 let chromium;
 let site;
+let dir; // the files opened, and the downloads
 before(async () => {
+  dir = scratchDir('editor');
   [chromium, site] = await Promise.all([launchBrowser(), serve(WEB_DIR)]);
+  await chromium.browser.setDownloads(dir);
 });
 after(async () => {
   site?.stop();
   await chromium?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
 // Tile n of the 24-bit bottom-up tile sheet as RGBA rows, read straight from the file.
@@ -39,68 +49,376 @@ function sheetTile(n) {
   return out;
 }
 
-test('the stage maker paints, refuses, undoes, writes its map and plays it', async () => {
+// A page in a fresh state: nothing kept in the browser, the game running.
+// The window is narrower than the stage maker's picture of a stage of 32 columns: it scrolls.
+async function open(hash = '', viewport = { width: 800, height: 700 }) {
   const page = await chromium.browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(site.url);
-  const deadline = Date.now() + 15000;
-  // Once the module runs and the page has fetched the data files.
-  while ((await page.evaluate(() => typeof Module === 'object' && Module.calledRun === true && Module._kelvane_editor_begin())) !== 1) {
-    assert.ok(Date.now() < deadline, 'the stage maker never began');
-    await sleep(50);
-  }
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport(viewport);
+  await page.goto(site.url + '?forget');
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(site.url + '?test' + hash);
+  await waitFrames(page, 1);
+  return page;
+}
+const editing = (page) => page.evaluate(() => document.body.classList.contains('editing'));
+async function edit(page) {
+  assert.equal(await editing(page), false);
+  await page.keyboard.press('KeyE');
+  assert.equal(await editing(page), true, 'E does not show the stage maker');
+}
 
-  const seen = await page.evaluate(() => {
-    const call = (name, ...args) => Module['_kelvane_editor_' + name](...args);
-    const cell = (column, row) => {
-      const width = call('width');
-      const image = call('image');
-      const block = [];
-      for (let y = 0; y < 16; ++y) {
-        const start = image + ((row * 16 + y) * width + column * 16) * 4;
-        block.push(...Module.HEAPU8.subarray(start, start + 64));
-      }
-      return block;
-    };
-    const change = () => Array.from(Module.HEAP32.subarray(call('image_change') / 4, call('image_change') / 4 + 4));
-    const r = { size: [call('columns'), call('rows'), call('width'), call('height'), call('tile_count')] };
-    cell(0, 0); // the whole image once
-    r.painted = call('paint', 3, 4, 17);
-    r.cell = cell(3, 4);
-    r.change = change();
-    r.refused = call('paint', 99, 0, 1);
-    r.problem = Module.UTF8ToString ? Module.UTF8ToString(call('problem')) : Module.ccall('kelvane_editor_problem', 'string', [], []);
-    r.undone = call('undo');
-    r.picked = call('pick', 3, 4);
-    r.history = call('history');
-    r.start = call('place_start', 40, 192);
-    r.goal = call('place_goal', 448, 144, 16, 48);
-    r.marks = Array.from(Module.HEAP32.subarray(call('marks') / 4, call('marks') / 4 + 8));
-    r.json = Module.ccall('kelvane_editor_tiled_json', 'string', ['string'], ['mine.tmj']);
-    r.datSize = (call('stage_file'), call('stage_file_size'));
-    r.played = Module.ccall('kelvane_editor_play', 'number', ['string'], ['mine.tmj']);
-    return r;
+// The mouse, in CSS pixels of the page.
+const mouse = (page, type, [x, y], button = 'left') => page.send('Input.dispatchMouseEvent', {
+  type, x, y, button: type === 'mouseMoved' ? 'none' : button, clickCount: 1,
+  buttons: type === 'mouseReleased' ? 0 : { none: 0, left: 1, right: 2 }[button],
+});
+// A press at the first point, moves through the others, the release at the last.
+async function drag(page, points, button = 'left') {
+  await mouse(page, 'mouseMoved', points[0], 'none');
+  await mouse(page, 'mousePressed', points[0], button);
+  for (const p of points.slice(1)) await mouse(page, 'mouseMoved', p, button);
+  await mouse(page, 'mouseReleased', points.at(-1), button);
+}
+const click = (page, point, button) => drag(page, [point], button);
+// The centre of an element, or of a cell of the stage.
+const centre = (page, selector) => page.evaluate((s) => {
+  const r = document.querySelector(s).getBoundingClientRect();
+  return [r.left + r.width / 2, r.top + r.height / 2];
+}, selector);
+const cell = (page, column, row) => page.evaluate((c, r) => {
+  const s = document.getElementById('edit-sheet').getBoundingClientRect();
+  const scale = s.width / document.getElementById('edit-stage').width;
+  return [s.left + (c * 16 + 8) * scale, s.top + (r * 16 + 8) * scale];
+}, column, row);
+const press = async (page, selector) => click(page, await centre(page, selector));
+// A cell of the stage maker's picture (RGBA), read in the next frame the page draws.
+const cellPixels = (page, column, row) => page.evaluate((c, r) => new Promise((resolve) => requestAnimationFrame(() => {
+  const data = document.getElementById('edit-stage').getContext('2d').getImageData(c * 16, r * 16, 16, 16).data;
+  resolve(Array.from(data));
+})), column, row);
+// The stage being edited, as the Tiled map the page saves, and its message.
+const stageJson = (page) => page.evaluate(() => JSON.parse(new TextDecoder().decode(KelvaneEditor.tiledJson())));
+const message = (page) => page.evaluate(() => {
+  const e = document.getElementById('stage-error');
+  return e.hidden ? null : e.textContent;
+});
+const tiles = (map) => map.layers.find((l) => l.type === 'tilelayer').data;
+const marks = (map) => map.layers.filter((l) => l.type === 'objectgroup').flatMap((l) => l.objects)
+  .map((o) => [o.name, o.x, o.y, o.width ?? 0, o.height ?? 0]);
+
+// Waits for a download to be complete in `dir`; its bytes.
+async function downloaded(name) {
+  const file = path.join(dir, name);
+  for (const end = Date.now() + 10000; !existsSync(file); await sleep(50)) {
+    assert.ok(Date.now() < end, `${name} was never downloaded`);
+  }
+  await sleep(100); // written whole: Chromium renames the finished file into place
+  return readFileSync(file);
+}
+
+// Asks for New (or Reset) and answers the page's question.
+async function discardFor(page, button, answer) {
+  await press(page, button);
+  assert.equal(await page.evaluate(() => document.getElementById('confirm').open), true, `${button} asks nothing`);
+  if (answer === 'Escape') await page.keyboard.press('Escape');
+  else await press(page, answer === 'Discard' ? '#confirm-yes' : '#confirm-no');
+  await page.waitForFunction(() => !document.getElementById('confirm').open, { timeout: 5000, polling: 20 });
+}
+
+describe('the stage maker', () => {
+  test('paints with the mouse, and the stage it saves plays in the page as kelvane-replay --stage plays the .tmj', async (t) => {
+    const page = await open();
+    await edit(page);
+    await discardFor(page, '#edit-new', 'Discard');
+    assert.equal(await page.evaluate(() => document.getElementById('edit-size-text').textContent), '32 \u00d7 14');
+
+    // A shelf: tile 2 dragged along row 7 (a quick drag: the cells between the points too); the
+    // first painted cell is seen in the next frame.
+    await press(page, '#palette [data-tile="2"]');
+    await mouse(page, 'mouseMoved', await cell(page, 3, 7), 'none');
+    await mouse(page, 'mousePressed', await cell(page, 3, 7));
+    assert.deepEqual(await cellPixels(page, 3, 7), sheetTile(2), 'the painted tile is not seen in the next frame');
+    await mouse(page, 'mouseMoved', await cell(page, 8, 7));
+    await mouse(page, 'mouseReleased', await cell(page, 8, 7));
+    // A pillar: Fill with tile 8 dragged over two columns and three rows; a pit: the right
+    // button erases the floor under column 12.
+    await press(page, '[data-tool="fill"]');
+    await press(page, '#palette [data-tile="8"]');
+    await drag(page, [await cell(page, 17, 11), await cell(page, 16, 10), await cell(page, 16, 9)]);
+    await press(page, '[data-tool="paint"]');
+    await drag(page, [await cell(page, 12, 12), await cell(page, 12, 13)], 'right');
+    // The start on the floor at the left, the goal before the pillar (three cells high).
+    await press(page, '[data-tool="start"]');
+    await click(page, await cell(page, 2, 11));
+    await press(page, '[data-tool="goal"]');
+    await drag(page, [await cell(page, 14, 9), await cell(page, 14, 11)]);
+    for (const [c, r, t] of [[3, 7, 2], [6, 7, 2], [8, 7, 2], [16, 9, 8], [17, 11, 8]]) {
+      assert.deepEqual(await cellPixels(page, c, r), sheetTile(t), `cell (${c}, ${r})`);
+    }
+
+    const map = await stageJson(page);
+    const gid = (c, r) => tiles(map)[r * 32 + c];
+    assert.deepEqual([3, 4, 5, 6, 7, 8].map((c) => gid(c, 7)), [3, 3, 3, 3, 3, 3]); // gids: tile + 1
+    assert.deepEqual([gid(2, 7), gid(9, 7)], [0, 0]);
+    assert.deepEqual([gid(16, 9), gid(17, 11), gid(15, 9), gid(12, 12), gid(12, 13), gid(11, 12)], [9, 9, 0, 0, 0, 1]);
+    assert.deepEqual(marks(map), [['start', 40, 192, 0, 0], ['goal', 224, 144, 16, 48]]);
+
+    // Saved: the .tmj, and the .dat that kelvane-assets makes of the .tmj.
+    await press(page, '#edit-save');
+    await press(page, '#edit-save-dat');
+    const tmj = await downloaded('kelvane-stage.tmj');
+    assert.deepEqual(JSON.parse(tmj), map);
+    const dat = await downloaded('kelvane-stage.dat');
+    execFileSync(ASSETS, ['convert', path.join(dir, 'kelvane-stage.tmj'), path.join(dir, 'converted.dat')], { stdio: 'pipe' });
+    assert.ok(dat.equals(readFileSync(path.join(dir, 'converted.dat'))), 'the .dat is not the .tmj\'s stage');
+
+    // Played (E again): over the pit, to the goal, as the replay plays the saved .tmj.
+    await page.keyboard.press('KeyE');
+    assert.equal(await editing(page), false);
+    assert.equal(await page.evaluate(() => document.getElementById('stage-name').textContent), 'your stage');
+    await page.waitForFunction(() => KelvanePage.stats.playToFrameMs !== null, { timeout: 5000, polling: 20 });
+    const movie = '.*10\nR*50\nRZ*14\nR*40\n.*20\n';
+    const ends = [10, 60, 74, 114, 134];
+    const expected = await replayPictures(REPLAY, WEB_DIR, movie, ends, ['--stage', path.join(dir, 'kelvane-stage.tmj')]);
+    assert.equal(await page.evaluate((m) => kelvaneTest.restart(m), movie), true);
+    let frame = 0;
+    for (const end of ends) {
+      await page.evaluate((n) => kelvaneTest.step(n), end - frame);
+      frame = end;
+      assert.ok((await canvasPixels(page)).equals(expected.get(end)), `the picture after frame ${end} differs from the replay's`);
+    }
+    t.diagnostic(`Play to the first frame of the edited stage drawn: ${(await page.evaluate(() => KelvanePage.stats.playToFrameMs)).toFixed(1)} ms`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
   });
-  assert.deepEqual(seen.size, [32, 14, 512, 224, 32]);
-  assert.equal(seen.painted, 1);
-  assert.deepEqual(seen.cell, sheetTile(17));
-  assert.deepEqual(seen.change, [48, 64, 16, 16]);
-  assert.equal(seen.refused, 0);
-  assert.match(seen.problem, /^the cell \(99, 0\) lies outside the stage/);
-  assert.equal(seen.undone, 1);
-  assert.equal(seen.picked, -1);
-  assert.equal(seen.history, 2); // nothing left to undo, the paint to redo
-  assert.deepEqual([seen.start, seen.goal], [1, 1]);
-  assert.deepEqual(seen.marks, [1, 40, 192, 1, 448, 144, 16, 48]);
-  const map = JSON.parse(seen.json);
-  assert.deepEqual([map.width, map.height], [32, 14]);
-  assert.deepEqual(
-    map.layers.filter((l) => l.type === 'objectgroup').flatMap((l) => l.objects.map((o) => [o.name, o.x, o.y])),
-    [['start', 40, 192], ['goal', 448, 144]],
-  );
-  assert.equal(seen.datSize, 8 + 32 * 14 * 4);
-  assert.equal(seen.played, 1);
-  assert.deepEqual(errors, []);
-  await page.close();
+
+  test('undoes and redoes with Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z and the buttons; back from Play keeps the tool and the scroll; a reload keeps the stage', async () => {
+    const page = await open();
+    await edit(page);
+    const before = await cellPixels(page, 3, 3);
+    const history = () => page.evaluate(() => ['edit-undo', 'edit-redo'].map((id) => document.getElementById(id).disabled));
+    assert.deepEqual(await history(), [true, true]);
+    await press(page, '#palette [data-tile="5"]');
+    await click(page, await cell(page, 3, 3));
+    const painted = await cellPixels(page, 3, 3);
+    assert.deepEqual(painted, sheetTile(5));
+    for (const [how, want, buttons] of [
+      [() => page.keyboard.press('KeyZ', ['Control']), before, [true, false]],
+      [() => page.keyboard.press('KeyY', ['Control']), painted, [false, true]],
+      [() => page.keyboard.press('KeyZ', ['Control']), before, [true, false]],
+      [() => page.keyboard.press('KeyZ', ['Control', 'Shift']), painted, [false, true]],
+      [() => press(page, '#edit-undo'), before, [true, false]],
+      [() => press(page, '#edit-redo'), painted, [false, true]],
+    ]) {
+      await how();
+      assert.deepEqual(await cellPixels(page, 3, 3), want, String(how));
+      assert.deepEqual(await history(), buttons, String(how));
+    }
+
+    // Play and back: the same tool, the same scroll.
+    await press(page, '[data-tool="fill"]');
+    await page.evaluate(() => { document.getElementById('edit-view').scrollLeft = 200; });
+    await page.keyboard.press('KeyE');
+    await waitFrames(page, 2);
+    await page.keyboard.press('KeyE');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('edit-view').scrollLeft,
+      document.querySelector('[data-tool="fill"]').getAttribute('aria-pressed')]), [200, 'true']);
+
+    // Reloaded: the page plays the game's stage; Edit shows the stage as it was left, where
+    // undoing stops.
+    const kept = await stageJson(page);
+    await page.goto(site.url + '?test');
+    await waitFrames(page, 1);
+    await edit(page);
+    assert.deepEqual(await stageJson(page), kept);
+    assert.deepEqual(await cellPixels(page, 3, 3), painted);
+    assert.deepEqual(await history(), [true, true]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('names its buttons for screen readers, and Tab reaches them', async () => {
+    const page = await open();
+    await edit(page);
+    const { nodes } = await page.send('Accessibility.getFullAXTree');
+    const buttons = nodes.filter((n) => !n.ignored && n.role?.value === 'button').map((n) => n.name?.value);
+    for (const name of ['Play', 'Open', 'Save', 'Save as .dat', 'Share', 'Keys', 'Fullscreen', 'Paint', 'Erase', 'Fill', 'Pick',
+      'Start', 'Goal', 'Undo', 'Redo', 'Grid', 'Add a column at the left', 'Remove a row at the bottom', 'New', 'Reset', 'Tile 0', 'Tile 31']) {
+      assert.ok(buttons.includes(name), `no button named ${name}: ${buttons.join(', ')}`);
+    }
+    assert.ok(!buttons.includes('Edit'));
+    const reached = new Set();
+    for (let i = 0; i < 60; ++i) {
+      await page.keyboard.press('Tab');
+      reached.add(await page.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent));
+    }
+    for (const name of ['Play', 'Save', 'Paint', 'Grid', 'New', 'Tile 5']) assert.ok(reached.has(name), `Tab never reaches ${name}`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('New and Reset ask first; Keep and Escape keep the stage', async () => {
+    const page = await open();
+    await edit(page);
+    const game = await stageJson(page);
+    await click(page, await cell(page, 5, 5));
+    const painted = await stageJson(page);
+    await discardFor(page, '#edit-new', 'Keep');
+    await discardFor(page, '#edit-reset', 'Escape');
+    assert.deepEqual(await stageJson(page), painted);
+    await discardFor(page, '#edit-new', 'Discard');
+    const fresh = await stageJson(page);
+    assert.deepEqual([fresh.width, fresh.height], [32, 14]);
+    assert.deepEqual(tiles(fresh).slice(0, 12 * 32), new Array(12 * 32).fill(0)); // empty above the floor
+    assert.deepEqual(tiles(fresh).slice(12 * 32), [...new Array(32).fill(1), ...new Array(32).fill(4)]);
+    assert.deepEqual(marks(fresh), [['start', 40, 192, 0, 0]]);
+    await discardFor(page, '#edit-reset', 'Discard');
+    assert.deepEqual(await stageJson(page), game);
+    await page.keyboard.press('KeyZ', ['Control']);
+    assert.deepEqual(await stageJson(page), fresh);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('adds and removes columns and rows at each side, and refuses a stage beyond the limits with the reason', async () => {
+    const page = await open();
+    await edit(page);
+    const size = () => page.evaluate(() => [document.getElementById('edit-size-text').textContent,
+      document.getElementById('edit-stage').width, document.getElementById('edit-stage').height]);
+    await press(page, '[aria-label="Add a column at the right"]');
+    await press(page, '[aria-label="Add a row at the top"]');
+    assert.deepEqual(await size(), ['33 \u00d7 15', 528, 240]);
+    await press(page, '[aria-label="Remove a column at the left"]');
+    await press(page, '[aria-label="Remove a row at the bottom"]');
+    assert.deepEqual(await size(), ['32 \u00d7 14', 512, 224]);
+    assert.equal(await message(page), null);
+    await press(page, '[aria-label="Remove a row at the top"]');
+    assert.match(await message(page), /^the stage is 32 x 13 tiles, smaller than the view/);
+    assert.deepEqual(await size(), ['32 \u00d7 14', 512, 224]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('on a touch screen, a tap paints and two fingers scroll without painting', async () => {
+    const page = await open();
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await edit(page);
+    const touch = (type, points) => page.send('Input.dispatchTouchEvent', {
+      type, touchPoints: points.map(([id, [x, y]]) => ({ id, x, y })),
+    });
+    await press(page, '#palette [data-tile="5"]');
+    const at = await cell(page, 4, 4);
+    await touch('touchStart', [[1, at]]);
+    await touch('touchEnd', []);
+    assert.deepEqual(await cellPixels(page, 4, 4), sheetTile(5));
+    const painted = await stageJson(page);
+
+    // Two fingers down on the stage and moved 100 pixels left: the view scrolls 100 pixels right.
+    const [a, b] = [await cell(page, 8, 4), await cell(page, 10, 6)];
+    await touch('touchStart', [[1, a]]);
+    await touch('touchStart', [[1, a], [2, b]]);
+    for (let dx = 20; dx <= 100; dx += 20) {
+      await touch('touchMove', [[1, [a[0] - dx, a[1]]], [2, [b[0] - dx, b[1]]]]);
+    }
+    await touch('touchEnd', []);
+    assert.equal(await page.evaluate(() => document.getElementById('edit-view').scrollLeft), 100);
+    assert.deepEqual(await stageJson(page), painted, 'two fingers painted');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe("the stage maker's files and links", () => {
+  // A 20 x 14 Tiled map: a floor, the start, a goal.
+  const map = {
+    type: 'map', orientation: 'orthogonal', infinite: false, width: 20, height: 14, tilewidth: 16, tileheight: 16,
+    tilesets: [{ firstgid: 1, name: 'tiles', tilewidth: 16, tileheight: 16, columns: 16, tilecount: 32, image: 'zorvel.bmp' }],
+    layers: [
+      { type: 'tilelayer', name: 'stage', width: 20, height: 14, data: Array.from({ length: 280 }, (_, k) => (k >= 240 ? 7 : 0)) },
+      { type: 'objectgroup', name: 'marks', objects: [{ name: 'start', point: true, x: 40, y: 192 }, { name: 'goal', x: 288, y: 160, width: 16, height: 32 }] },
+    ],
+  };
+  before(() => {
+    writeFileSync(path.join(dir, 'mine.tmj'), JSON.stringify(map));
+    writeFileSync(path.join(dir, 'broken.tmj'), '{\n "type": "map",\n "width": 20 20\n}\n');
+    writeFileSync(path.join(dir, 'stage.png'), 'PNG');
+  });
+  const openFile = async (page, name) => {
+    const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
+    await page.setInputFiles('#stage-file', [path.join(dir, name)]);
+    await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
+  };
+
+  test('a file opened in the stage maker is edited; a bad one is named with its problem and nothing is lost', async () => {
+    const page = await open();
+    await edit(page);
+    await click(page, await cell(page, 6, 6));
+    const mine = await stageJson(page);
+    const kept = await page.evaluate(() => localStorage.getItem('kelvane-stage'));
+    for (const [name, said] of [
+      ['broken.tmj', /^cannot edit the stage broken\.tmj: not a JSON file: parse error at line 3/],
+      ['stage.png', /^cannot edit the stage stage\.png: not a stage file this game reads/],
+    ]) {
+      await openFile(page, name);
+      assert.match(await message(page) ?? '', said, name);
+      assert.deepEqual(await stageJson(page), mine, name);
+      assert.equal(await page.evaluate(() => localStorage.getItem('kelvane-stage')), kept, name);
+    }
+    await openFile(page, 'mine.tmj');
+    assert.equal(await message(page), null);
+    const opened = await stageJson(page);
+    assert.deepEqual([tiles(opened), marks(opened)], [tiles(map), [['start', 40, 192, 0, 0], ['goal', 288, 160, 16, 32]]]);
+    await press(page, '#edit-undo');
+    assert.deepEqual(await stageJson(page), mine);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('Share gives a link that plays the edited stage, and Edit then starts from it', async () => {
+    const page = await open();
+    await edit(page);
+    await press(page, '#palette [data-tile="9"]');
+    await drag(page, [await cell(page, 10, 8), await cell(page, 14, 8)]);
+    const mine = await stageJson(page);
+    await press(page, '#stage-link');
+    await page.waitForFunction(() => document.getElementById('link-status').textContent !== '', { timeout: 5000, polling: 20 });
+    const hash = await page.evaluate(() => location.hash);
+    assert.match(hash, /^#stage=[A-Za-z0-9_-]+$/);
+    // The edited stage played here, and the link's in a new tab (after the first has forgotten its
+    // stage): the same pictures.
+    await page.keyboard.press('KeyE');
+    const movie = '.*10\nR*40\n';
+    assert.equal(await page.evaluate((m) => kelvaneTest.restart(m), movie), true);
+    await page.evaluate(() => kelvaneTest.step(50));
+    const played = await canvasPixels(page);
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+
+    const linked = await open(hash);
+    await linked.waitForFunction(() => KelvanePage.stats.stagesOpened >= 1, { timeout: 15000, polling: 20 });
+    assert.equal(await linked.evaluate(() => document.getElementById('stage-name').textContent), 'the stage in the link');
+    assert.equal(await linked.evaluate((m) => kelvaneTest.restart(m), movie), true);
+    await linked.evaluate(() => kelvaneTest.step(50));
+    assert.ok((await canvasPixels(linked)).equals(played), "the link's stage plays otherwise");
+    await edit(linked);
+    assert.deepEqual([tiles(await stageJson(linked)), marks(await stageJson(linked))], [tiles(mine), marks(mine)]);
+    assert.deepEqual(linked.errors, []);
+    await linked.close();
+  });
+
+  test('a damaged link says so, and the stage kept in the browser is still there to edit', async () => {
+    const page = await open();
+    await edit(page);
+    await click(page, await cell(page, 6, 6));
+    const mine = await stageJson(page);
+    await page.goto(site.url + '?test&again#stage=ab$cd');
+    await page.waitForFunction(() => KelvanePage.stats.stagesOpened >= 1, { timeout: 15000, polling: 20 });
+    assert.match(await message(page) ?? '', /the link is damaged/);
+    await edit(page);
+    assert.deepEqual(await stageJson(page), mine);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });

@@ -146,6 +146,7 @@ struct Editor {
     std::optional<kelvane::StageEditor> editor;
     std::string problem;               // why the last operation was refused
     std::vector<std::uint8_t> rgba;    // the stage image as the canvas takes it
+    std::vector<std::uint8_t> sheet;   // the tile sheet, likewise
     int changed[4] = {0, 0, 0, 0};     // the block of it the last kelvane_editor_image refreshed
     int marks[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     std::string json;                  // the last Tiled map written
@@ -169,6 +170,26 @@ int Edit(const Operation& operation) {
     Editor& e = TheEditor();
     if (!e.editor) return Done("the stage maker has not begun: the data files are not all there");
     return Done(operation(*e.editor));
+}
+
+std::size_t RgbaBytes(const kelvane::Bitmap& image) {
+    return static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 4;
+}
+
+// The block of the image into `rgba`, the image as the canvas takes it (4 bytes a pixel: red,
+// green, blue, alpha), made anew when it is not the image's size.
+void CopyRgba(const kelvane::Bitmap& image, const kelvane::Rect& block, std::vector<std::uint8_t>& rgba) {
+    if (rgba.size() != RgbaBytes(image)) rgba.assign(RgbaBytes(image), 255); // alpha stays 255
+    const auto width = static_cast<std::size_t>(image.width()), left = static_cast<std::size_t>(block.x);
+    for (int y = block.y; y < block.y + block.h; ++y) {
+        const std::uint8_t* in = image.row(y) + left * 3;
+        std::uint8_t* out = rgba.data() + (static_cast<std::size_t>(y) * width + left) * 4;
+        for (int x = 0; x < block.w; ++x, in += 3, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
 }
 
 } // namespace
@@ -261,6 +282,10 @@ EMSCRIPTEN_KEEPALIVE int kelvane_editor_redo() {
     Editor& e = TheEditor();
     return e.editor && e.editor->Redo() ? 1 : 0;
 }
+// The stage now held is where undoing stops (the page's, brought back from the browser's storage).
+EMSCRIPTEN_KEEPALIVE void kelvane_editor_forget_history() {
+    if (Editor& e = TheEditor(); e.editor) e.editor->ForgetHistory();
+}
 // 1 when there is a step to undo, + 2 when there is one to redo.
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_history() {
     const Editor& e = TheEditor();
@@ -303,22 +328,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelvane_editor_image() {
     Editor& e = TheEditor();
     if (!e.editor) return nullptr;
     const kelvane::Bitmap& image = e.editor->Image();
-    const std::size_t bytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 4;
     kelvane::Rect block = e.editor->TakeImageChange();
-    if (e.rgba.size() != bytes) {
-        e.rgba.assign(bytes, 255); // alpha stays 255
-        block = kelvane::Rect{0, 0, image.width(), image.height()};
-    }
-    const auto width = static_cast<std::size_t>(image.width()), left = static_cast<std::size_t>(block.x);
-    for (int y = block.y; y < block.y + block.h; ++y) {
-        const std::uint8_t* in = image.row(y) + left * 3;
-        std::uint8_t* out = e.rgba.data() + (static_cast<std::size_t>(y) * width + left) * 4;
-        for (int x = 0; x < block.w; ++x, in += 3, out += 4) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    }
+    if (e.rgba.size() != RgbaBytes(image)) block = kelvane::Rect{0, 0, image.width(), image.height()};
+    CopyRgba(image, block, e.rgba);
     e.changed[0] = block.x;
     e.changed[1] = block.y;
     e.changed[2] = block.w;
@@ -326,6 +338,18 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelvane_editor_image() {
     return e.rgba.data();
 }
 EMSCRIPTEN_KEEPALIVE const int* kelvane_editor_image_change() { return TheEditor().changed; }
+
+// The tile sheet (the palette), as the stage image: 16 x 16 tiles, 16 to a row, tile n at column
+// n % 16 and row n / 16; kelvane_editor_sheet_width x kelvane_editor_sheet_height pixels.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelvane_editor_sheet() {
+    Editor& e = TheEditor();
+    if (!e.editor) return nullptr;
+    const kelvane::Bitmap& sheet = e.editor->TileSheet();
+    CopyRgba(sheet, kelvane::Rect{0, 0, sheet.width(), sheet.height()}, e.sheet);
+    return e.sheet.data();
+}
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_sheet_width() { return TheEditor().editor ? TheEditor().editor->TileSheet().width() : 0; }
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_sheet_height() { return TheEditor().editor ? TheEditor().editor->TileSheet().height() : 0; }
 
 // The stage as a Tiled JSON map, `name` naming it in errors; "" when there is no editor. The text
 // holds until the next call.
@@ -346,7 +370,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelvane_editor_stage_file() {
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_stage_file_size() { return static_cast<int>(TheEditor().dat.size()); }
 
 // Plays the edited stage: a new session on it from its start, under a player's stage's rules, once
-// the game runs (1); 0 otherwise.
+// the game runs (1); 0 otherwise. Its first frame is drawn at once, so that the display's next
+// refresh shows it, and the pacer's schedule starts from it.
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_play(const char* name) {
     Page& p = ThePage();
     Editor& e = TheEditor();
@@ -355,6 +380,10 @@ EMSCRIPTEN_KEEPALIVE int kelvane_editor_play(const char* name) {
     if (p.session.Start(p.platform, kelvane::PageFiles(), stage) != kelvane::StartUp::Started) return 0;
     p.edited = std::move(stage);
     p.stage.reset();
+    if (p.refreshing) {
+        p.pacer = kelvane::DecidePace(kelvane::PacerState{}, emscripten_get_now()).next;
+        p.session.Frame(p.platform);
+    }
     return 1;
 }
 

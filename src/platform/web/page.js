@@ -16,6 +16,7 @@ var KelvanePage = (() => {
   const context = canvas.getContext('2d', { alpha: false });
   const errorBox = document.getElementById('error');
   let image = null;
+  let editing = false; // the stage maker is shown (editor.js)
 
   // The picture: centred in the window, at the largest whole number of screen pixels per game
   // pixel that fits it with the bars above and below it in the room left over (so that they
@@ -40,6 +41,7 @@ var KelvanePage = (() => {
     canvas.style.height = canvas.height * size + 'px';
     // The touch buttons stand beside the picture when the room there takes them (three buttons).
     document.body.classList.toggle('touch-beside', (innerWidth - canvas.width * size) / 2 >= 3 * 64 + 2 * 8 + 16);
+    if (editing) KelvaneEditor.fit(topBar.offsetHeight);
   }
   // Again on every change of the window's size, of the bars' (a stage's name, a wrapped line),
   // and of the device pixels to a CSS pixel (a zoom, a move to another display), which need not
@@ -86,13 +88,14 @@ var KelvanePage = (() => {
   const ACTIONS = [ // action, name, bit (pause is the page's, no bit of the game's), default key
     ['left', 'Left', 1, 'ArrowLeft'], ['right', 'Right', 2, 'ArrowRight'], ['down', 'Down', 4, 'ArrowDown'],
     ['jump', 'Jump', 8, 'KeyZ'], ['fire', 'Fire', 16, 'KeyX'], ['pause', 'Pause', 0, 'KeyP'],
+    ['edit', 'Edit / Play', 0, 'KeyE'],
   ];
   const DEFAULT_KEYS = Object.fromEntries(ACTIONS.map(([a, , , code]) => [a, code]));
   const STORED_KEYS = 'kelvane-keys';
   let keys = { ...DEFAULT_KEYS }; // action to event.code
   try {
     const stored = JSON.parse(localStorage.getItem(STORED_KEYS) || 'null');
-    const codes = ACTIONS.map(([a]) => stored?.[a]);
+    const codes = ACTIONS.map(([a, , , code]) => (stored && !(a in stored) ? code : stored?.[a])); // one kept before an action came
     if (codes.every((c) => typeof c === 'string' && c) && new Set(codes).size === codes.length) {
       keys = Object.fromEntries(ACTIONS.map(([a], i) => [a, codes[i]]));
     }
@@ -107,8 +110,9 @@ var KelvanePage = (() => {
   // The keys list below the picture, with the keys in force.
   function listKeys() {
     const kbd = (action) => `<kbd>${keyName(keys[action]).replace(/[&<>]/g, (c) => `&#${c.charCodeAt(0)};`)}</kbd>`;
-    keysBar.innerHTML = `<li>${kbd('left')} ${kbd('right')} walk, steer</li><li>${kbd('jump')} jump, higher held longer</li>`
-      + `<li>${kbd('down')}+${kbd('jump')} slide</li><li>${kbd('fire')} fire</li><li>${kbd('pause')} pause</li>`;
+    keysBar.innerHTML = `<li>${kbd('left')} ${kbd('right')} walk, steer</li><li>${kbd('jump')} jump, hold for higher</li>`
+      + `<li>${kbd('down')}+${kbd('jump')} slide</li><li>${kbd('fire')} fire</li><li>${kbd('pause')} pause</li>`
+      + `<li>${kbd('edit')} edit</li>`;
   }
   listKeys();
 
@@ -123,6 +127,19 @@ var KelvanePage = (() => {
     document.title = on ? 'Kelvane - Paused' : 'Kelvane';
   }
 
+  // The stage maker (editor.js) shown in place of the game (`editing`): no frame runs, the keys
+  // are its own.
+  const editButton = document.getElementById('edit');
+  function setEditing(on) {
+    editing = on;
+    held = 0;
+    document.body.classList.toggle('editing', on);
+    editButton.textContent = on ? 'Play' : 'Edit';
+    stageLink.hidden = !on && !linkable;
+    linkStatus.textContent = '';
+    fit();
+  }
+
   let held = 0;
   let touched = 0; // the touch buttons' bits
   const keysDialog = document.getElementById('keys-dialog');
@@ -134,6 +151,18 @@ var KelvanePage = (() => {
       return;
     }
     const action = actionOf(event.code);
+    const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (action?.[0] === 'edit' && plain && event.type === 'keydown' && !event.repeat && !stageBar.hidden
+        && !document.getElementById('confirm').open) {
+      event.preventDefault();
+      KelvaneEditor.toggle();
+      return;
+    }
+    if (editing) {
+      held = 0;
+      KelvaneEditor.key(event);
+      return;
+    }
     if (!action) return;
     if (event.ctrlKey || event.altKey || event.metaKey) {
       if (event.type === 'keyup') held &= ~action[2];
@@ -150,7 +179,7 @@ var KelvanePage = (() => {
   addEventListener('keydown', onKey);
   addEventListener('keyup', onKey);
   addEventListener('keydown', (event) => { // the up arrow scrolls no more than the game's keys
-    if (event.code === 'ArrowUp' && !keysDialog.open && !event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
+    if (event.code === 'ArrowUp' && !editing && !keysDialog.open && !event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
   });
   addEventListener('blur', () => { held = 0; });
   document.addEventListener('visibilitychange', () => { if (document.hidden) held = 0; });
@@ -283,7 +312,7 @@ var KelvanePage = (() => {
     }
   }
 
-  const stats = { frames: 0, firstFrameMs: null, stagesOpened: 0 };
+  const stats = { frames: 0, firstFrameMs: null, stagesOpened: 0, playAsked: null, playToFrameMs: null };
 
   // Opened from the disk (a file: address), browsers let the page fetch nothing: it plays from
   // what kelvane-pack.js carries, and should anything fail to load, says how to serve the folder.
@@ -318,6 +347,7 @@ var KelvanePage = (() => {
   const stageLink = document.getElementById('stage-link');
   const linkStatus = document.getElementById('link-status');
   let linkable = null; // the Tiled JSON of the stage played, if it is one: what a link carries
+  let opened = null; // the stage file played since the stage maker last took one, as stageFile
 
   function showStageError(message) {
     stageError.textContent = message;
@@ -478,6 +508,7 @@ var KelvanePage = (() => {
       try {
         stageFile = { name, ...(await stageData(name, await read())) };
         if (Module._kelvane_open_stage() === 1) {
+          opened = stageFile; // what Edit then starts from
           setPaused(false); // a new game on it: it is seen at once
           linkable = stageFile.tiledJson || /\.(tmj|json)$/i.test(name) ? stageFile.bytes : null;
           stageLink.hidden = !linkable;
@@ -496,13 +527,14 @@ var KelvanePage = (() => {
     });
     return opening;
   }
-  const openStage = (file) => openStageBytes(file.name, async () => {
+  async function readFile(file) {
     try {
       return new Uint8Array(await file.arrayBuffer());
     } catch (e) {
       throw new Error(`${file.name}: cannot open file (${reason(e)})`);
     }
-  });
+  }
+  const openStage = (file) => openStageBytes(file.name, () => readFile(file));
 
   // A share link: the address's fragment is "#stage=" and the stage's Tiled JSON, compressed as
   // raw deflate (RFC 1951), in base64url without padding. The page only unpacks it; the game
@@ -528,7 +560,7 @@ var KelvanePage = (() => {
   // browser allows it.
   stageLink.addEventListener('click', async (event) => {
     if (event.detail > 0) stageLink.blur();
-    const json = linkable;
+    const json = editing ? KelvaneEditor.tiledJson() : linkable;
     if (!json) return;
     const deflated = new Blob([json]).stream().pipeThrough(new CompressionStream('deflate-raw'));
     const text = toBase64(new Uint8Array(await new Response(deflated).arrayBuffer()))
@@ -546,16 +578,19 @@ var KelvanePage = (() => {
     if (!stageBar.hidden) openLink();
   });
 
+  // In the stage maker, a file opened or dropped is one to edit.
+  const openFile = (file) => (editing ? KelvaneEditor.open(file) : openStage(file));
   stageInput.addEventListener('change', () => {
     const file = stageInput.files[0];
     stageInput.value = ''; // the same file again is a change too
     document.activeElement?.blur(); // the keys are the game's
-    if (file) openStage(file);
+    if (file) openFile(file);
   });
   document.getElementById('stage-open').addEventListener('click', () => stageInput.click());
   stageBack.addEventListener('click', () => {
     document.activeElement?.blur();
     if (Module._kelvane_open_game_stage() !== 1) return;
+    opened = null;
     setPaused(false);
     if (location.hash) history.replaceState(null, '', location.pathname + location.search); // a reload keeps to it
     linkable = null;
@@ -573,12 +608,47 @@ var KelvanePage = (() => {
   addEventListener('drop', (event) => {
     event.preventDefault();
     const file = event.dataTransfer.files[0];
-    if (file && !stageBar.hidden) openStage(file);
+    if (file && !stageBar.hidden) openFile(file);
   });
+
+  // The edited stage played (editor.js): `json`, its Tiled map, is what a link of it carries.
+  function playing(name, json) {
+    opened = null;
+    setPaused(false);
+    if (location.hash) history.replaceState(null, '', location.pathname + location.search); // not the link's stage
+    linkable = json;
+    stageLink.hidden = false;
+    linkStatus.textContent = '';
+    stageError.hidden = true;
+    stageName.textContent = name;
+    stageBack.hidden = false;
+    runTime.textContent = '';
+  }
 
   return {
     runtimeReady: false,
     stats,
+    // For the stage maker (editor.js).
+    setEditing,
+    playing,
+    readFile,
+    stageData,
+    reason,
+    // Calls `call` with `file` ({ name, bytes, tiledJson }) as the stage file the game reads.
+    withStageFile(file, call) {
+      stageFile = file;
+      try {
+        return call();
+      } finally {
+        stageFile = null;
+      }
+    },
+    takeOpened() {
+      const file = opened;
+      opened = null;
+      return file;
+    },
+    clearStageError: () => { stageError.hidden = true; },
     pack: (entries) => {
       for (const [name, text] of Object.entries(entries)) packed.set(name, text);
     },
@@ -596,7 +666,7 @@ var KelvanePage = (() => {
     showRunTime: (text) => { runTime.textContent = text; },
     stageFile: () => stageFile,
     keyMask: () => held | touched,
-    paused: () => paused,
+    paused: () => paused || editing, // no frame runs while the stage maker is shown either
     // The gamepads of the standard mapping, each as the game reads it: D-pad left, right and
     // down, the left stick's x and y (-1 .. 1, down positive), the south and west face buttons.
     // None while the page is not in front.
@@ -621,6 +691,10 @@ var KelvanePage = (() => {
       image.data.set(rgba);
       context.putImageData(image, 0, 0);
       if (++stats.frames === 1) stats.firstFrameMs = performance.now();
+      if (stats.playAsked !== null) { // the first frame of a stage played from the stage maker
+        stats.playToFrameMs = performance.now() - stats.playAsked;
+        stats.playAsked = null;
+      }
     },
     async start() {
       Module._kelvane_list_data_files();
@@ -628,7 +702,7 @@ var KelvanePage = (() => {
         await fetchFile(name);
         const started = Module._kelvane_start();
         if (started === 1) {
-          stageBar.hidden = false; // a stage of one's own may be opened now
+          stageBar.hidden = false; // a stage of one's own may be opened now, and the stage maker used
           openLink();
         }
         if (started !== 2) return; // frames run, or the error is shown

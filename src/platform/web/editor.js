@@ -1,0 +1,476 @@
+'use strict';
+// The stage maker in the page: Edit shows the whole stage, the tile sheet's tiles to paint with and
+// the tools; Play plays the stage being edited from its start. The stage itself, its rules, its
+// picture and its history are the game's (kelvane_editor_* in main.cpp, one editor for the page);
+// this file only draws what it is told changed and turns the mouse, the fingers and the keys into
+// its operations. The stage is kept in the browser's local storage after each change, and comes
+// back with the page.
+
+var KelvaneEditor = (() => {
+  const TILE = 16; // pixels a side
+  const EMPTY = -1; // the tile of an empty cell
+  const EDITED = 'your stage'; // the edited stage, as the bar and the game's messages name it
+  const KEPT = 'the stage kept in this browser';
+  const STORE = 'kelvane-stage';
+  const MAX_SCALE = 3; // screen pixels to a stage pixel, at most
+
+  const $ = (id) => document.getElementById(id);
+  const panel = $('editor');
+  const view = $('edit-view');
+  const sheet = $('edit-sheet');
+  const canvas = $('edit-stage');
+  const context = canvas.getContext('2d', { alpha: false });
+  const gridLines = $('edit-grid-lines');
+  const startMark = $('edit-start');
+  const goalMark = $('edit-goal');
+  const cursor = $('edit-cursor');
+  const palette = $('palette');
+  const status = $('edit-status');
+  const confirmDialog = $('confirm');
+
+  const call = (name, ...args) => Module['_kelvane_editor_' + name](...args);
+  const text = (name, ...args) => Module.ccall('kelvane_editor_' + name, 'string', args.map(() => 'string'), args);
+  const ints = (at, count) => Array.from(Module.HEAP32.subarray(at >> 2, (at >> 2) + count));
+  const columns = () => call('columns');
+  const rows = () => call('rows');
+
+  let begun = false;
+  let active = false; // shown, in place of the game
+  let tool = 'paint';
+  let tile = 0; // the tile painted
+  let scale = 1;
+  let top = 0; // where the panel starts, below the page's bar
+  let scroll = [0, 0]; // the view's, while the game is played
+  let keepFailed = false;
+
+  // The stage image on the canvas: the block the game says changed, or all of it when the canvas
+  // was made anew for a new size.
+  function drawImage() {
+    const at = call('image');
+    if (!at) return;
+    const [width, height] = [call('width'), call('height')];
+    let [x, y, w, h] = ints(call('image_change'), 4);
+    if (canvas.width !== width || canvas.height !== height) {
+      [canvas.width, canvas.height] = [width, height];
+      [x, y, w, h] = [0, 0, width, height];
+    }
+    if (w <= 0 || h <= 0) return;
+    const image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, width * height * 4), width, height);
+    context.putImageData(image, 0, 0, x, y, w, h);
+  }
+
+  // A box over the stage, in stage pixels.
+  function place(element, x, y, w, h) {
+    element.style.left = x * scale + 'px';
+    element.style.top = y * scale + 'px';
+    element.style.width = w * scale + 'px';
+    element.style.height = h * scale + 'px';
+  }
+
+  function showMarks() {
+    const [hasStart, sx, sy, hasGoal, gx, gy, gw, gh] = ints(call('marks'), 8);
+    startMark.hidden = !hasStart;
+    if (hasStart) place(startMark, sx - TILE / 2, sy - 1.5 * TILE, TILE, 1.5 * TILE); // the hero's feet at (sx, sy)
+    goalMark.hidden = !hasGoal;
+    if (hasGoal) {
+      if (gw === 0 && gh === 0) place(goalMark, gx - 4, gy - 4, 8, 8);
+      else place(goalMark, gx, gy, gw, gh);
+    }
+  }
+
+  const undoButton = $('edit-undo');
+  const redoButton = $('edit-redo');
+  function showState() {
+    const history = call('history');
+    undoButton.disabled = !(history & 1);
+    redoButton.disabled = !(history & 2);
+    $('edit-size-text').textContent = `${columns()} \u00d7 ${rows()}`;
+  }
+
+  // The stage at the largest whole scale (up to MAX_SCALE) at which all its rows fit the view.
+  function fit(barHeight = top) {
+    top = barHeight;
+    if (!active) return;
+    panel.style.top = top + 'px';
+    const [width, height] = [call('width'), call('height')];
+    scale = Math.max(1, Math.min(MAX_SCALE, Math.floor(view.clientHeight / height)));
+    sheet.style.width = width * scale + 'px';
+    sheet.style.height = height * scale + 'px';
+    gridLines.style.backgroundSize = `${TILE * scale}px ${TILE * scale}px`;
+    showMarks();
+  }
+
+  // Whatever an operation changed shown. A refusal is shown with its reason, after `prefix`.
+  function shown(result, prefix = '') {
+    if (result === 0) KelvanePage.showStageError(prefix + text('problem'));
+    else KelvanePage.clearStageError();
+    drawImage();
+    showMarks();
+    showState();
+    return result === 1;
+  }
+  // An operation done: shown, then kept in the browser.
+  function done(result, prefix) {
+    const ok = shown(result, prefix);
+    if (ok) keep();
+    return ok;
+  }
+
+  const tiledJson = (name = EDITED) => text('tiled_json', name);
+  function keep() {
+    try {
+      localStorage.setItem(STORE, tiledJson(KEPT));
+    } catch (e) {
+      if (!keepFailed) KelvanePage.showStageError(`the stage cannot be kept in this browser (${KelvanePage.reason(e)}): Save keeps it in a file`);
+      keepFailed = true;
+    }
+  }
+
+  // A stage file ({ name, bytes, tiledJson }, as the page reads one) to edit from now on.
+  const openData = (file) => shown(KelvanePage.withStageFile(file, () => call('open')), 'cannot edit the stage ');
+
+  // The editor, on the game's own stage or the one kept in the browser, and its tiles.
+  function begin() {
+    if (begun) return true;
+    if (call('begin') !== 1) {
+      KelvanePage.showStageError('the stage maker cannot begin: ' + text('problem'));
+      return false;
+    }
+    begun = true;
+    makePalette();
+    let kept = null;
+    try {
+      kept = localStorage.getItem(STORE);
+    } catch {
+      // no storage: the game's stage
+    }
+    if (kept !== null && openData({ name: KEPT, bytes: new TextEncoder().encode(kept), tiledJson: true })) {
+      call('forget_history'); // undoing stops at the stage as it was left
+    }
+    return true;
+  }
+
+  // The palette: a button for each tile of the sheet, drawn from it.
+  function makePalette() {
+    const [width, height] = [call('sheet_width'), call('sheet_height')];
+    const at = call('sheet');
+    const drawn = document.createElement('canvas');
+    [drawn.width, drawn.height] = [width, height];
+    const pixels = new Uint8ClampedArray(Module.HEAPU8.slice(at, at + width * height * 4).buffer);
+    drawn.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    const url = `url(${drawn.toDataURL()})`;
+    const size = 32; // a tile's button shows it twice its size
+    const buttons = [];
+    for (let n = 0; n < call('tile_count'); ++n) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.tile = n;
+      button.setAttribute('aria-label', 'Tile ' + n);
+      button.setAttribute('aria-pressed', 'false');
+      Object.assign(button.style, {
+        backgroundImage: url,
+        backgroundSize: `${(width / TILE) * size}px ${(height / TILE) * size}px`,
+        backgroundPosition: `${-(n % 16) * size}px ${-Math.floor(n / 16) * size}px`,
+      });
+      buttons.push(button);
+    }
+    palette.replaceChildren(...buttons);
+    chooseTile(0);
+  }
+  function chooseTile(n) {
+    tile = n;
+    for (const b of palette.children) b.setAttribute('aria-pressed', String(Number(b.dataset.tile) === n));
+    if (tool !== 'fill' && tool !== 'paint') chooseTool('paint');
+  }
+  palette.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (button) chooseTile(Number(button.dataset.tile));
+  });
+
+  const toolButtons = [...document.querySelectorAll('#edit-tools [data-tool]')];
+  function chooseTool(name) {
+    tool = name;
+    for (const b of toolButtons) b.setAttribute('aria-pressed', String(b.dataset.tool === name));
+  }
+  for (const b of toolButtons) b.addEventListener('click', () => chooseTool(b.dataset.tool));
+  chooseTool('paint');
+
+  function showGrid(on) {
+    gridLines.hidden = !on;
+    $('edit-grid').setAttribute('aria-pressed', String(on));
+  }
+  $('edit-grid').addEventListener('click', () => showGrid(gridLines.hidden));
+
+  const undo = () => done(call('undo') ? 1 : 2);
+  const redo = () => done(call('redo') ? 1 : 2);
+  undoButton.addEventListener('click', undo);
+  redoButton.addEventListener('click', redo);
+
+  for (const b of document.querySelectorAll('#edit-size button')) {
+    b.addEventListener('click', () => {
+      done(call('resize', Number(b.dataset.side), Number(b.dataset.count)));
+      fit();
+    });
+  }
+
+  // A question before work is discarded: true when the player agrees (answered as the button is
+  // pressed; Escape is a no).
+  let answer = null;
+  function ask(question) {
+    $('confirm-text').textContent = question;
+    confirmDialog.showModal();
+    return new Promise((resolve) => { answer = resolve; });
+  }
+  function answered(yes) {
+    const resolve = answer;
+    answer = null;
+    if (confirmDialog.open) confirmDialog.close();
+    resolve?.(yes);
+  }
+  $('confirm-yes').addEventListener('click', () => answered(true));
+  $('confirm-no').addEventListener('click', () => answered(false));
+  confirmDialog.addEventListener('close', () => answered(false));
+  for (const [id, question, operation] of [
+    ['edit-new', 'Discard the stage being edited for a new one?', 'new'],
+    ['edit-reset', "Discard the stage being edited for the game's own stage?", 'reset'],
+  ]) {
+    $(id).addEventListener('click', async () => {
+      if (!(await ask(question + ' (Undo brings it back until the page is closed.)'))) return;
+      done(call(operation));
+      fit();
+    });
+  }
+
+  // Downloads: the Tiled map, or the game's stage file.
+  function download(name, bytes) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+  $('edit-save').addEventListener('click', () => download('kelvane-stage.tmj', tiledJson()));
+  $('edit-save-dat').addEventListener('click', () => {
+    const at = call('stage_file');
+    download('kelvane-stage.dat', Module.HEAPU8.slice(at, at + call('stage_file_size')));
+  });
+
+  // The mouse and the fingers on the stage. One gesture at a time: a stroke of paint (or erasure),
+  // a rectangle being dragged (fill, goal), or, with two fingers, a scroll.
+  const fingers = new Map(); // pointer id to [x, y]
+  let gesture = null;
+  const middle = () => {
+    const points = [...fingers.values()];
+    return [0, 1].map((i) => points.reduce((sum, p) => sum + p[i], 0) / points.length);
+  };
+  function cellAt(event) {
+    const r = sheet.getBoundingClientRect();
+    const [x, y] = [Math.floor((event.clientX - r.left) / scale), Math.floor((event.clientY - r.top) / scale)];
+    return { x, y, column: Math.floor(x / TILE), row: Math.floor(y / TILE) };
+  }
+  const inside = (c) => c.column >= 0 && c.row >= 0 && c.column < columns() && c.row < rows();
+
+  function paintCell(column, row) {
+    if (!inside({ column, row }) || call('pick', column, row) === gesture.tile) return;
+    call('paint', column, row, gesture.tile);
+    gesture.changed = true;
+  }
+  // Every cell on the line from the last cell painted to `cell`, so that a quick drag leaves no gap.
+  function strokeTo(cell) {
+    let [c, r] = [gesture.last.column, gesture.last.row];
+    const [dc, dr] = [Math.abs(cell.column - c), -Math.abs(cell.row - r)];
+    const [sc, sr] = [Math.sign(cell.column - c), Math.sign(cell.row - r)];
+    for (let err = dc + dr; ;) {
+      paintCell(c, r);
+      if (c === cell.column && r === cell.row) break;
+      const e2 = 2 * err;
+      if (e2 >= dr) [err, c] = [err + dr, c + sc];
+      if (e2 <= dc) [err, r] = [err + dc, r + sr];
+    }
+    gesture.last = cell;
+    drawImage();
+  }
+  // The rectangle between the gesture's first and last cells, within the stage.
+  function block() {
+    const clamp = (v, n) => Math.max(0, Math.min(n - 1, v));
+    const [c0, c1] = [gesture.anchor.column, gesture.last.column].map((v) => clamp(v, columns())).sort((a, b) => a - b);
+    const [r0, r1] = [gesture.anchor.row, gesture.last.row].map((v) => clamp(v, rows())).sort((a, b) => a - b);
+    return [c0, r0, c1 - c0 + 1, r1 - r0 + 1];
+  }
+  function showCursor(cell) {
+    if (gesture?.anchor) {
+      const [c, r, w, h] = block();
+      place(cursor, c * TILE, r * TILE, w * TILE, h * TILE);
+    } else if (cell && inside(cell)) {
+      place(cursor, cell.column * TILE, cell.row * TILE, TILE, TILE);
+    } else {
+      cursor.hidden = true;
+      status.textContent = '';
+      return;
+    }
+    cursor.hidden = false;
+    if (cell && inside(cell)) status.textContent = `column ${cell.column}, row ${cell.row}`;
+  }
+
+  // A gesture given up (a second finger came down): a stroke's paint taken back.
+  function dropGesture() {
+    if (gesture && 'last' in gesture && !gesture.anchor) {
+      call('end_stroke');
+      if (gesture.changed) call('undo');
+      shown(1);
+    }
+    gesture = null;
+    showCursor(null);
+  }
+
+  sheet.addEventListener('contextmenu', (event) => event.preventDefault());
+  sheet.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch') {
+      fingers.set(event.pointerId, [event.clientX, event.clientY]);
+      if (fingers.size > 1) {
+        dropGesture();
+        gesture = { scroll: middle() };
+        return;
+      }
+    } else if (event.button !== 0 && event.button !== 2) {
+      return;
+    }
+    if (gesture) return;
+    event.preventDefault();
+    sheet.setPointerCapture(event.pointerId);
+    const cell = cellAt(event);
+    const second = event.button === 2; // the right button: erase, empty, remove
+    switch (tool) {
+      case 'paint':
+      case 'erase':
+        call('begin_stroke');
+        gesture = { id: event.pointerId, tile: second || tool === 'erase' ? EMPTY : tile, last: cell, changed: false };
+        strokeTo(cell);
+        break;
+      case 'fill':
+        gesture = { id: event.pointerId, tile: second ? EMPTY : tile, anchor: cell, last: cell };
+        break;
+      case 'goal':
+        if (second) done(call('remove_goal'));
+        else gesture = { id: event.pointerId, goal: true, anchor: cell, last: cell };
+        break;
+      case 'pick': {
+        const picked = call('pick', cell.column, cell.row);
+        if (picked >= 0) chooseTile(picked);
+        else if (picked === EMPTY) chooseTool('erase');
+        break;
+      }
+      case 'start':
+        done(second ? call('remove_start') : call('place_start', cell.column * TILE + TILE / 2, (cell.row + 1) * TILE));
+        break;
+    }
+    showCursor(cell);
+  });
+  sheet.addEventListener('pointermove', (event) => {
+    if (fingers.has(event.pointerId)) fingers.set(event.pointerId, [event.clientX, event.clientY]);
+    if (gesture?.scroll) {
+      const now = middle();
+      view.scrollBy(gesture.scroll[0] - now[0], gesture.scroll[1] - now[1]);
+      gesture.scroll = now;
+      return;
+    }
+    const cell = cellAt(event);
+    if (gesture && gesture.id === event.pointerId) {
+      if (gesture.anchor) gesture.last = cell;
+      else strokeTo(cell);
+    }
+    showCursor(cell);
+  });
+  function pointerEnds(event) {
+    fingers.delete(event.pointerId);
+    if (gesture?.scroll) {
+      if (fingers.size === 0) gesture = null;
+      return;
+    }
+    if (!gesture || gesture.id !== event.pointerId) return;
+    if (event.type === 'pointercancel') {
+      dropGesture();
+      return;
+    }
+    const g = gesture;
+    const [c, r, w, h] = g.anchor ? block() : [];
+    gesture = null;
+    if (g.anchor && !g.goal) done(call('fill', c, r, w, h, g.tile));
+    else if (g.goal) done(call('place_goal', c * TILE, r * TILE, w * TILE, h * TILE));
+    else {
+      call('end_stroke');
+      done(1);
+    }
+    showCursor(event.pointerType === 'mouse' ? cellAt(event) : null);
+  }
+  sheet.addEventListener('pointerup', pointerEnds);
+  sheet.addEventListener('pointercancel', pointerEnds);
+  sheet.addEventListener('pointerleave', () => {
+    if (!gesture) showCursor(null);
+  });
+
+  // The stage maker shown, the game's frames stopped. A stage played from a file or a link since
+  // the last time is what it edits then (Undo gives back the one it had).
+  function enter() {
+    if (!begin()) return;
+    const played = KelvanePage.takeOpened();
+    if (played && openData(played)) keep();
+    active = true;
+    panel.hidden = false;
+    KelvanePage.setEditing(true);
+    view.scrollTo(scroll[0], scroll[1]);
+    shown(1);
+  }
+  // The edited stage played from its start, a new game on it.
+  function play() {
+    if (gesture) dropGesture();
+    const json = new TextEncoder().encode(tiledJson());
+    KelvanePage.stats.playAsked = performance.now(); // until the first frame is drawn
+    if (Module.ccall('kelvane_editor_play', 'number', ['string'], [EDITED]) !== 1) {
+      KelvanePage.stats.playAsked = null;
+      return;
+    }
+    scroll = [view.scrollLeft, view.scrollTop];
+    active = false;
+    panel.hidden = true;
+    KelvanePage.setEditing(false);
+    KelvanePage.playing(EDITED, json);
+  }
+  const toggle = () => (active ? play() : enter());
+  $('edit').addEventListener('click', (event) => {
+    if (event.detail > 0) event.currentTarget.blur(); // the keys are the game's or the stage maker's
+    toggle();
+  });
+
+  // The stage maker's keys (page.js hands them over while it is shown).
+  function key(event) {
+    if (event.type !== 'keydown' || confirmDialog.open) return;
+    const k = event.key.toLowerCase();
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && (k === 'z' || k === 'y')) {
+      event.preventDefault();
+      if (k === 'y' || event.shiftKey) redo();
+      else undo();
+    } else if (k === 'g' && !event.ctrlKey && !event.metaKey && !event.altKey && !event.repeat) {
+      showGrid(gridLines.hidden);
+    }
+  }
+
+  return {
+    toggle,
+    key,
+    fit,
+    tiledJson: () => new TextEncoder().encode(tiledJson()),
+    // A stage file to edit, from the file picker or dropped on the page.
+    async open(file) {
+      try {
+        openData({ name: file.name, ...(await KelvanePage.stageData(file.name, await KelvanePage.readFile(file))) }) && keep();
+      } catch (e) {
+        KelvanePage.showStageError('cannot edit the stage ' + KelvanePage.reason(e));
+      } finally {
+        ++KelvanePage.stats.stagesOpened;
+      }
+    },
+  };
+})();
