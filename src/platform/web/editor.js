@@ -44,7 +44,7 @@ var KelvaneEditor = (() => {
   let keepFailed = false;
 
   // The stage image on the canvas: the block the game says changed, or all of it when the canvas
-  // was made anew for a new size.
+  // was made anew for a new size (then fitted to the view again).
   function drawImage() {
     const at = call('image');
     if (!at) return;
@@ -53,6 +53,7 @@ var KelvaneEditor = (() => {
     if (canvas.width !== width || canvas.height !== height) {
       [canvas.width, canvas.height] = [width, height];
       [x, y, w, h] = [0, 0, width, height];
+      fit();
     }
     if (w <= 0 || h <= 0) return;
     const image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, width * height * 4), width, height);
@@ -207,10 +208,7 @@ var KelvaneEditor = (() => {
   redoButton.addEventListener('click', redo);
 
   for (const b of document.querySelectorAll('#edit-size button')) {
-    b.addEventListener('click', () => {
-      done(call('resize', Number(b.dataset.side), Number(b.dataset.count)));
-      fit();
-    });
+    b.addEventListener('click', () => done(call('resize', Number(b.dataset.side), Number(b.dataset.count))));
   }
 
   // A question before work is discarded: true when the player agrees (answered as the button is
@@ -237,7 +235,6 @@ var KelvaneEditor = (() => {
     $(id).addEventListener('click', async () => {
       if (!(await ask(question + ' (Undo brings it back until the page is closed.)'))) return;
       done(call(operation));
-      fit();
     });
   }
 
