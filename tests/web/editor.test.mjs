@@ -421,4 +421,29 @@ describe("the stage maker's files and links", () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+
+  test('a kept stage that cannot be read, or a browser that cannot keep one, is told; the game\'s stage is edited', async () => {
+    const page = await open();
+    const game = await (async () => {
+      await edit(page);
+      return stageJson(page);
+    })();
+    await page.evaluate(() => localStorage.setItem('kelvane-stage', '{"type": "map", "width": 2'));
+    await page.goto(site.url + '?test');
+    await waitFrames(page, 1);
+    await edit(page);
+    assert.match(await message(page) ?? '', /^cannot edit the stage kept in this browser: not a JSON file/);
+    assert.deepEqual(await stageJson(page), game);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kelvane-stage')), '{"type": "map", "width": 2');
+
+    // Storage full: the change is made, and the page says the stage is not kept.
+    await page.evaluate(() => {
+      Storage.prototype.setItem = () => { throw new DOMException('the quota is exceeded', 'QuotaExceededError'); };
+    });
+    await click(page, await cell(page, 6, 6));
+    assert.equal(tiles(await stageJson(page))[6 * 32 + 6], 1);
+    assert.match(await message(page) ?? '', /^the stage cannot be kept in this browser \(the quota is exceeded\): Save keeps it in a file$/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });

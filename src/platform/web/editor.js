@@ -105,10 +105,13 @@ var KelvaneEditor = (() => {
   function shown(result, prefix = '') {
     if (result === 0) KelvanePage.showStageError(prefix + text('problem'));
     else KelvanePage.clearStageError();
+    refresh();
+    return result === 1;
+  }
+  function refresh() {
     drawImage();
     showMarks();
     showState();
-    return result === 1;
   }
   // An operation done: shown, then kept in the browser.
   function done(result, prefix) {
@@ -145,8 +148,10 @@ var KelvaneEditor = (() => {
     } catch {
       // no storage: the game's stage
     }
-    if (kept !== null && openData({ name: KEPT, bytes: new TextEncoder().encode(kept), tiledJson: true })) {
-      call('forget_history'); // undoing stops at the stage as it was left
+    if (kept !== null) {
+      const file = { name: KEPT, bytes: new TextEncoder().encode(kept), tiledJson: true };
+      const ok = shown(KelvanePage.withStageFile(file, () => call('open')), 'cannot edit ');
+      if (ok) call('forget_history'); // undoing stops at the stage as it was left
     }
     return true;
   }
@@ -316,7 +321,7 @@ var KelvaneEditor = (() => {
     if (gesture && 'last' in gesture && !gesture.anchor) {
       call('end_stroke');
       if (gesture.changed) call('undo');
-      shown(1);
+      refresh();
     }
     gesture = null;
     showCursor(null);
@@ -418,7 +423,7 @@ var KelvaneEditor = (() => {
     panel.hidden = false;
     KelvanePage.setEditing(true);
     view.scrollTo(scroll[0], scroll[1]);
-    shown(1);
+    refresh();
   }
   // The edited stage played from its start, a new game on it.
   function play() {

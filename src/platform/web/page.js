@@ -133,6 +133,7 @@ var KelvanePage = (() => {
   function setEditing(on) {
     editing = on;
     held = 0;
+    setPaused(false); // the stage maker's Play starts a new game
     document.body.classList.toggle('editing', on);
     editButton.textContent = on ? 'Play' : 'Edit';
     stageLink.hidden = !on && !linkable;
