@@ -259,6 +259,30 @@ describe('the stage maker', () => {
     await page.close();
   });
 
+  test('Pick chooses a cell\'s tile (an empty cell: Erase); G and Grid hide and show the cells', async () => {
+    const page = await open();
+    await edit(page);
+    const chosen = () => page.evaluate(() => [
+      document.querySelector('#edit-tools [aria-pressed="true"][data-tool]').dataset.tool,
+      document.querySelector('#palette [aria-pressed="true"]').dataset.tile,
+      getComputedStyle(document.getElementById('edit-grid-lines')).display !== 'none',
+      document.getElementById('edit-grid').getAttribute('aria-pressed'),
+    ]);
+    await press(page, '[data-tool="pick"]');
+    await click(page, await cell(page, 5, 12)); // the game's stage's floor
+    const floor = tiles(await stageJson(page))[12 * 32 + 5] - 1;
+    assert.deepEqual(await chosen(), ['paint', String(floor), true, 'true']);
+    await press(page, '[data-tool="pick"]');
+    await click(page, await cell(page, 5, 5));
+    assert.deepEqual(await chosen(), ['erase', String(floor), true, 'true']);
+    await page.keyboard.press('KeyG');
+    assert.deepEqual((await chosen()).slice(2), [false, 'false']);
+    await press(page, '#edit-grid');
+    assert.deepEqual((await chosen()).slice(2), [true, 'true']);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('New and Reset ask first; Keep and Escape keep the stage', async () => {
     const page = await open();
     await edit(page);
