@@ -368,7 +368,19 @@ describe("the stage maker's files and links", () => {
     writeFileSync(path.join(dir, 'mine.tmj'), JSON.stringify(map));
     writeFileSync(path.join(dir, 'broken.tmj'), '{\n "type": "map",\n "width": 20 20\n}\n');
     writeFileSync(path.join(dir, 'stage.png'), 'PNG');
+    for (const out of ['mine.tmx', 'mine.dat']) {
+      execFileSync(ASSETS, ['convert', path.join(dir, 'mine.tmj'), path.join(dir, out)], { stdio: 'pipe' });
+    }
   });
+  const dropFile = async (page, name) => {
+    const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
+    await page.evaluate((fileName, base64) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, name, readFileSync(path.join(dir, name)).toString('base64'));
+    await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
+  };
   const openFile = async (page, name) => {
     const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
     await page.setInputFiles('#stage-file', [path.join(dir, name)]);
@@ -390,11 +402,16 @@ describe("the stage maker's files and links", () => {
       assert.deepEqual(await stageJson(page), mine, name);
       assert.equal(await page.evaluate(() => localStorage.getItem('kelvane-stage')), kept, name);
     }
-    await openFile(page, 'mine.tmj');
-    assert.equal(await message(page), null);
-    const opened = await stageJson(page);
-    assert.deepEqual([tiles(opened), marks(opened)], [tiles(map), [['start', 40, 192, 0, 0], ['goal', 288, 160, 16, 32]]]);
-    await press(page, '#edit-undo');
+    // The same stage as a .tmx (zlib layer data) and a .dat (no marks) from kelvane-assets, one
+    // dropped on the page.
+    const marked = [['start', 40, 192, 0, 0], ['goal', 288, 160, 16, 32]];
+    for (const [name, how, withMarks] of [['mine.tmj', openFile, marked], ['mine.tmx', dropFile, marked], ['mine.dat', openFile, []]]) {
+      await how(page, name);
+      assert.equal(await message(page), null, name);
+      const opened = await stageJson(page);
+      assert.deepEqual([tiles(opened), marks(opened)], [tiles(map), withMarks], name);
+    }
+    for (let i = 0; i < 2; ++i) await press(page, '#edit-undo'); // the .tmx changed nothing: no step
     assert.deepEqual(await stageJson(page), mine);
     assert.deepEqual(page.errors, []);
     await page.close();
