@@ -11,6 +11,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { deflateRawSync } from 'node:zlib';
 import { canvasPixels, given, launchBrowser, replayPictures, scratchDir, serve, sleep, waitFrames } from './lib.mjs';
 
 const WEB_DIR = path.resolve(given('KELVANE_WEB_DIR'));
@@ -445,6 +446,14 @@ describe("the stage maker's files and links", () => {
     assert.ok((await canvasPixels(linked)).equals(played), "the link's stage plays otherwise");
     await edit(linked);
     assert.deepEqual([tiles(await stageJson(linked)), marks(await stageJson(linked))], [tiles(mine), marks(mine)]);
+    // Another link put in the address while editing: the stage maker goes, the link's stage plays,
+    // and Edit starts from it.
+    await linked.evaluate((h) => { location.hash = h; }, '#stage=' + deflateRawSync(Buffer.from(JSON.stringify(map))).toString('base64url'));
+    await linked.waitForFunction(() => KelvanePage.stats.stagesOpened >= 2, { timeout: 15000, polling: 20 });
+    assert.equal(await editing(linked), false);
+    assert.equal(await linked.evaluate(() => document.getElementById('stage-name').textContent), 'the stage in the link');
+    await edit(linked);
+    assert.deepEqual(tiles(await stageJson(linked)), tiles(map));
     assert.deepEqual(linked.errors, []);
     await linked.close();
   });

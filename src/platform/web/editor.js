@@ -425,6 +425,14 @@ var KelvaneEditor = (() => {
     view.scrollTo(scroll[0], scroll[1]);
     refresh();
   }
+  // The stage maker put away, as it is, for the game.
+  function hide() {
+    if (gesture) dropGesture();
+    scroll = [view.scrollLeft, view.scrollTop];
+    active = false;
+    panel.hidden = true;
+    KelvanePage.setEditing(false);
+  }
   // The edited stage played from its start, a new game on it.
   function play() {
     if (gesture) dropGesture();
@@ -434,10 +442,7 @@ var KelvaneEditor = (() => {
       KelvanePage.stats.playAsked = null;
       return;
     }
-    scroll = [view.scrollLeft, view.scrollTop];
-    active = false;
-    panel.hidden = true;
-    KelvanePage.setEditing(false);
+    hide();
     KelvanePage.playing(EDITED, json);
   }
   const toggle = () => (active ? play() : enter());
@@ -461,6 +466,7 @@ var KelvaneEditor = (() => {
 
   return {
     toggle,
+    hide,
     key,
     fit,
     tiledJson: () => new TextEncoder().encode(tiledJson()),
