@@ -2,9 +2,10 @@
 // Kelvane's page: the canvas and its scale, the bars around it (title, buttons, keys), the keys
 // (the player's own, from the Keys dialog), the touch buttons, pause, the data files, the error
 // box, and the stages the player opens (from a file or a share link) with their messages and
-// runs' times. The game itself (kelvane.js, and kelvane.wasm from
-// kelvane-pack.js) is loaded from here, calls in here through the global KelvanePage, and is
-// started from here once the data files have been fetched.
+// runs' times. The stage maker (editor.js, the global KelvaneEditor) is shown in place of the
+// game when Edit is pressed: the page then hands it the keys and the files opened. The game itself
+// (kelvane.js, and kelvane.wasm from kelvane-pack.js) is loaded from here, calls in here through
+// the global KelvanePage, and is started from here once the data files have been fetched.
 //
 // Loaded with ?test in the address, the page also offers window.kelvaneTest, for the browser
 // tests: restart(movie) stops the refreshes' frames and starts the game again, on the stage it
@@ -85,7 +86,7 @@ var KelvanePage = (() => {
   // button lets them through (they bubble up to the window) and is pressed only by Space and
   // Enter. The player may choose other keys (the Keys dialog, kept in localStorage); the game
   // sees the same five bits whichever they are.
-  const ACTIONS = [ // action, name, bit (pause is the page's, no bit of the game's), default key
+  const ACTIONS = [ // action, name, bit (pause and edit are the page's, no bit of the game's), default key
     ['left', 'Left', 1, 'ArrowLeft'], ['right', 'Right', 2, 'ArrowRight'], ['down', 'Down', 4, 'ArrowDown'],
     ['jump', 'Jump', 8, 'KeyZ'], ['fire', 'Fire', 16, 'KeyX'], ['pause', 'Pause', 0, 'KeyP'],
     ['edit', 'Edit / Play', 0, 'KeyE'],
