@@ -31,6 +31,7 @@ const KEYS = {
   Enter: { key: 'Enter', keyCode: 13, text: '\r' },
   Space: { key: ' ', keyCode: 32, text: ' ' },
   Escape: { key: 'Escape', keyCode: 27 },
+  Delete: { key: 'Delete', keyCode: 46 },
   KeyE: { key: 'e', keyCode: 69, text: 'e' },
   KeyG: { key: 'g', keyCode: 71, text: 'g' },
   KeyK: { key: 'k', keyCode: 75, text: 'k' },

@@ -256,6 +256,39 @@ describe('the stage maker', () => {
       reached.add(await page.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent));
     }
     for (const name of ['Play', 'Save', 'Paint', 'Grid', 'New', 'Tile 5']) assert.ok(reached.has(name), `Tab never reaches ${name}`);
+    assert.ok([...reached].some((name) => name?.startsWith('The stage: the arrows move the cell')), 'Tab never reaches the stage');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('the keys alone paint, fill, erase and give up a rectangle on the focused stage', async () => {
+    const page = await open();
+    await edit(page);
+    await page.evaluate(() => document.querySelector('#palette [data-tile="5"]').click());
+    await page.evaluate(() => document.getElementById('edit-sheet').focus());
+    const keys = async (...codes) => { for (const code of codes) await page.keyboard.press(code); };
+    const gid = async (c, r) => tiles(await stageJson(page))[r * 32 + c];
+    await keys('ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space');
+    assert.deepEqual(await cellPixels(page, 2, 3), sheetTile(5));
+    // Fill: Space at one corner, Enter at the other.
+    await page.evaluate(() => document.querySelector('[data-tool="fill"]').click());
+    await page.evaluate(() => document.getElementById('edit-sheet').focus());
+    await keys('ArrowRight', 'Space', 'ArrowRight', 'ArrowDown', 'Enter');
+    assert.deepEqual(await Promise.all([[3, 3], [4, 3], [3, 4], [4, 4], [5, 4], [2, 4]].map(([c, r]) => gid(c, r))), [6, 6, 6, 6, 0, 0]);
+    await keys('Delete');
+    assert.equal(await gid(4, 4), 0);
+    // A goal begun and given up with Escape, another given up for another tool; Shift+Space with
+    // Start removes the start placed.
+    await page.evaluate(() => document.querySelector('[data-tool="goal"]').click());
+    await page.evaluate(() => document.getElementById('edit-sheet').focus());
+    await keys('Space', 'ArrowLeft', 'Escape', 'Space');
+    assert.deepEqual(marks(await stageJson(page)), []);
+    await page.evaluate(() => document.querySelector('[data-tool="start"]').click());
+    await page.evaluate(() => document.getElementById('edit-sheet').focus());
+    await keys('Space');
+    assert.deepEqual(marks(await stageJson(page)), [['start', 3 * 16 + 8, 5 * 16, 0, 0]]);
+    await page.keyboard.press('Space', ['Shift']);
+    assert.deepEqual(marks(await stageJson(page)), []);
     assert.deepEqual(page.errors, []);
     await page.close();
   });

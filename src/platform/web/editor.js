@@ -42,6 +42,8 @@ var KelvaneEditor = (() => {
   let top = 0; // where the panel starts, below the page's bar
   let scroll = [0, 0]; // the view's, while the game is played
   let keepFailed = false;
+  let gesture = null; // on the stage (below)
+  let keyCell = { column: 0, row: 0 }; // the cell the keys act on: the last one pointed at, or moved to
 
   // The stage image on the canvas: the block the game says changed, or all of it when the canvas
   // was made anew for a new size (then fitted to the view again).
@@ -195,6 +197,7 @@ var KelvaneEditor = (() => {
 
   const toolButtons = [...document.querySelectorAll('#edit-tools [data-tool]')];
   function chooseTool(name) {
+    if (gesture?.id === 'keys') dropGesture(); // a rectangle begun with the keys
     tool = name;
     for (const b of toolButtons) b.setAttribute('aria-pressed', String(b.dataset.tool === name));
   }
@@ -262,7 +265,6 @@ var KelvaneEditor = (() => {
   // The mouse and the fingers on the stage. One gesture at a time: a stroke of paint (or erasure),
   // a rectangle being dragged (fill, goal), or, with two fingers, a scroll.
   const fingers = new Map(); // pointer id to [x, y]
-  let gesture = null;
   const middle = () => {
     const points = [...fingers.values()];
     return [0, 1].map((i) => points.reduce((sum, p) => sum + p[i], 0) / points.length);
@@ -316,7 +318,7 @@ var KelvaneEditor = (() => {
     if (cell && inside(cell)) status.textContent = `column ${cell.column}, row ${cell.row}`;
   }
 
-  // A gesture given up (a second finger came down): a stroke's paint taken back.
+  // A gesture given up (a second finger came down, Escape): a stroke's paint taken back.
   function dropGesture() {
     if (gesture && 'last' in gesture && !gesture.anchor) {
       call('end_stroke');
@@ -328,6 +330,52 @@ var KelvaneEditor = (() => {
   }
 
   sheet.addEventListener('contextmenu', (event) => event.preventDefault());
+  // A gesture begun at a cell by `who` (a pointer's id, or 'keys'); `second`: with the right
+  // button (erase, empty, remove). Paint, Pick and Start act at once; a stroke or a rectangle
+  // goes on until it is finished.
+  function beginGesture(who, cell, second) {
+    switch (tool) {
+      case 'paint':
+      case 'erase':
+        call('begin_stroke');
+        gesture = { id: who, tile: second || tool === 'erase' ? EMPTY : tile, last: cell, changed: false };
+        strokeTo(cell);
+        break;
+      case 'fill':
+        gesture = { id: who, tile: second ? EMPTY : tile, anchor: cell, last: cell };
+        break;
+      case 'goal':
+        if (second) done(call('remove_goal'));
+        else gesture = { id: who, goal: true, anchor: cell, last: cell };
+        break;
+      case 'pick': {
+        const picked = call('pick', cell.column, cell.row);
+        if (picked >= 0) chooseTile(picked);
+        else if (picked === EMPTY) chooseTool('erase');
+        break;
+      }
+      case 'start':
+        done(second ? call('remove_start') : call('place_start', cell.column * TILE + TILE / 2, (cell.row + 1) * TILE));
+        break;
+    }
+    showCursor(cell);
+  }
+  function moveGesture(cell) {
+    if (gesture.anchor) gesture.last = cell;
+    else strokeTo(cell);
+  }
+  function finishGesture() {
+    const g = gesture;
+    const [c, r, w, h] = g.anchor ? block() : [];
+    gesture = null;
+    if (g.anchor && !g.goal) done(call('fill', c, r, w, h, g.tile));
+    else if (g.goal) done(call('place_goal', c * TILE, r * TILE, w * TILE, h * TILE));
+    else {
+      call('end_stroke');
+      done(1);
+    }
+  }
+
   sheet.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'touch') {
       fingers.set(event.pointerId, [event.clientX, event.clientY]);
@@ -341,34 +389,10 @@ var KelvaneEditor = (() => {
     }
     if (gesture) return;
     event.preventDefault();
+    keyCell = cellAt(event);
+    sheet.focus({ preventScroll: true });
     sheet.setPointerCapture(event.pointerId);
-    const cell = cellAt(event);
-    const second = event.button === 2; // the right button: erase, empty, remove
-    switch (tool) {
-      case 'paint':
-      case 'erase':
-        call('begin_stroke');
-        gesture = { id: event.pointerId, tile: second || tool === 'erase' ? EMPTY : tile, last: cell, changed: false };
-        strokeTo(cell);
-        break;
-      case 'fill':
-        gesture = { id: event.pointerId, tile: second ? EMPTY : tile, anchor: cell, last: cell };
-        break;
-      case 'goal':
-        if (second) done(call('remove_goal'));
-        else gesture = { id: event.pointerId, goal: true, anchor: cell, last: cell };
-        break;
-      case 'pick': {
-        const picked = call('pick', cell.column, cell.row);
-        if (picked >= 0) chooseTile(picked);
-        else if (picked === EMPTY) chooseTool('erase');
-        break;
-      }
-      case 'start':
-        done(second ? call('remove_start') : call('place_start', cell.column * TILE + TILE / 2, (cell.row + 1) * TILE));
-        break;
-    }
-    showCursor(cell);
+    beginGesture(event.pointerId, keyCell, event.button === 2);
   });
   sheet.addEventListener('pointermove', (event) => {
     if (fingers.has(event.pointerId)) fingers.set(event.pointerId, [event.clientX, event.clientY]);
@@ -379,10 +403,7 @@ var KelvaneEditor = (() => {
       return;
     }
     const cell = cellAt(event);
-    if (gesture && gesture.id === event.pointerId) {
-      if (gesture.anchor) gesture.last = cell;
-      else strokeTo(cell);
-    }
+    if (gesture && gesture.id === event.pointerId) moveGesture(cell);
     showCursor(cell);
   });
   function pointerEnds(event) {
@@ -396,21 +417,52 @@ var KelvaneEditor = (() => {
       dropGesture();
       return;
     }
-    const g = gesture;
-    const [c, r, w, h] = g.anchor ? block() : [];
-    gesture = null;
-    if (g.anchor && !g.goal) done(call('fill', c, r, w, h, g.tile));
-    else if (g.goal) done(call('place_goal', c * TILE, r * TILE, w * TILE, h * TILE));
-    else {
-      call('end_stroke');
-      done(1);
-    }
-    showCursor(event.pointerType === 'mouse' ? cellAt(event) : null);
+    keyCell = cellAt(event);
+    finishGesture();
+    showCursor(event.pointerType === 'mouse' ? keyCell : null);
   }
   sheet.addEventListener('pointerup', pointerEnds);
+
+  // The keys on the focused stage: the arrows move the cell, Space or Enter uses the tool there
+  // (with Shift, as the right button does), a second one finishes a rectangle, Escape gives it up,
+  // Delete empties the cell.
+  const MOVES = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  function stageKey(event) {
+    const byKeys = gesture?.id === 'keys';
+    if (MOVES[event.key]) {
+      const [dc, dr] = MOVES[event.key];
+      keyCell = {
+        column: Math.max(0, Math.min(columns() - 1, keyCell.column + dc)),
+        row: Math.max(0, Math.min(rows() - 1, keyCell.row + dr)),
+      };
+      if (byKeys) moveGesture(keyCell);
+      showCursor(keyCell);
+      cursor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    } else if ((event.key === ' ' || event.key === 'Enter') && !event.repeat) {
+      if (byKeys) finishGesture();
+      else if (!gesture) {
+        beginGesture('keys', keyCell, event.shiftKey);
+        if (gesture && !gesture.anchor) finishGesture(); // one cell painted
+      }
+      showCursor(keyCell);
+    } else if (event.key === 'Escape' && byKeys) {
+      dropGesture();
+      showCursor(keyCell);
+    } else if (event.key === 'Delete' || event.key === 'Backspace') {
+      done(call('erase', keyCell.column, keyCell.row));
+    } else {
+      return;
+    }
+    event.preventDefault();
+  }
+  sheet.addEventListener('focus', () => showCursor(keyCell));
+  sheet.addEventListener('blur', () => {
+    if (gesture?.id === 'keys') dropGesture();
+    showCursor(null);
+  });
   sheet.addEventListener('pointercancel', pointerEnds);
   sheet.addEventListener('pointerleave', () => {
-    if (!gesture) showCursor(null);
+    if (!gesture) showCursor(document.activeElement === sheet ? keyCell : null);
   });
 
   // The stage maker shown, the game's frames stopped. A stage played from a file or a link since
@@ -454,6 +506,8 @@ var KelvaneEditor = (() => {
   // The stage maker's keys (page.js hands them over while it is shown).
   function key(event) {
     if (event.type !== 'keydown' || confirmDialog.open) return;
+    if (document.activeElement === sheet && !event.ctrlKey && !event.metaKey && !event.altKey) stageKey(event);
+    if (event.defaultPrevented) return;
     const k = event.key.toLowerCase();
     if ((event.ctrlKey || event.metaKey) && !event.altKey && (k === 'z' || k === 'y')) {
       event.preventDefault();
