@@ -8,7 +8,7 @@
 //   CHROMIUM          the browser (default /usr/bin/chromium)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { deflateRawSync } from 'node:zlib';
@@ -20,11 +20,14 @@ const ASSETS = given('KELVANE_ASSETS');
 
 let chromium;
 let site;
-let dir; // the files opened, and the downloads
+let dir; // the files opened
+let downloads; // and the files the page saves
 before(async () => {
   dir = scratchDir('editor');
+  downloads = path.join(dir, 'downloads');
+  mkdirSync(downloads);
   [chromium, site] = await Promise.all([launchBrowser(), serve(WEB_DIR)]);
-  await chromium.browser.setDownloads(dir);
+  await chromium.browser.setDownloads(downloads);
 });
 after(async () => {
   site?.stop();
@@ -109,9 +112,9 @@ const tiles = (map) => map.layers.find((l) => l.type === 'tilelayer').data;
 const marks = (map) => map.layers.filter((l) => l.type === 'objectgroup').flatMap((l) => l.objects)
   .map((o) => [o.name, o.x, o.y, o.width ?? 0, o.height ?? 0]);
 
-// Waits for a download to be complete in `dir`; its bytes.
+// Waits for a download to be complete; its bytes.
 async function downloaded(name) {
-  const file = path.join(dir, name);
+  const file = path.join(downloads, name);
   for (const end = Date.now() + 10000; !existsSync(file); await sleep(50)) {
     assert.ok(Date.now() < end, `${name} was never downloaded`);
   }
@@ -172,7 +175,7 @@ describe('the stage maker', () => {
     const tmj = await downloaded('kelvane-stage.tmj');
     assert.deepEqual(JSON.parse(tmj), map);
     const dat = await downloaded('kelvane-stage.dat');
-    execFileSync(ASSETS, ['convert', path.join(dir, 'kelvane-stage.tmj'), path.join(dir, 'converted.dat')], { stdio: 'pipe' });
+    execFileSync(ASSETS, ['convert', path.join(downloads, 'kelvane-stage.tmj'), path.join(dir, 'converted.dat')], { stdio: 'pipe' });
     assert.ok(dat.equals(readFileSync(path.join(dir, 'converted.dat'))), 'the .dat is not the .tmj\'s stage');
 
     // Played (E again): over the pit, to the goal, as the replay plays the saved .tmj.
@@ -182,7 +185,7 @@ describe('the stage maker', () => {
     await page.waitForFunction(() => KelvanePage.stats.playToFrameMs !== null, { timeout: 5000, polling: 20 });
     const movie = '.*10\nR*50\nRZ*14\nR*40\n.*20\n';
     const ends = [10, 60, 74, 114, 134];
-    const expected = await replayPictures(REPLAY, WEB_DIR, movie, ends, ['--stage', path.join(dir, 'kelvane-stage.tmj')]);
+    const expected = await replayPictures(REPLAY, WEB_DIR, movie, ends, ['--stage', path.join(downloads, 'kelvane-stage.tmj')]);
     assert.equal(await page.evaluate((m) => kelvaneTest.restart(m), movie), true);
     let frame = 0;
     for (const end of ends) {
@@ -445,6 +448,9 @@ describe("the stage maker's files and links", () => {
       const opened = await stageJson(page);
       assert.deepEqual([tiles(opened), marks(opened)], [tiles(map), withMarks], name);
     }
+    // Saved under the name of the file opened last.
+    await press(page, '#edit-save');
+    assert.deepEqual(tiles(JSON.parse(await downloaded('mine.tmj'))), tiles(map));
     for (let i = 0; i < 2; ++i) await press(page, '#edit-undo'); // the .tmx changed nothing: no step
     assert.deepEqual(await stageJson(page), mine);
     assert.deepEqual(page.errors, []);

@@ -12,6 +12,8 @@ var KelvaneEditor = (() => {
   const EDITED = 'your stage'; // the edited stage, as the bar and the game's messages name it
   const KEPT = 'the stage kept in this browser';
   const STORE = 'kelvane-stage';
+  const STORE_NAME = 'kelvane-stage-name'; // the name Save gives its files: the last file opened
+  const NEW_NAME = 'kelvane-stage';
   const MAX_SCALE = 3; // screen pixels to a stage pixel, at most
 
   const $ = (id) => document.getElementById(id);
@@ -42,6 +44,7 @@ var KelvaneEditor = (() => {
   let top = 0; // where the panel starts, below the page's bar
   let scroll = [0, 0]; // the view's, while the game is played
   let keepFailed = false;
+  let fileName = NEW_NAME;
   let gesture = null; // on the stage (below)
   let keyCell = { column: 0, row: 0 }; // the cell the keys act on: the last one pointed at, or moved to
 
@@ -126,10 +129,17 @@ var KelvaneEditor = (() => {
   function keep() {
     try {
       localStorage.setItem(STORE, tiledJson(KEPT));
+      localStorage.setItem(STORE_NAME, fileName);
     } catch (e) {
       if (!keepFailed) KelvanePage.showStageError(`the stage cannot be kept in this browser (${KelvanePage.reason(e)}): Save keeps it in a file`);
       keepFailed = true;
     }
+  }
+
+  // The stage now edited came from the file `name`: Save names its files after it.
+  function named(name) {
+    fileName = name.replace(/\.[^.]*$/, '') || NEW_NAME;
+    keep();
   }
 
   // A stage file ({ name, bytes, tiledJson }, as the page reads one) to edit from now on.
@@ -147,6 +157,7 @@ var KelvaneEditor = (() => {
     let kept = null;
     try {
       kept = localStorage.getItem(STORE);
+      fileName = localStorage.getItem(STORE_NAME) || NEW_NAME;
     } catch {
       // no storage: the game's stage
     }
@@ -242,6 +253,7 @@ var KelvaneEditor = (() => {
   ]) {
     $(id).addEventListener('click', async () => {
       if (!(await ask(question + ' (Undo brings it back until the page is closed.)'))) return;
+      fileName = NEW_NAME;
       done(call(operation));
     });
   }
@@ -256,10 +268,10 @@ var KelvaneEditor = (() => {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
-  $('edit-save').addEventListener('click', () => download('kelvane-stage.tmj', tiledJson()));
+  $('edit-save').addEventListener('click', () => download(fileName + '.tmj', tiledJson()));
   $('edit-save-dat').addEventListener('click', () => {
     const at = call('stage_file');
-    download('kelvane-stage.dat', Module.HEAPU8.slice(at, at + call('stage_file_size')));
+    download(fileName + '.dat', Module.HEAPU8.slice(at, at + call('stage_file_size')));
   });
 
   // The mouse and the fingers on the stage. One gesture at a time: a stroke of paint (or erasure),
@@ -470,7 +482,7 @@ var KelvaneEditor = (() => {
   function enter() {
     if (!begin()) return;
     const played = KelvanePage.takeOpened();
-    if (played && openData(played)) keep();
+    if (played && openData(played)) named(played.fromLink ? NEW_NAME : played.name);
     active = true;
     panel.hidden = false;
     KelvanePage.setEditing(true);
@@ -527,7 +539,8 @@ var KelvaneEditor = (() => {
     // A stage file to edit, from the file picker or dropped on the page.
     async open(file) {
       try {
-        openData({ name: file.name, ...(await KelvanePage.stageData(file.name, await KelvanePage.readFile(file))) }) && keep();
+        const data = await KelvanePage.stageData(file.name, await KelvanePage.readFile(file));
+        if (openData({ name: file.name, ...data })) named(file.name);
       } catch (e) {
         KelvanePage.showStageError('cannot edit the stage ' + KelvanePage.reason(e));
       } finally {

@@ -511,7 +511,7 @@ var KelvanePage = (() => {
         stageFile = { name, ...(await stageData(name, await read())) };
         if (Module._kelvane_open_stage() === 1) {
           if (editing) KelvaneEditor.hide(); // a link put in the address: played, as always
-          opened = stageFile; // what Edit then starts from
+          opened = { ...stageFile, fromLink: name === LINK_NAME }; // what Edit then starts from
           setPaused(false); // a new game on it: it is seen at once
           linkable = stageFile.tiledJson || /\.(tmj|json)$/i.test(name) ? stageFile.bytes : null;
           stageLink.hidden = !linkable;
