@@ -243,9 +243,21 @@ describe('the stage maker', () => {
     await page.close();
   });
 
-  test('names its buttons for screen readers, and Tab reaches them', async () => {
+  test('shows the tile sheet\'s tiles, names its buttons for screen readers, and Tab reaches them', async () => {
     const page = await open();
     await edit(page);
+    // The picture behind the tile buttons, at its own size: tile 17 as the sheet's file has it.
+    const tile17 = await page.evaluate(() => new Promise((resolve) => {
+      const picture = new Image();
+      picture.onload = () => {
+        const canvas = Object.assign(document.createElement('canvas'), { width: picture.width, height: picture.height });
+        const context = canvas.getContext('2d');
+        context.drawImage(picture, 0, 0);
+        resolve(Array.from(context.getImageData(16, 16, 16, 16).data));
+      };
+      picture.src = /url\("?(.*?)"?\)$/.exec(document.querySelector('#palette [data-tile="17"]').style.backgroundImage)[1];
+    }));
+    assert.deepEqual(tile17, sheetTile(17));
     const { nodes } = await page.send('Accessibility.getFullAXTree');
     const buttons = nodes.filter((n) => !n.ignored && n.role?.value === 'button').map((n) => n.name?.value);
     for (const name of ['Play', 'Open', 'Save', 'Save as .dat', 'Share', 'Keys', 'Fullscreen', 'Paint', 'Erase', 'Fill', 'Pick',
