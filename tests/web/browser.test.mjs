@@ -13,8 +13,8 @@ import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 import { deflateRawSync, deflateSync, gzipSync, inflateRawSync } from 'node:zlib';
 import {
-  DATA_FILES, DATA_FILE_KINDS, HEIGHT, ROOT, WIDTH, canvasPixels, given, hash, launchBrowser, refreshes, replayPictures, scratchDir,
-  serve, sleep, stillHashes, waitFrames, waitPicture,
+  DATA_FILES, DATA_FILE_KINDS, HEIGHT, ROOT, WIDTH, canvasPixels, dropStageFile, given, hash, launchBrowser, openStageFile, refreshes,
+  replayPictures, scratchDir, serve, sleep, stillHashes, waitFrames, waitPicture,
 } from './lib.mjs';
 
 const WEB_DIR = path.resolve(given('KELVANE_WEB_DIR'));
@@ -612,23 +612,8 @@ describe("a stage of the player's own", () => {
   });
   after(() => rmSync(dir, { recursive: true, force: true }));
 
-  // Opens the file as the player does, through the file picker, and waits until the page has
-  // dealt with it.
-  async function openStage(page, name) {
-    const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
-    await page.setInputFiles('#stage-file', [path.join(dir, name)]);
-    await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
-  }
-  // The same, by dropping the file on the page.
-  async function dropStage(page, name) {
-    const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
-    await page.evaluate((fileName, base64) => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
-      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, name, readFileSync(path.join(dir, name)).toString('base64'));
-    await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
-  }
+  const openStage = (page, name) => openStageFile(page, path.join(dir, name));
+  const dropStage = (page, name) => dropStageFile(page, path.join(dir, name));
   const shown = (page) => page.evaluate(() => ({
     name: document.getElementById('stage-name').textContent,
     error: document.getElementById('stage-error').hidden ? null : document.getElementById('stage-error').textContent,

@@ -12,7 +12,9 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { deflateRawSync } from 'node:zlib';
-import { canvasPixels, given, launchBrowser, replayPictures, scratchDir, serve, sleep, waitFrames } from './lib.mjs';
+import {
+  canvasPixels, dropStageFile, given, launchBrowser, openStageFile, replayPictures, scratchDir, serve, sleep, waitFrames,
+} from './lib.mjs';
 
 const WEB_DIR = path.resolve(given('KELVANE_WEB_DIR'));
 const REPLAY = given('KELVANE_REPLAY');
@@ -421,20 +423,8 @@ describe("the stage maker's files and links", () => {
       execFileSync(ASSETS, ['convert', path.join(dir, 'mine.tmj'), path.join(dir, out)], { stdio: 'pipe' });
     }
   });
-  const dropFile = async (page, name) => {
-    const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
-    await page.evaluate((fileName, base64) => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
-      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, name, readFileSync(path.join(dir, name)).toString('base64'));
-    await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
-  };
-  const openFile = async (page, name) => {
-    const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
-    await page.setInputFiles('#stage-file', [path.join(dir, name)]);
-    await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
-  };
+  const openFile = (page, name) => openStageFile(page, path.join(dir, name));
+  const dropFile = (page, name) => dropStageFile(page, path.join(dir, name));
 
   test('a file opened in the stage maker is edited; a bad one is named with its problem and nothing is lost', async () => {
     const page = await open();

@@ -188,3 +188,22 @@ export async function refreshes(page, count) {
     count,
   );
 }
+
+// Opens the stage file at `file` as the player does, through the file picker, and waits until the
+// page has dealt with it (played it, edited it, or said why not).
+export async function openStageFile(page, file) {
+  const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
+  await page.setInputFiles('#stage-file', [file]);
+  await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
+}
+
+// The same, by dropping the file on the page.
+export async function dropStageFile(page, file) {
+  const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
+  await page.evaluate((fileName, base64) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, path.basename(file), readFileSync(file).toString('base64'));
+  await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
+}
