@@ -69,6 +69,7 @@ public:
     Keys PollKeys() override { return Keys{}; }
     void Present(const Bitmap& picture) override { benchmark::DoNotOptimize(picture.data()); }
     void ReportStartupError(const std::string& message) override { throw std::runtime_error(message); }
+    void ReportUnplayableStage(const std::string& message) override { throw std::runtime_error(message); }
 };
 
 // "Play the edited stage": the edited stage handed to a new session, which reads and decodes the

@@ -57,6 +57,7 @@ public:
         counter += 5;
     }
     void ReportStartupError(const std::string& message) override { calls.push_back("error: " + message); }
+    void ReportUnplayableStage(const std::string& message) override { calls.push_back("unplayable: " + message); }
     void ReportNotice(const std::string& message) override { calls.push_back("notice: " + message); }
     bool BeginFrames() override {
         calls.push_back("begin");
@@ -135,6 +136,7 @@ TEST(RunDesktop, APlatformThatCannotShowFramesEndsTheRun) {
         Keys PollKeys() override { return {}; }
         void Present(const Bitmap&) override {}
         void ReportStartupError(const std::string&) override {}
+        void ReportUnplayableStage(const std::string&) override {}
         bool BeginFrames() override { return false; }
     } platform;
     EXPECT_EQ(RunDesktop(platform, FlatFiles()), 1);
@@ -249,7 +251,8 @@ TEST(Session, StartingAgainReplacesTheGameOnlyWhenItSucceeds) {
         shadow.StepFrame(Keys{.Right = true});
     }
     EXPECT_EQ(session.Start(platform, MissingFile()), StartUp::Failed);
-    EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{"error: /x/zorvel.bmp: cannot open file"});
+    EXPECT_EQ(Only(platform.calls, "unplayable: "), std::vector<std::string>{"unplayable: /x/zorvel.bmp: cannot open file"});
+    EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{}) << "not a start-up: a game runs";
     session.Frame(platform);
     shadow.StepFrame(Keys{.Right = true});
     EXPECT_TRUE(platform.presented.back() == shadow.BackBuffer()) << "the running game did not go on";
@@ -352,7 +355,8 @@ TEST(RunDesktop, AStageDroppedOnTheWindowIsPlayedAndABadOneKeepsTheGame) {
     platform.framesToRun = 5;
     const Keys right{.Right = true};
     platform.keysToGive = {right, right, right, right, right};
-    platform.drops = {{2, bad}, {3, good}};
+    const std::filesystem::path missing = scratch.path() / "gone.tmj";
+    platform.drops = {{1, missing}, {2, bad}, {3, good}};
     HostOptions options;
     options.record = scratch.path() / "run.movie";
     ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
@@ -370,10 +374,13 @@ TEST(RunDesktop, AStageDroppedOnTheWindowIsPlayedAndABadOneKeepsTheGame) {
         second.StepFrame(right);
         EXPECT_TRUE(platform.presented[i] == second.BackBuffer()) << "frame " << i + 1;
     }
-    const std::vector<std::string> errors = Only(platform.calls, "error: ");
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("error: cannot play the stage " + DisplayName(bad) + ": not a JSON file: parse error at line 1", 0), 0u)
-        << errors[0];
+    // Reported as stages that cannot be played, not as start-up errors: the game ran on.
+    EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{});
+    const std::vector<std::string> errors = Only(platform.calls, "unplayable: ");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("unplayable: cannot play the stage " + DisplayName(missing) + ": ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[1].rfind("unplayable: cannot play the stage " + DisplayName(bad) + ": not a JSON file: parse error at line 1", 0), 0u)
+        << errors[1];
     EXPECT_EQ(Only(platform.calls, "notice: "),
               std::vector<std::string>{"notice: the recording " + DisplayName(*options.record) +
                                        " ends here: another stage is played"});
@@ -402,9 +409,10 @@ TEST(Session, AStageHandedOverAsBytesStartsANewGameOrKeepsTheOldOne) {
     const std::string broken = "{\"type\": \"map\",\n";
     EXPECT_EQ(session.Start(platform, FlatFiles(), StageBytes{"level.tmx", {broken.begin(), broken.end()}, StageFormat::TiledJson}),
               StartUp::Failed);
-    const std::vector<std::string> errors = Only(platform.calls, "error: ");
+    EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{});
+    const std::vector<std::string> errors = Only(platform.calls, "unplayable: ");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("error: cannot play the stage level.tmx: not a JSON file: parse error at line 2", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind("unplayable: cannot play the stage level.tmx: not a JSON file: parse error at line 2", 0), 0u) << errors[0];
     session.Frame(platform);
     first.StepFrame(Keys{.Right = true});
     EXPECT_TRUE(platform.presented.back() == first.BackBuffer()) << "the running game did not go on";
@@ -431,9 +439,10 @@ TEST(Session, AStageAlreadyReadStartsANewGameOrKeepsTheOldOne) {
     const StageMarks marks{StagePoint{200, 192}, Rect{400, 160, 16, 32}};
     EXPECT_EQ(session.Start(platform, FlatFiles(), PlayerStageData{StageFromText(walled), StageMarks{StagePoint{600, 0}, {}}, "mine"}),
               StartUp::Failed);
-    const std::vector<std::string> errors = Only(platform.calls, "error: ");
+    EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{});
+    const std::vector<std::string> errors = Only(platform.calls, "unplayable: ");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("error: mine: the start (600, 0) lies outside the stage", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind("unplayable: mine: the start (600, 0) lies outside the stage", 0), 0u) << errors[0];
     session.Frame(platform);
     EXPECT_TRUE(platform.presented.back() == before) << "the running game did not go on";
 

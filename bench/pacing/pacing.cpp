@@ -55,6 +55,7 @@ public:
     std::int64_t QueryCounter() override { return inner_.QueryCounter(); }
     void Sleep(std::uint32_t ms) override { inner_.Sleep(ms); }
     void ReportStartupError(const std::string& message) override { inner_.ReportStartupError(message); }
+    void ReportUnplayableStage(const std::string& message) override { inner_.ReportUnplayableStage(message); }
     bool BeginFrames() override { return inner_.BeginFrames(); }
     void EndFrames() override { inner_.EndFrames(); }
     bool PumpEvents() override {

@@ -23,9 +23,13 @@ public:
     // Shows the picture (256 x 224) once per frame: at the top-left corner of the view, unless
     // the player chose a larger picture or fullscreen.
     virtual void Present(const Bitmap& picture) = 0;
-    // A start-up error, already worded for the player (it names the file). No frame runs; or, when
-    // a stage dropped on the window cannot be played, the game that ran goes on.
+    // A start-up error, already worded for the player (it names the file): no game runs, and no
+    // frame will.
     virtual void ReportStartupError(const std::string& message) = 0;
+    // A stage asked for while a game runs (dropped on the window, opened on the page, made in the
+    // stage maker) cannot be played, worded for the player (it names the stage and says why). The
+    // game that ran goes on.
+    virtual void ReportUnplayableStage(const std::string& message) = 0;
     // Something the player may want to know while the game runs (a movie has ended); the game goes
     // on. By default a line "kelvane: MESSAGE" on the standard error stream.
     virtual void ReportNotice(const std::string& message);

@@ -56,94 +56,48 @@ constexpr const char* kRecordingHeader =
 
 } // namespace
 
-StartUp Session::Build(Platform& platform, const DataFileReader& files, std::optional<PlayerStageData> stage,
-                       std::unique_ptr<Game>& game) {
+namespace {
+
+// A start that failed: a start-up error while no game runs, a stage that cannot be played once
+// one does.
+void ReportFailedStart(const Session& session, Platform& platform, const std::string& message) {
+    if (session.Running()) platform.ReportUnplayableStage(message);
+    else platform.ReportStartupError(message);
+}
+
+// What the player is told of a stage that cannot be played; the error names the file and says why.
+std::string CannotPlayStage(const std::exception& error) { return std::string("cannot play the stage ") + error.what(); }
+
+// The player's stage read and checked, or none for the game's own.
+std::optional<PlayerStageData> ReadStage(const StageToPlay& stage) {
+    if (const auto* bytes = std::get_if<StageBytes>(&stage))
+        return ReadPlayerStage(bytes->bytes, bytes->name, bytes->format);
+    if (const auto* read = std::get_if<PlayerStageData>(&stage)) return *read;
+    return std::nullopt;
+}
+
+} // namespace
+
+StartUp Session::Start(Platform& platform, const DataFileReader& files, const StageToPlay& stage) {
+    std::optional<PlayerStageData> player;
     try {
-        std::optional<GameData> data = stage ? LoadGameData(files, std::move(*stage)) : LoadGameData(files);
+        player = ReadStage(stage);
+    } catch (const std::exception& e) {
+        ReportFailedStart(*this, platform, CannotPlayStage(e));
+        return StartUp::Failed;
+    }
+    std::unique_ptr<Game> game;
+    try {
+        std::optional<GameData> data = player ? LoadGameData(files, std::move(*player)) : LoadGameData(files);
         if (!data) return StartUp::Waiting;
         game = std::make_unique<Game>(std::move(*data));
     } catch (const std::exception& e) {
-        platform.ReportStartupError(e.what());
+        ReportFailedStart(*this, platform, e.what());
         return StartUp::Failed;
     }
+    game_ = std::move(game);
+    keys_ = FrameKeys();
     return StartUp::Started;
-}
-
-StartUp Session::Start(Platform& platform, const DataFileReader& files) {
-    std::unique_ptr<Game> game;
-    const StartUp outcome = Build(platform, files, std::nullopt, game);
-    if (outcome != StartUp::Started) return outcome;
-    game_ = std::move(game);
-    keys_ = FrameKeys();
-    return outcome;
-}
-
-template <class ReadStage>
-StartUp Session::BuildOnStage(Platform& platform, const DataFileReader& files, const ReadStage& read,
-                              std::unique_ptr<Game>& game) {
-    std::optional<PlayerStageData> stage;
-    try {
-        stage = read();
-    } catch (const std::exception& e) { // it names the file and says why
-        platform.ReportStartupError(std::string("cannot play the stage ") + e.what());
-        return StartUp::Failed;
-    }
-    return Build(platform, files, std::move(stage), game);
-}
-
-StartUp Session::Start(Platform& platform, const DataFileReader& files, const StageBytes& stage) {
-    std::unique_ptr<Game> game;
-    const StartUp outcome = BuildOnStage(
-        platform, files, [&] { return ReadPlayerStage(stage.bytes, stage.name, stage.format); }, game);
-    if (outcome != StartUp::Started) return outcome;
-    game_ = std::move(game);
-    keys_ = FrameKeys();
-    return outcome;
-}
-
-StartUp Session::Start(Platform& platform, const DataFileReader& files, PlayerStageData stage) {
-    std::unique_ptr<Game> game;
-    const StartUp outcome = BuildOnStage(platform, files, [&] { return std::move(stage); }, game);
-    if (outcome != StartUp::Started) return outcome;
-    game_ = std::move(game);
-    keys_ = FrameKeys();
-    return outcome;
-}
-
-StartUp Session::Start(Platform& platform, const DataFileReader& files, const HostOptions& options) {
-    std::unique_ptr<Game> game;
-    const StartUp outcome = BuildOnStage(
-        platform, files,
-        [&]() -> std::optional<PlayerStageData> {
-            if (!options.stage) return std::nullopt;
-            return LoadPlayerStage(*options.stage);
-        },
-        game);
-    if (outcome != StartUp::Started) return outcome;
-    FrameKeys keys;
-    if (options.play) {
-        const std::string name = DisplayName(*options.play);
-        try {
-            keys.Play(LoadMovie(*options.play), name);
-        } catch (const DataFileError& e) { // it names the file and says why
-            platform.ReportStartupError(std::string("cannot play the movie ") + e.what());
-            return StartUp::Failed;
-        } catch (const std::exception& e) { // MovieError: it names the line
-            platform.ReportStartupError("cannot play the movie " + name + ": " + e.what());
-            return StartUp::Failed;
-        }
-    }
-    if (options.record) {
-        try {
-            keys.Record(std::make_unique<MovieRecorder>(*options.record, kRecordingHeader));
-        } catch (const std::exception& e) {
-            platform.ReportStartupError(std::string("cannot record to ") + e.what());
-            return StartUp::Failed;
-        }
-    }
-    game_ = std::move(game);
-    keys_ = std::move(keys);
-    return outcome;
 }
 
 void Session::Frame(Platform& platform) {
@@ -174,17 +128,61 @@ void SetHeroIcon(DesktopPlatform& platform, const DataFileReader& files) {
     }
 }
 
+// A stage file on disk, started on: its bytes read here, then decoded by the session as any
+// host's. A file that cannot be read is reported as one that cannot be decoded.
+StartUp StartOnFile(Session& session, DesktopPlatform& platform, const DataFileReader& files,
+                    const std::optional<std::filesystem::path>& stageFile) {
+    if (!stageFile) return session.Start(platform, files);
+    StageBytes stage;
+    try {
+        stage.name = DisplayName(*stageFile);
+        stage.format = StageFormatOf(stage.name); // a file of another kind is not even read
+        stage.bytes = ReadWholeFile(*stageFile);
+    } catch (const std::exception& e) {
+        ReportFailedStart(session, platform, CannotPlayStage(e));
+        return StartUp::Failed;
+    }
+    return session.Start(platform, files, stage);
+}
+
+// The movie to play first and the recording to write, as the options ask; false when one cannot
+// be had (the error reported).
+bool StartMovies(Session& session, Platform& platform, const HostOptions& options) {
+    if (options.play) {
+        const std::string name = DisplayName(*options.play);
+        try {
+            session.Play(LoadMovie(*options.play), name);
+        } catch (const DataFileError& e) { // it names the file and says why
+            platform.ReportStartupError(std::string("cannot play the movie ") + e.what());
+            return false;
+        } catch (const std::exception& e) { // MovieError: it names the line
+            platform.ReportStartupError("cannot play the movie " + name + ": " + e.what());
+            return false;
+        }
+    }
+    if (options.record) {
+        try {
+            session.Record(std::make_unique<MovieRecorder>(*options.record, kRecordingHeader));
+        } catch (const std::exception& e) {
+            platform.ReportStartupError(std::string("cannot record to ") + e.what());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options) {
     Session session;
-    switch (session.Start(platform, files, options)) {
+    switch (StartOnFile(session, platform, files, options.stage)) {
     case StartUp::Started: break;
     case StartUp::Waiting: // a desktop's files are all there at once; one that is not counts as missing
         platform.ReportStartupError("the data files are not all there");
         return 1;
     case StartUp::Failed: return 1;
     }
+    if (!StartMovies(session, platform, options)) return 1;
     SetHeroIcon(platform, files);
     if (!platform.BeginFrames()) return 1;
 
@@ -204,9 +202,7 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
         // A stage dropped on the window: a new session on it, from its start, the keys the
         // keyboard's. A stage that cannot be played is reported and the game that ran goes on.
         if (std::optional<std::filesystem::path> dropped = platform.TakeDroppedFile()) {
-            HostOptions next;
-            next.stage = std::move(dropped);
-            if (session.Start(platform, files, next) == StartUp::Started) {
+            if (StartOnFile(session, platform, files, dropped) == StartUp::Started) {
                 pause(false);
                 if (recording) {
                     platform.ReportNotice("the recording " + DisplayName(*options.record) +

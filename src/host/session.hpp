@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "game/data_files.hpp"
 #include "game/game.hpp"
@@ -44,21 +45,18 @@ enum class StartUp {
 // "goal in 1234 frames (20.57 s), best 1200 frames (20.00 s)".
 std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best);
 
+// The stage a session plays: the game's own (none), a stage file's bytes that the host has read
+// (a file on disk, a page's file or link), or a stage already read (the stage maker's).
+using StageToPlay = std::variant<std::monostate, StageBytes, PlayerStageData>;
+
 class Session {
 public:
-    // Start-up: the game from the data files, its keys the platform's. Starting again, with the
-    // same files or others (a new stage), replaces the game and its keys' sources only when the
-    // new start-up has succeeded: until then, and after a failure, the game that ran goes on.
-    StartUp Start(Platform& platform, const DataFileReader& files);
-    // The same, on the player's stage if the options name one, then the movie to play and the
-    // recording that the options ask for (their scale and fullscreen belong to the platform). A page, which has neither, keeps to the first form
-    // and so carries no file-writing code.
-    StartUp Start(Platform& platform, const DataFileReader& files, const HostOptions& options);
-    // The same on a stage file the host has read itself (a page's), its keys the platform's. A
-    // stage that cannot be played is reported as from the options, and the game that ran goes on.
-    StartUp Start(Platform& platform, const DataFileReader& files, const StageBytes& stage);
-    // The same on a stage already read (the stage maker's), its keys the platform's.
-    StartUp Start(Platform& platform, const DataFileReader& files, PlayerStageData stage);
+    // Start-up: the game from the data files on the stage given, its keys the platform's. Starting
+    // again, with the same files or others, on another stage, replaces the game and its keys'
+    // sources only when the new start-up has succeeded: until then, and after a failure, the game
+    // that ran goes on. A failure is reported as a start-up error while no game runs, and as a
+    // stage that cannot be played once one does.
+    StartUp Start(Platform& platform, const DataFileReader& files, const StageToPlay& stage = {});
 
     // Whether a game has been started: only then may Frame be called.
     bool Running() const noexcept { return game_ != nullptr; }
@@ -71,19 +69,12 @@ public:
 
     // From now on the keys come from this movie until it ends (see FrameKeys).
     void Play(Movie movie, std::string name) { keys_.Play(std::move(movie), std::move(name)); }
+    // From now on every frame's keys are appended to this recording (see FrameKeys).
+    void Record(std::unique_ptr<Recording> recorder) { keys_.Record(std::move(recorder)); }
 
     const Game& game() const noexcept { return *game_; }
 
 private:
-    // The game from the files, or the outcome when there is none (nothing has changed then).
-    StartUp Build(Platform& platform, const DataFileReader& files, std::optional<PlayerStageData> stage,
-                  std::unique_ptr<Game>& game);
-    // The game on the stage that `read` gives, or the outcome when there is none (a stage that
-    // cannot be played is reported; nothing has changed then).
-    template <class ReadStage>
-    StartUp BuildOnStage(Platform& platform, const DataFileReader& files, const ReadStage& read,
-                         std::unique_ptr<Game>& game);
-
     std::unique_ptr<Game> game_;
     FrameKeys keys_;
 };

@@ -210,6 +210,8 @@ void SdlPlatform::ReportStartupError(const std::string& message) {
     }
 }
 
+void SdlPlatform::ReportUnplayableStage(const std::string& message) { ReportStartupError(message); }
+
 bool SdlPlatform::BeginFrames() {
     if (!window_) {
         const char* display = std::getenv("DISPLAY");

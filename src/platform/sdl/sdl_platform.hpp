@@ -38,6 +38,8 @@ public:
     Keys PollKeys() override;
     void Present(const Bitmap& backBuffer) override;
     void ReportStartupError(const std::string& message) override;
+    // The same, and the game goes on.
+    void ReportUnplayableStage(const std::string& message) override;
     // On the standard error stream and in the window's title.
     void ShowRunTime(const std::string& text) override;
     bool BeginFrames() override;

@@ -28,8 +28,7 @@ struct Page {
     kelvane::Session session;
     kelvane::PacerState pacer;
     bool refreshing = false;                   // the refresh callbacks run frames
-    std::optional<kelvane::StageBytes> stage; // the player's stage played, if any
-    std::optional<kelvane::PlayerStageData> edited; // or the stage maker's stage played
+    kelvane::StageToPlay stage; // the stage played: the game's, a stage file's, the stage maker's
 };
 
 Page& ThePage() {
@@ -78,7 +77,6 @@ EMSCRIPTEN_KEEPALIVE int kelvane_start() {
     case kelvane::StartUp::Failed: return 0;
     case kelvane::StartUp::Started: break;
     }
-    p.platform.GameRuns();
     p.refreshing = true;
     emscripten_request_animation_frame_loop(OnRefresh, nullptr);
     return 1;
@@ -90,10 +88,9 @@ EMSCRIPTEN_KEEPALIVE int kelvane_start() {
 EMSCRIPTEN_KEEPALIVE int kelvane_open_stage() {
     Page& p = ThePage();
     if (!p.session.Running()) return 0;
-    kelvane::StageBytes stage = kelvane::PageStage();
+    kelvane::StageToPlay stage = kelvane::PageStage();
     if (p.session.Start(p.platform, kelvane::PageFiles(), stage) != kelvane::StartUp::Started) return 0;
     p.stage = std::move(stage);
-    p.edited.reset();
     return 1;
 }
 
@@ -101,8 +98,7 @@ EMSCRIPTEN_KEEPALIVE int kelvane_open_stage() {
 EMSCRIPTEN_KEEPALIVE int kelvane_open_game_stage() {
     Page& p = ThePage();
     if (!p.session.Running() || p.session.Start(p.platform, kelvane::PageFiles()) != kelvane::StartUp::Started) return 0;
-    p.stage.reset();
-    p.edited.reset();
+    p.stage = {};
     return 1;
 }
 
@@ -119,10 +115,7 @@ EMSCRIPTEN_KEEPALIVE int kelvane_test_restart(const char* movieText) {
         p.platform.ReportNotice(std::string("the test's movie: ") + e.what());
         return 0;
     }
-    const kelvane::StartUp started = p.edited ? p.session.Start(p.platform, kelvane::PageFiles(), *p.edited)
-                                     : p.stage ? p.session.Start(p.platform, kelvane::PageFiles(), *p.stage)
-                                               : p.session.Start(p.platform, kelvane::PageFiles());
-    if (started != kelvane::StartUp::Started) return 0;
+    if (p.session.Start(p.platform, kelvane::PageFiles(), p.stage) != kelvane::StartUp::Started) return 0;
     p.session.Play(std::move(movie), "of the test");
     return 1;
 }
@@ -376,10 +369,9 @@ EMSCRIPTEN_KEEPALIVE int kelvane_editor_play(const char* name) {
     Page& p = ThePage();
     Editor& e = TheEditor();
     if (!p.session.Running() || !e.editor) return 0;
-    kelvane::PlayerStageData stage = e.editor->ToPlayerStage(name);
+    kelvane::StageToPlay stage = e.editor->ToPlayerStage(name);
     if (p.session.Start(p.platform, kelvane::PageFiles(), stage) != kelvane::StartUp::Started) return 0;
-    p.edited = std::move(stage);
-    p.stage.reset();
+    p.stage = std::move(stage);
     if (p.refreshing) {
         p.pacer = kelvane::DecidePace(kelvane::PacerState{}, emscripten_get_now()).next;
         p.session.Frame(p.platform);

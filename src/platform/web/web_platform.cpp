@@ -87,10 +87,9 @@ void WebPlatform::Present(const Bitmap& back) {
     page_present(rgba_.data(), back.width(), back.height());
 }
 
-void WebPlatform::ReportStartupError(const std::string& message) {
-    if (gameRuns_) page_show_stage_error(message.c_str());
-    else page_show_error(message.c_str());
-}
+void WebPlatform::ReportStartupError(const std::string& message) { page_show_error(message.c_str()); }
+
+void WebPlatform::ReportUnplayableStage(const std::string& message) { page_show_stage_error(message.c_str()); }
 
 void WebPlatform::ShowRunTime(const std::string& text) { page_show_run_time(text.c_str()); }
 

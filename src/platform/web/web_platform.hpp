@@ -20,19 +20,15 @@ public:
     Keys PollKeys() override;
     // Copies the picture, unscaled, to the canvas (256 x 224 pixels).
     void Present(const Bitmap& picture) override;
-    // Before the first game runs: shows the message in the page's error box captioned "Kelvane",
-    // in place of the canvas. Once a game runs (a stage the player opened cannot be played): shows
-    // it above the canvas, and the game goes on.
+    // Shows the message in the page's error box captioned "Kelvane", in place of the canvas.
     void ReportStartupError(const std::string& message) override;
+    // Shows the message in the stage bar above the canvas; the game goes on.
+    void ReportUnplayableStage(const std::string& message) override;
     // Shows the run's time on the page.
     void ShowRunTime(const std::string& text) override;
 
-    // A game runs from now on: start-up errors are about the player's stages.
-    void GameRuns() noexcept { gameRuns_ = true; }
-
 private:
     std::vector<std::uint8_t> rgba_; // the picture as the canvas takes it: red, green, blue, alpha
-    bool gameRuns_ = false;
 };
 
 // The keys as a bit mask: 1 Left, 2 Right, 4 Down, 8 Z, 16 X (the page's own encoding).

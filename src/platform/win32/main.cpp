@@ -321,6 +321,9 @@ public:
         WriteStd(STD_ERROR_HANDLE, "kelvane: " + message + "\n");
     }
 
+    // The same, and the game goes on.
+    void ReportUnplayableStage(const std::string& message) override { ReportStartupError(message); }
+
     // On the standard error stream, when the process has one.
     void ReportNotice(const std::string& message) override { WriteStd(STD_ERROR_HANDLE, "kelvane: " + message + "\n"); }
 
