@@ -6,19 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
-#include <utility>
 
 #include "host/file_io.hpp"
-#include "host/pad_keys.hpp"
 #include "game/view.hpp"
 
 namespace kelvane {
 namespace {
 
-constexpr const char* kCaption = "Kelvane";
-constexpr int kWindowX = 222;
-constexpr int kWindowY = 124;
 constexpr std::uint8_t kButtonFace = 240; // the window's own background, around the picture
 
 // The keys are looked up by key code, so the keys that type the letters (Z and X by default) work
@@ -42,7 +38,7 @@ void SdlPlatform::WindowDeleter::operator()(SDL_Window* w) const noexcept { SDL_
 void SdlPlatform::SurfaceDeleter::operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
 
 SdlPlatform::SdlPlatform(PictureMode mode, bool fullscreen, const KeyBindings& keys)
-    : mode_{mode.scale < 1 ? 1 : mode.scale, mode.fit}, keys_(keys), title_(kCaption) {
+    : desktop_(mode, keys) {
     // Present through the window's own framebuffer, with no GPU path in between: exact pixels,
     // enlarged (when they are) by whole numbers here, no vertical sync (the frame clock does the
     // pacing).
@@ -59,8 +55,9 @@ SdlPlatform::SdlPlatform(PictureMode mode, bool fullscreen, const KeyBindings& k
         }
     }
     if (videoOk_) {
-        window_.reset(SDL_CreateWindow(kCaption, kWindowX, kWindowY, kViewWidth * mode_.scale, kViewHeight * mode_.scale,
-                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+        const int scale = desktop_.mode().scale;
+        window_.reset(SDL_CreateWindow(kWindowCaption, kWindowX, kWindowY, kViewWidth * scale,
+                                       kViewHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
         // Asked for before the window is shown, fullscreen is how it first appears; leaving it
         // gives the window above.
         if (window_ && fullscreen) SetFullscreen(true);
@@ -92,7 +89,7 @@ bool SdlPlatform::PumpEvents() {
         if (event.type == SDL_QUIT) quit = true;
         pads_->HandleEvent(event);
         if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
-            dropped_ = PathFromUtf8(event.drop.file);
+            desktop_.NoteDroppedFile(PathFromUtf8(event.drop.file));
             SDL_free(event.drop.file);
         }
         // Alt+Enter, pressed (not held down and repeating): fullscreen on or off. The pause key,
@@ -100,27 +97,28 @@ bool SdlPlatform::PumpEvents() {
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
             if ((event.key.keysym.mod & KMOD_ALT) != 0 &&
                 (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
-                SetFullscreen(!fullscreen_);
-            } else if (event.key.keysym.sym == keys_[Action::Pause].sdlKey) {
-                pauseRequested_ = true;
+                SetFullscreen(!desktop_.fullscreen());
+            } else if (event.key.keysym.sym == desktop_.keys()[Action::Pause].sdlKey) {
+                desktop_.NotePauseKey();
             }
         }
     }
     return !quit;
 }
 
-std::optional<std::filesystem::path> SdlPlatform::TakeDroppedFile() { return std::exchange(dropped_, std::nullopt); }
+std::optional<std::filesystem::path> SdlPlatform::TakeDroppedFile() { return desktop_.TakeDroppedFile(); }
 
-bool SdlPlatform::TakePauseRequest() { return std::exchange(pauseRequested_, false); }
+bool SdlPlatform::TakePauseRequest() { return desktop_.TakePauseRequest(); }
 
 void SdlPlatform::ShowRunTime(const std::string& text) {
     ReportNotice(text);
-    title_ = std::string(kCaption) + " - " + text;
-    if (window_) SDL_SetWindowTitle(window_.get(), title_.c_str());
+    const std::string& title = desktop_.ShowRunTime(text);
+    if (window_) SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
 void SdlPlatform::ShowPaused(bool paused) {
-    if (window_) SDL_SetWindowTitle(window_.get(), paused ? (std::string(kCaption) + " - Paused").c_str() : title_.c_str());
+    const std::string& title = desktop_.ShowPaused(paused);
+    if (window_) SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
 void SdlPlatform::SetIcon(const Icon& icon) {
@@ -135,7 +133,7 @@ void SdlPlatform::SetIcon(const Icon& icon) {
 // over the picture in fullscreen.
 void SdlPlatform::SetFullscreen(bool on) {
     if (!window_ || SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
-    fullscreen_ = on;
+    desktop_.SetFullscreen(on);
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
@@ -144,13 +142,7 @@ void SdlPlatform::SetFullscreen(bool on) {
 Keys SdlPlatform::PollKeys() {
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    Keys keys;
-    keys.Left = KeyDown(state, count, keys_[Action::Left].sdlKey);
-    keys.Right = KeyDown(state, count, keys_[Action::Right].sdlKey);
-    keys.Down = KeyDown(state, count, keys_[Action::Down].sdlKey);
-    keys.Z = KeyDown(state, count, keys_[Action::Jump].sdlKey);
-    keys.X = KeyDown(state, count, keys_[Action::Fire].sdlKey);
-    return HeldByEither(keys, pads_->Poll());
+    return desktop_.SampleKeys([&](const NamedKey& key) { return KeyDown(state, count, key.sdlKey); }, pads_->Poll());
 }
 
 SDL_Surface* SdlPlatform::Wrap(const Bitmap& bitmap, SurfacePtr& surface, const std::uint8_t*& wrapped) {
@@ -172,7 +164,7 @@ SDL_Surface* SdlPlatform::Wrap(const Bitmap& bitmap, SurfacePtr& surface, const 
 void SdlPlatform::Present(const Bitmap& back) {
     SDL_Surface* target = SDL_GetWindowSurface(window_.get());
     if (target == nullptr) return; // nothing to draw on right now; the next frame tries again
-    const Placement placement = PlacePicture(mode_, fullscreen_, target->w, target->h);
+    const Placement placement = desktop_.Place(target->w, target->h);
     const PictureLayout& at = placement.at;
     SDL_Surface* picture = nullptr;
     if (at.scale == 1) {
@@ -185,16 +177,9 @@ void SdlPlatform::Present(const Bitmap& back) {
 
     const std::uint8_t around = placement.onBlack ? 0 : kButtonFace;
     const Uint32 colour = SDL_MapRGB(target->format, around, around, around);
-    const int right = at.x + at.width();
-    const int bottom = at.y + at.height();
-    const SDL_Rect sides[] = {
-        {0, 0, target->w, at.y},                         // above
-        {0, bottom, target->w, target->h - bottom},      // below
-        {0, at.y, at.x, at.height()},                    // left
-        {right, at.y, target->w - right, at.height()},   // right
-    };
-    for (const SDL_Rect& side : sides) {
-        if (side.w > 0 && side.h > 0) SDL_FillRect(target, &side, colour);
+    for (const AreaRect& side : BordersAround(at, target->w, target->h)) {
+        const SDL_Rect rect{side.x, side.y, side.width, side.height};
+        SDL_FillRect(target, &rect, colour);
     }
     SDL_Rect dst{at.x, at.y, at.width(), at.height()};
     SDL_BlitSurface(picture, nullptr, target, &dst);
@@ -206,7 +191,7 @@ void SdlPlatform::ReportStartupError(const std::string& message) {
     std::fprintf(stderr, "kelvane: %s\n", message.c_str());
     std::fflush(stderr);
     if (window_ && MessageBoxWanted()) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kCaption, message.c_str(), nullptr);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowCaption, message.c_str(), nullptr);
     }
 }
 

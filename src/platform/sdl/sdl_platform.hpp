@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gfx/bitmap.hpp"
+#include "host/desktop_window.hpp"
 #include "host/key_names.hpp"
 #include "host/picture_layout.hpp"
 #include "host/platform.hpp"
@@ -61,19 +62,14 @@ private:
     void SetFullscreen(bool on);
 
     bool videoOk_ = false;
-    PictureMode mode_;
-    KeyBindings keys_;
-    std::string title_; // the window's title when the game is not paused
-    bool pauseRequested_ = false;
-    bool fullscreen_ = false;
+    DesktopWindow desktop_; // the mode, keys, fullscreen, title and latches any desktop window has
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     SurfacePtr picture_; // wraps the back buffer's pixels
     const std::uint8_t* pictureData_ = nullptr;
     Bitmap scaled_;      // the picture enlarged, when it is
     SurfacePtr scaledSurface_;
     const std::uint8_t* scaledData_ = nullptr;
-    std::optional<std::filesystem::path> dropped_; // the last file dropped on the window
-    std::optional<SdlPads> pads_;                  // closed before SDL stops
+    std::optional<SdlPads> pads_; // closed before SDL stops
 };
 
 } // namespace kelvane

@@ -2,12 +2,6 @@
 // Game controllers on Windows through XInput, loaded when the game starts (xinput1_4.dll, else
 // xinput9_1_0.dll): without either, or without a pad, the pads hold nothing. Read through the one
 // mapping every host shares (host/pad_keys.hpp).
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <array>

@@ -1,0 +1,107 @@
+#pragma once
+// What a desktop game window holds, whichever system draws it (SDL on Linux, Win32 on Windows):
+// its caption and first place, its title, how it shows the picture (--scale, --fit, fullscreen)
+// and what it fills around it, the pause key and the file dropped on it until the loop takes
+// them, and the five keys read through the player's bindings. Standard C++ only: a backend keeps
+// one DesktopWindow and does the drawing, the events and the system's calls itself.
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "game/keys.hpp"
+#include "host/key_names.hpp"
+#include "host/pad_keys.hpp"
+#include "host/picture_layout.hpp"
+
+namespace kelvane {
+
+// The window's caption, and where its outer top-left corner first goes on the desktop.
+inline constexpr char kWindowCaption[] = "Kelvane";
+inline constexpr int kWindowX = 222;
+inline constexpr int kWindowY = 124;
+
+// A rectangle in a client area: its top-left corner and its size, in device pixels.
+struct AreaRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const AreaRect&, const AreaRect&) = default;
+};
+
+// What a placed picture leaves of a client area, at most four rectangles in this order: above
+// it and below it the area's whole width, left and right of it along its rows. Each is cut to
+// the area, and an empty one is left out, so they never overlap the picture or each other, and
+// with the picture's visible part they cover the area exactly.
+struct Borders {
+    std::array<AreaRect, 4> rects{};
+    std::size_t count = 0;
+    const AreaRect* begin() const noexcept { return rects.data(); }
+    const AreaRect* end() const noexcept { return rects.data() + count; }
+};
+Borders BordersAround(const PictureLayout& at, int width, int height) noexcept;
+
+class DesktopWindow {
+public:
+    // A window for --scale (below 1 counts as 1) and --fit, the actions on `keys`; not in
+    // fullscreen, not paused, titled with the caption alone.
+    DesktopWindow(PictureMode mode, const KeyBindings& keys);
+
+    const PictureMode& mode() const noexcept { return mode_; }
+    const KeyBindings& keys() const noexcept { return keys_; }
+
+    // Whether the window covers its screen now, as the backend has switched it.
+    bool fullscreen() const noexcept { return fullscreen_; }
+    void SetFullscreen(bool on) noexcept { fullscreen_ = on; }
+    // Where the picture goes in a client area of width x height now, and what colour surrounds it.
+    Placement Place(int width, int height) const noexcept;
+    // Whether whatever the picture leaves of the client area is black (fullscreen and --fit)
+    // rather than the window's own background: Place's onBlack, at any size.
+    bool OnBlack() const noexcept { return fullscreen_ || mode_.fit; }
+
+    // The title: "Kelvane - Paused" while the game is paused; else "Kelvane - " and the last run
+    // time shown, or the caption alone before any. Each change returns the title to show now.
+    const std::string& Title() const noexcept { return title_; }
+    const std::string& ShowRunTime(std::string_view text);
+    const std::string& ShowPaused(bool paused);
+
+    // The pause key pressed (not repeating): noted until the loop takes it. Pressed twice before
+    // that, it still counts once.
+    void NotePauseKey() noexcept { pauseRequested_ = true; }
+    bool TakePauseRequest() noexcept;
+    // A file dropped on the window: the last one is kept until the loop takes it.
+    void NoteDroppedFile(std::filesystem::path file) { dropped_ = std::move(file); }
+    std::optional<std::filesystem::path> TakeDroppedFile() noexcept;
+
+    // The five keys of the frame: each action's key as the keyboard holds it now (`isDown`, the
+    // backend's look at its keyboard by the key's code there), together with the pads' `pads`.
+    // The pause key is no key of the frame.
+    template <class IsDown>
+    Keys SampleKeys(IsDown&& isDown, const Keys& pads) const {
+        Keys keys;
+        keys.Left = isDown(keys_[Action::Left]);
+        keys.Right = isDown(keys_[Action::Right]);
+        keys.Down = isDown(keys_[Action::Down]);
+        keys.Z = isDown(keys_[Action::Jump]);
+        keys.X = isDown(keys_[Action::Fire]);
+        return HeldByEither(keys, pads);
+    }
+
+private:
+    void Retitle();
+
+    PictureMode mode_;
+    KeyBindings keys_;
+    bool fullscreen_ = false;
+    bool paused_ = false;
+    std::string runTime_;   // the last run time shown; empty before any
+    std::string title_;     // what the title says now
+    bool pauseRequested_ = false;
+    std::optional<std::filesystem::path> dropped_;
+};
+
+} // namespace kelvane

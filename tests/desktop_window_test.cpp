@@ -1,0 +1,168 @@
+// The desktop window's own rules, shared by the Linux and Windows hosts: its title, the border
+// around the picture, the pause and dropped-file latches and the keys read through the bindings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/desktop_window.hpp"
+
+namespace kelvane::testing {
+namespace {
+
+TEST(DesktopWindow, TitleSaysPausedOverTheLastRunTime) {
+    enum class Do { RunTime, Pause, Resume };
+    struct Step {
+        Do what;
+        std::string_view text = {};
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"a new window", {}, "Kelvane"},
+        {"paused", {{Do::Pause}}, "Kelvane - Paused"},
+        {"paused and going on again", {{Do::Pause}, {Do::Resume}}, "Kelvane"},
+        {"a run finished", {{Do::RunTime, "goal in 60 frames (1.00 s), best 60 frames (1.00 s)"}},
+         "Kelvane - goal in 60 frames (1.00 s), best 60 frames (1.00 s)"},
+        {"the last run counts", {{Do::RunTime, "goal in 90"}, {Do::RunTime, "goal in 80"}}, "Kelvane - goal in 80"},
+        {"paused after a run", {{Do::RunTime, "goal in 90"}, {Do::Pause}}, "Kelvane - Paused"},
+        {"going on after a run gives its time back", {{Do::RunTime, "goal in 90"}, {Do::Pause}, {Do::Resume}},
+         "Kelvane - goal in 90"},
+        {"a run told while paused waits for the pause to end", {{Do::Pause}, {Do::RunTime, "goal in 70"}},
+         "Kelvane - Paused"},
+        {"and shows then", {{Do::Pause}, {Do::RunTime, "goal in 70"}, {Do::Resume}}, "Kelvane - goal in 70"},
+        {"told paused twice, one resume ends it", {{Do::Pause}, {Do::Pause}, {Do::Resume}}, "Kelvane"},
+    };
+    for (const Case& c : cases) {
+        DesktopWindow window(PictureMode{}, KeyBindings{});
+        for (const Step& step : c.steps) {
+            const std::string& shown = step.what == Do::RunTime ? window.ShowRunTime(step.text)
+                                                                : window.ShowPaused(step.what == Do::Pause);
+            EXPECT_EQ(shown, window.Title()) << c.what;
+        }
+        EXPECT_EQ(window.Title(), c.title) << c.what;
+    }
+}
+
+// The border for a picture placed as each mode places it: on every side, some, or none.
+TEST(DesktopWindow, BordersAroundThePictureOnEachSideItLeaves) {
+    struct Case {
+        const char* what;
+        PictureLayout at;
+        int w, h;
+        std::vector<AreaRect> borders; // above, below, left, right; the empty ones left out
+    };
+    const Case cases[] = {
+        {"exactly the picture", {0, 0, 1}, 256, 224, {}},
+        {"top-left in a larger window", {0, 0, 1}, 300, 250, {{0, 224, 300, 26}, {256, 0, 44, 224}}},
+        {"top-left, wider only", {0, 0, 2}, 600, 448, {{512, 0, 88, 448}}},
+        {"top-left, taller only", {0, 0, 2}, 512, 500, {{0, 448, 512, 52}}},
+        {"top-left in a smaller window", {0, 0, 3}, 300, 300, {}},
+        {"centred on every side", {144, 76, 2}, 800, 600,
+         {{0, 0, 800, 76}, {0, 524, 800, 76}, {0, 76, 144, 448}, {656, 76, 144, 448}}},
+        {"an odd pixel goes right and below", {144, 76, 2}, 801, 601,
+         {{0, 0, 801, 76}, {0, 524, 801, 77}, {0, 76, 144, 448}, {656, 76, 145, 448}}},
+        {"left and right only", {172, 0, 1}, 600, 224, {{0, 0, 172, 224}, {428, 0, 172, 224}}},
+        {"above and below only", {0, 138, 1}, 256, 500, {{0, 0, 256, 138}, {0, 362, 256, 138}}},
+        {"a screen smaller than the picture", {-28, -62, 1}, 200, 100, {}},
+        {"narrower than the picture: above and below only", {-28, 38, 1}, 200, 300,
+         {{0, 0, 200, 38}, {0, 262, 200, 38}}},
+        {"lower than the picture: beside it, cut to the area", {872, -62, 1}, 2000, 100,
+         {{0, 0, 872, 100}, {1128, 0, 872, 100}}},
+    };
+    for (const Case& c : cases) {
+        const Borders borders = BordersAround(c.at, c.w, c.h);
+        EXPECT_EQ(std::vector<AreaRect>(borders.begin(), borders.end()), c.borders) << c.what;
+    }
+}
+
+// Whatever the mode and the size, the picture's visible part and the border cover the client area
+// exactly once: nothing of an old picture is left, and nothing is drawn over the new one.
+TEST(DesktopWindow, ThePictureAndItsBorderCoverTheAreaOnce) {
+    const int sizes[][2] = {{256, 224}, {255, 223}, {100, 500}, {600, 100}, {511, 449}, {800, 600}, {1, 1}};
+    for (const PictureMode mode : {PictureMode{1, false}, PictureMode{2, false}, PictureMode{1, true}}) {
+        for (const bool fullscreen : {false, true}) {
+            DesktopWindow window(mode, KeyBindings{});
+            window.SetFullscreen(fullscreen);
+            for (const auto& size : sizes) {
+                const int w = size[0], h = size[1];
+                const Placement placement = window.Place(w, h);
+                EXPECT_EQ(placement.onBlack, window.OnBlack());
+                std::vector<int> covered(static_cast<std::size_t>(w * h), 0);
+                const auto cover = [&](int x0, int y0, int x1, int y1) {
+                    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+                        for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
+                            ++covered[static_cast<std::size_t>(y * w + x)];
+                };
+                const PictureLayout& at = placement.at;
+                cover(at.x, at.y, at.x + at.width(), at.y + at.height());
+                for (const AreaRect& r : BordersAround(at, w, h)) {
+                    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= w && r.y + r.height <= h)
+                        << "a border outside the area at " << w << "x" << h;
+                    cover(r.x, r.y, r.x + r.width, r.y + r.height);
+                }
+                const auto wrong = std::count_if(covered.begin(), covered.end(), [](int n) { return n != 1; });
+                EXPECT_EQ(wrong, 0) << "scale " << mode.scale << (mode.fit ? " fit" : "")
+                                    << (fullscreen ? " fullscreen " : " ") << w << "x" << h;
+            }
+        }
+    }
+}
+
+TEST(DesktopWindow, ThePauseKeyAndADroppedFileAreTakenOnce) {
+    DesktopWindow window(PictureMode{}, KeyBindings{});
+    EXPECT_FALSE(window.TakePauseRequest());
+    EXPECT_FALSE(window.TakeDroppedFile());
+
+    window.NotePauseKey();
+    window.NotePauseKey(); // pressed twice between two looks: one pause request
+    window.NoteDroppedFile("first.tmj");
+    window.NoteDroppedFile("second.tmj"); // the last file dropped is the one played
+    EXPECT_TRUE(window.TakePauseRequest());
+    EXPECT_FALSE(window.TakePauseRequest());
+    EXPECT_EQ(window.TakeDroppedFile(), std::filesystem::path("second.tmj"));
+    EXPECT_FALSE(window.TakeDroppedFile());
+
+    window.NotePauseKey(); // noted again after being taken
+    EXPECT_TRUE(window.TakePauseRequest());
+}
+
+// The keyboard is asked after each action's key as the bindings give it; the pads add theirs.
+TEST(DesktopWindow, KeysAreTheBoundKeysHeldWithThePads) {
+    KeyBindings own;
+    ReadKeyBindings("left=a,right=d,jump=Space,pause=Z", own);
+    const Keys none{};
+    const Keys padJump{false, false, false, true, false};
+    struct Case {
+        const char* what;
+        const KeyBindings& bindings;
+        std::set<std::string_view> held; // the keys down, by name
+        Keys pads;
+        Keys keys; // Left, Right, Down, Z, X
+    };
+    const KeyBindings defaults;
+    const Case cases[] = {
+        {"nothing held", defaults, {}, none, Keys{}},
+        {"the game's keys", defaults, {"Left", "Down", "Z", "X"}, none, Keys{true, false, true, true, true}},
+        {"the pause key is no key of the frame", defaults, {"P"}, none, Keys{}},
+        {"keys bound to nothing", defaults, {"A", "Space"}, none, Keys{}},
+        {"the player's keys", own, {"A", "D", "Space"}, none, Keys{true, true, false, true, false}},
+        {"a default key bound away counts no more", own, {"Left", "Z"}, none, Keys{}},
+        {"an action kept from the defaults", own, {"X", "Down"}, none, Keys{false, false, true, false, true}},
+        {"a pad beside the keyboard", own, {"A"}, padJump, Keys{true, false, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        const DesktopWindow window(PictureMode{}, c.bindings);
+        const auto isDown = [&](const NamedKey& key) { return c.held.count(key.name) > 0; };
+        EXPECT_EQ(window.SampleKeys(isDown, c.pads), c.keys) << c.what;
+    }
+}
+
+} // namespace
+} // namespace kelvane::testing
