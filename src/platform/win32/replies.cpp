@@ -36,7 +36,7 @@ void ShowReply(const std::string& text, bool error) {
     MessageBoxW(nullptr, Widen(text).c_str(), Widen(kWindowCaption).c_str(), MB_OK | icon);
 }
 
-void ShowStartupError(HWND owner, const std::string& message) {
+void ShowErrorBox(HWND owner, const std::string& message) {
     wchar_t quiet[8] = {};
     const DWORD n = GetEnvironmentVariableW(L"KELVANE_NO_MESSAGE_BOX", quiet, 8);
     // Unset or empty (n == 0) or "0": the box. A longer value (n >= 8) does not fit and counts.

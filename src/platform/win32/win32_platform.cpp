@@ -136,9 +136,9 @@ void Win32Platform::Present(const Bitmap& back) {
     ReleaseDC(hwnd_, dc);
 }
 
-void Win32Platform::ReportStartupError(const std::string& message) { ShowStartupError(hwnd_, message); }
+void Win32Platform::ReportStartupError(const std::string& message) { ShowErrorBox(hwnd_, message); }
 
-void Win32Platform::ReportUnplayableStage(const std::string& message) { ShowStartupError(hwnd_, message); }
+void Win32Platform::ReportUnplayableStage(const std::string& message) { ShowErrorBox(hwnd_, message); }
 
 void Win32Platform::ReportNotice(const std::string& message) { WriteNotice(message); }
 

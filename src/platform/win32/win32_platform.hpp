@@ -42,7 +42,7 @@ public:
     // The keyboard's keys and the game controllers' together.
     Keys PollKeys() override;
     void Present(const Bitmap& backBuffer) override;
-    // A message box (see ShowStartupError in replies.hpp).
+    // A message box (see ShowErrorBox in replies.hpp).
     void ReportStartupError(const std::string& message) override;
     // The same box, and the game goes on.
     void ReportUnplayableStage(const std::string& message) override;
