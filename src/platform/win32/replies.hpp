@@ -13,11 +13,10 @@ namespace kelvane {
 // started the game, else (started from Explorer, say) in a message box.
 void ShowReply(const std::string& text, bool error);
 
-// An error, already worded for the player (start-up, or a stage that cannot be played), in a
-// message box over `owner` (none: on its
-// own). With KELVANE_NO_MESSAGE_BOX set to a non-empty value other than 0 it goes to the standard
-// error stream instead, for unattended runs such as the tests, where nobody would click the box
-// away.
+// An error, already worded for the player (at start-up, or a stage that cannot be played), in a
+// message box over `owner` (none: on its own). With KELVANE_NO_MESSAGE_BOX set to a non-empty
+// value other than 0 it goes to the standard error stream instead, for unattended runs such as
+// the tests, where nobody would click the box away.
 void ShowErrorBox(HWND owner, const std::string& message);
 
 // "kelvane: MESSAGE" on the standard error stream, when the process has one.
