@@ -3,7 +3,8 @@
 # like the archive, holding exactly the files it should (the stages we ship in stages/), with a
 # README that names each of them and the licences of the program and the art. Then the game is started from another directory
 # under a private Xvfb: its window shows the still picture that kelvane-replay makes from the
-# package's data files, and closing the window ends it with status 0.
+# package's data files, and closing the window ends it with status 0. The Linux package's programs
+# need no library but those README.txt names and the C/C++ runtime (package_libraries.sh).
 #   package_run.sh linux PACKAGE.tar.gz VERSION CLOSE_TOOL
 #       (the package's own kelvane-replay makes the reference pictures)
 #   package_run.sh windows PACKAGE.zip VERSION CLOSE_TOOL REPLAY
@@ -67,4 +68,6 @@ for source in "$E2E_DIR"/../../assets/stages/*.stage.txt; do
         fail "the package's kelvane-replay cannot play stages/$name.tmj: $(cat "$E2E_TMP/goal.txt")"
     grep -q ": goal in " "$E2E_TMP/goal.txt" || fail "stages/$name.tmj: its movie does not reach the goal in the package"
 done
+# Nothing beyond what README.txt tells a player to install (and the C/C++ runtime).
+bash "$E2E_DIR/package_libraries.sh" "$DIR" "$E2E_DIR/../../assets/stages" || fail "the package needs more than README.txt says"
 echo "PASS"
