@@ -66,6 +66,31 @@ TEST(MovieLine, LettersInOrderThenTheCount) {
     }
 }
 
+// A movie saved with a byte order mark (as some editors save UTF-8) reads as without it; anywhere
+// else the mark is a bad line. A message shows the file's bytes only as printable text or \xHH.
+TEST(MovieText, AByteOrderMarkAtTheStartAndNoRawBytesInMessages) {
+    EXPECT_EQ(Frames(ParseMovieText("\xEF\xBB\xBFR*2\nZ\n")), Frames(ParseMovieText("R*2\nZ\n")));
+    EXPECT_EQ(ParseMovieText("\xEF\xBB\xBF").frames, 0u);
+    struct Case {
+        std::string text, message;
+    };
+    for (const Case& c : {Case{"R\n\xEF\xBB\xBFZ\n", "line 2: unexpected the byte 0xEF in \"\\xEF\\xBB\\xBFZ\""},
+                          Case{"\xEF\xBBR\n", "line 1: unexpected the byte 0xEF in \"\\xEF\\xBBR\""},
+                          Case{"R\x1b[2J\n", "line 1: unexpected the byte 0x1B in \"R\\x1B[2J\""},
+                          Case{"R*1\x07\n", "line 1: bad repeat count \"1\\x07\""},
+                          Case{"RQ\n", "line 1: unexpected \"Q\" in \"RQ\""}}) {
+        SCOPED_TRACE(c.message);
+        try {
+            ParseMovieText(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const MovieError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.message), std::string::npos) << what;
+            for (const char ch : what) EXPECT_TRUE(ch >= ' ' && ch <= '~') << "a raw byte " << int(static_cast<unsigned char>(ch));
+        }
+    }
+}
+
 TEST(MoviePlayer, HandsOutEveryFrameInOrderThenIsDone) {
     const Movie movie = ParseMovieText("R*2\n.\nZX*3\n");
     MoviePlayer player(movie);

@@ -8,6 +8,7 @@
 #include "game/data_files.hpp"
 #include "game/player_stage.hpp"
 #include "game_fixture.hpp"
+#include "gfx/bmp.hpp"
 #include "gfx/error.hpp"
 
 namespace kelvane::testing {
@@ -128,7 +129,8 @@ TEST(PlayerStage, SizeLimits) {
     for (const Case c : {Case{16, 14, nullptr}, Case{1024, 16, nullptr}, Case{256, 64, nullptr},
                          Case{15, 14, "at least 16 columns and 14 rows"}, Case{16, 13, "at least 16 columns"},
                          Case{1025, 14, "at most 1024 columns"}, Case{16, 65, "64 rows"},
-                         Case{300, 60, "16384 tiles"}, Case{0, 0, "smaller than the view"}}) {
+                         Case{300, 60, "16384 tiles"}, Case{0, 0, "smaller than the view"},
+                         Case{-16, 14, "is negative"}, Case{16, -1, "is negative"}}) {
         const std::optional<std::string> problem = PlayerStageSizeProblem(c.columns, c.rows);
         if (!c.problem) {
             EXPECT_FALSE(problem) << c.columns << "x" << c.rows << ": " << *problem;
@@ -162,6 +164,71 @@ TEST(PlayerStage, MarksOutsideTheStageAreErrorsNamingTheFile) {
     // On the edges is inside.
     PlayerStageData edge{StageFromText(Floored(16, 14)), StageMarks{StagePoint{256, 224}, Rect{256, 224, 0, 0}}, "e"};
     EXPECT_NO_THROW(CheckPlayerStage(edge));
+    // A goal of negative size is named as such, wherever it lies; 0 x 0 is a point.
+    for (const Rect& goal : {Rect{10, 10, -1, 0}, Rect{10, 10, 0, -1}, Rect{300, 10, -1, 5}}) {
+        SCOPED_TRACE(goal.w);
+        PlayerStageData stage{StageFromText(Floored(16, 14)), StageMarks{std::nullopt, goal}, "my.tmj"};
+        try {
+            CheckPlayerStage(stage);
+            ADD_FAILURE() << "accepted";
+        } catch (const DataFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("is " + std::to_string(goal.w) + " x " + std::to_string(goal.h) +
+                                                 " pixels: a goal's width and height are 0 (a point) or more"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_NO_THROW(CheckPlayerStage(PlayerStageData{StageFromText(Floored(16, 14)), StageMarks{std::nullopt, Rect{10, 10, 0, 0}}, "p"}));
+}
+
+// The tiles of a sheet: whole 16 x 16 tiles only, at each edge.
+TEST(PlayerStage, ASheetHoldsItsWholeTiles) {
+    struct Case {
+        std::int64_t width, height, tiles;
+    };
+    for (const Case& c : {Case{256, 32, 32}, Case{255, 32, 30}, Case{257, 32, 32}, Case{256, 31, 16}, Case{256, 48, 48},
+                          Case{16, 16, 1}, Case{15, 16, 0}, Case{16, 15, 0}, Case{0, 0, 0}}) {
+        EXPECT_EQ(SheetTileCount(c.width, c.height), c.tiles) << c.width << " x " << c.height;
+    }
+}
+
+// Every cell is empty or a tile of the sheet (0 to tiles - 1): a Tiled tileset that claims more
+// tiles does not make them so. A cell beyond would be solid but never drawn, an invisible wall.
+TEST(PlayerStage, EveryCellIsEmptyOrATileOfTheSheet) {
+    struct Case {
+        std::int32_t tile;
+        const char* problem; // nullptr: taken
+    };
+    for (const Case& c : {Case{kEmptyCell, nullptr}, Case{0, nullptr}, Case{31, nullptr},
+                          Case{32, "the cell at column 3, row 5 holds the tile 32 (gid 33), but the tile sheet has 32 tiles, 0 to 31"},
+                          Case{-2, "the cell at column 3, row 5 holds the tile -2, but the tile sheet has 32 tiles"},
+                          Case{99999, "holds the tile 99999 (gid 100000)"}}) {
+        SCOPED_TRACE(c.tile);
+        MapData stage = StageFromText(Floored(16, 14));
+        stage.map.at(3, 5) = c.tile;
+        const std::optional<std::string> problem = StageTileProblem(stage.map, 32);
+        if (!c.problem) {
+            EXPECT_EQ(problem, std::nullopt);
+        } else {
+            ASSERT_TRUE(problem.has_value());
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+        }
+        // The game judges a player's stage against the sheet it has read.
+        const auto files = [](const std::string& name) -> std::optional<DataFile> {
+            const Bitmap sheet = name == kHeroSheetFile ? HeroSheet() : name == kShotSheetFile ? ShotSheet() : TileSheet();
+            return DataFile{name, EncodeBmp(sheet)};
+        };
+        if (!c.problem) {
+            EXPECT_NO_THROW(LoadGameData(files, PlayerStageData{stage, {}, "mine.tmj"}));
+        } else {
+            try {
+                LoadGameData(files, PlayerStageData{stage, {}, "mine.tmj"});
+                ADD_FAILURE() << "played";
+            } catch (const DataFileError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("mine.tmj: the cell at column 3, row 5", 0), 0u) << e.what();
+            }
+        }
+    }
 }
 
 TEST(PlayerStage, RunTimesInFramesAndSeconds) {

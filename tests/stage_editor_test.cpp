@@ -404,7 +404,7 @@ TEST(StageEditorFiles, AFileThatCannotBeEditedIsRefusedNamingIt) {
         {"broken.tmj", {broken.begin(), broken.end()}, "broken.tmj: not a JSON file"},
         {"stage.png", {1, 2, 3}, "stage.png: not a stage file"},
         {"beyond.dat", EncodeMap(beyond.width, beyond.height, beyond.map),
-         "beyond.dat: the cell (3, 3) holds the tile 40, which the tile sheet's 32 tiles do not have"},
+         "beyond.dat: the cell at column 3, row 3 holds the tile 40 (gid 41), but the tile sheet has 32 tiles, 0 to 31"},
     };
     for (const auto& k : cases) {
         StageEditor editor = FlatEditor();

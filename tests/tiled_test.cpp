@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "game/data_files.hpp"
 #include "gfx/error.hpp"
 #include "host/file_io.hpp"
@@ -148,7 +150,20 @@ TEST(TiledRead, WhatAStageCannotBeIsNamed) {
          "more than one tile layer"},
         {"\"name\": \"stage\", \"width\": 16", "\"name\": \"stage\", \"width\": 17", "its data holds 224 tiles for its 238 cells"},
         {"\"name\": \"stage\", \"width\": 16, \"height\": 14", "\"name\": \"stage\", \"width\": 4294967296, \"height\": 4294967296",
-         "the layer \"stage\": it is larger than any stage may be"},
+         "the layer \"stage\": it is 4294967296 x 4294967296 tiles, larger than any stage may be"},
+        {"\"name\": \"stage\", \"width\": 16, \"height\": 14", "\"name\": \"stage\", \"width\": -16, \"height\": 14",
+         "the layer \"stage\": its size, -16 x 14 tiles, is negative"},
+        {"\"width\": 16, \"height\": 14, \"tilewidth\"", "\"width\": 16, \"height\": -14, \"tilewidth\"",
+         "the stage's size, 16 x -14 tiles, is negative"},
+        // Compressed data is exactly one stream: nothing after it, not a second gzip member.
+        {array, R"("encoding": "base64", "compression": "zlib", "data": "eNpjYBgFo2AUkAuYKMQAB8AAIWp1bms=")",
+         "the layer's zlib data runs on for 4 bytes after its stream ends"},
+        {array, R"("encoding": "base64", "compression": "gzip", "data": "H4sIAAAAAAACA2NgGAWjYBSQC5goxABB+vTBgAMAAB+LCAAAAAAAAgNjYBgFo2AUkAuYKMQAQfr0wYADAAA=")",
+         "the layer's gzip data runs on for "},
+        {array, R"("encoding": "base64", "compression": "gzip", "data": "H4sIAAAAAAACA2NgGAWjYBSQC5goxABB+vTBgAMAAAA=")",
+         "the layer's gzip data runs on for 1 byte after its stream ends"},
+        {"\"width\": 16, \"height\": 48}", "\"width\": -16, \"height\": -48}",
+         "the goal at (200, 160) is -16 x -48 pixels: a goal's width and height are 0 (a point) or more"},
         {"{\"name\": \"start\", \"point\": true,", "{\"name\": \"start\",", "the start is a rectangle; it must be a point"},
         {"{\"name\": \"goal\",", "{\"name\": \"start\", \"point\": true, \"x\": 1, \"y\": 1}, {\"name\": \"goal\",",
          "more than one object named start"},
@@ -183,7 +198,9 @@ TEST(TiledRead, AnXmlMapsProblemsNameTheirLine) {
         {"firstgid=\"1\" name=\"tiles\"", "firstgid=\"1\" source=\"t.tsx\"", "external file (t.tsx)"},
         {"<layer id", "<group id=\"5\" name=\"more\"/>\n <layer id", "\"more\" of the kind group"},
         {"name=\"stage\" width=\"16\" height=\"14\"", "name=\"stage\" width=\"4294967296\" height=\"4294967296\"",
-         "line 6: the layer \"stage\" is larger than any stage may be"},
+         "line 6: the layer \"stage\": it is 4294967296 x 4294967296 tiles, larger than any stage may be"},
+        {"name=\"stage\" width=\"16\" height=\"14\"", "name=\"stage\" width=\"16\" height=\"-1\"",
+         "line 6: the layer \"stage\": its size, 16 x -1 tiles, is negative"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -292,6 +309,57 @@ TEST(StageFile, TheKindIsTheExtensionAndABadOneIsNamed) {
             EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.file.filename().string()), std::string::npos) << e.what();
         }
+    }
+}
+
+// A stage file is refused before it is read when it cannot be a stage: not a regular file (a
+// folder, a pipe, a link to an endless device), or larger than the largest stage needs. Exactly at
+// the limit it is read (and judged by its content); one byte past, it is not.
+TEST(StageFile, WhatCannotBeAStageIsRefusedBeforeItIsRead) {
+    ScratchDir scratch;
+    const std::filesystem::path dir = scratch.path();
+    std::filesystem::create_directory(dir / "folder.tmj");
+    ASSERT_EQ(mkfifo((dir / "pipe.tmj").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "endless.tmj");
+    const auto sized = [&](const char* name, std::uintmax_t size) {
+        WriteWholeFile(dir / name, std::vector<std::uint8_t>{});
+        std::filesystem::resize_file(dir / name, size); // zeros, and no time to write them
+        return dir / name;
+    };
+    const std::string limit = std::to_string(kMaxStageFileBytes);
+    struct Case {
+        std::filesystem::path file;
+        std::string problem;
+    };
+    for (const Case& c :
+         {Case{dir / "folder.tmj", "folder.tmj: cannot open file (it is a directory)"},
+          Case{dir / "pipe.tmj", "pipe.tmj: not a regular file"}, Case{dir / "endless.tmj", "endless.tmj: not a regular file"},
+          Case{sized("huge.tmj", kMaxStageFileBytes + 1),
+               "huge.tmj: the file is " + std::to_string(kMaxStageFileBytes + 1) +
+                   " bytes, more than any stage needs: at most " + limit + " bytes (4 MiB: the largest stage"},
+          Case{sized("huge.tmx", 200'000'000), "huge.tmx: the file is 200000000 bytes, more than any stage needs"},
+          Case{sized("limit.tmj", kMaxStageFileBytes), "limit.tmj: not a JSON file"}}) {
+        SCOPED_TRACE(c.problem);
+        try {
+            LoadPlayerStage(c.file);
+            ADD_FAILURE() << "read";
+        } catch (const DataFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+        }
+    }
+    // Bytes a host has read itself are held to the same limit.
+    try {
+        ReadPlayerStage(std::vector<std::uint8_t>(kMaxStageFileBytes + 1, ' '), "big.tmj");
+        ADD_FAILURE() << "read";
+    } catch (const DataFileError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("big.tmj: the file is " + std::to_string(kMaxStageFileBytes + 1) + " bytes", 0), 0u)
+            << e.what();
+    }
+    try {
+        ReadPlayerStage(std::vector<std::uint8_t>(kMaxStageFileBytes, ' '), "big.tmj");
+        ADD_FAILURE() << "read";
+    } catch (const DataFileError& e) {
+        EXPECT_EQ(std::string(e.what()).find("more than any stage needs"), std::string::npos) << e.what();
     }
 }
 

@@ -40,9 +40,13 @@ void CheckPlayerStage(const PlayerStageData& stage) {
         throw DataFileError(stage.label, "the start " + Describe(*start) + " lies outside the stage, " +
                                              std::to_string(map.width) + " x " + std::to_string(map.height) +
                                              " pixels");
+    if (const std::optional<Rect>& goal = stage.marks.goal; goal && (goal->w < 0 || goal->h < 0))
+        throw DataFileError(stage.label, "the goal at " + Describe(StagePoint{goal->x, goal->y}) + " is " +
+                                             std::to_string(goal->w) + " x " + std::to_string(goal->h) +
+                                             " pixels: a goal's width and height are 0 (a point) or more");
     if (const std::optional<Rect>& goal = stage.marks.goal;
-        goal && (goal->w < 0 || goal->h < 0 || std::int64_t{goal->x} + goal->w < 0 || std::int64_t{goal->y} + goal->h < 0 ||
-                 goal->x > map.width || goal->y > map.height))
+        goal && (std::int64_t{goal->x} + goal->w < 0 || std::int64_t{goal->y} + goal->h < 0 || goal->x > map.width ||
+                 goal->y > map.height))
         throw DataFileError(stage.label, "the goal at " + Describe(StagePoint{goal->x, goal->y}) +
                                              " lies outside the stage, " + std::to_string(map.width) + " x " +
                                              std::to_string(map.height) + " pixels");
@@ -52,6 +56,9 @@ std::optional<GameData> LoadGameData(const DataFileReader& read, PlayerStageData
     CheckPlayerStage(stage);
     GameData data;
     if (!LoadSheets(read, data)) return std::nullopt;
+    if (const std::optional<std::string> problem =
+            StageTileProblem(stage.stage.map, SheetTileCount(data.tileSheet.width(), data.tileSheet.height())))
+        throw DataFileError(stage.label, *problem);
     data.stage = std::move(stage.stage);
     data.playerStage = std::move(stage.marks);
     return data;

@@ -56,7 +56,8 @@ using DataFileReader = std::function<std::optional<DataFile>(const std::string& 
 // yet gives nothing, and the later ones are not asked for.
 std::optional<GameData> LoadGameData(const DataFileReader& read);
 // The same with a player's stage in place of the stage file, which is then not read. A stage
-// outside the player's stage limits, or marks outside it, raise DataFileError naming it.
+// outside the player's stage limits, marks outside it, or a cell holding a tile the tile sheet
+// does not have (StageTileProblem) raise DataFileError naming it.
 std::optional<GameData> LoadGameData(const DataFileReader& read, PlayerStageData stage);
 // Raises DataFileError naming the stage when it is outside a player's stage limits or marks a
 // start or goal outside itself.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "game/tile_map.hpp"
 #include "gfx/bitmap.hpp"
 
 namespace kelvane {
@@ -24,6 +25,15 @@ inline constexpr std::int64_t kMaxStageTiles = 16384;
 // Nothing when a grid of columns x rows may be a player's stage; otherwise why not, in words that
 // name the limit.
 std::optional<std::string> PlayerStageSizeProblem(std::int64_t columns, std::int64_t rows);
+
+// The tiles a tile sheet of width x height pixels holds: 16 x 16 each, 16 to a row, a part tile at
+// the right or bottom edge none.
+std::int64_t SheetTileCount(std::int64_t width, std::int64_t height);
+
+// Nothing when every cell of the grid is empty or a tile of a sheet of `sheetTiles` tiles;
+// otherwise the first cell (column by column) that is not, in words. A cell beyond the sheet would
+// be solid but never drawn: an invisible wall.
+std::optional<std::string> StageTileProblem(const TileMap& map, std::int64_t sheetTiles);
 
 struct StagePoint {
     std::int32_t x = 0;

@@ -37,7 +37,7 @@ TileMap EmptyMap(int columns, int rows) {
 
 StageEditor::StageEditor(Bitmap tileSheet, MapData builtIn)
     : tileSheet_(std::move(tileSheet)),
-      tileCount_((tileSheet_.width() / kTileSize) * (tileSheet_.height() / kTileSize)),
+      tileCount_(static_cast<std::int32_t>(SheetTileCount(tileSheet_.width(), tileSheet_.height()))),
       builtIn_(std::move(builtIn)) {
     if (const EditRefusal problem = StageProblem(builtIn_, StageMarks{})) throw DataFileError(kMapFile, *problem);
     SetWhole(builtIn_, StageMarks{});
@@ -72,12 +72,7 @@ EditRefusal StageEditor::StageProblem(const MapData& stage, const StageMarks& ma
     } catch (const DataFileError& e) {
         return std::string(e.what());
     }
-    for (int c = 0; c < stage.map.columns(); ++c)
-        for (int r = 0; r < stage.map.rows(); ++r)
-            if (const std::int32_t tile = stage.map.at(c, r); CheckTile(tile))
-                return "the cell " + Describe(c, r) + " holds the tile " + std::to_string(tile) +
-                       ", which the tile sheet's " + std::to_string(tileCount_) + " tiles do not have";
-    return std::nullopt;
+    return StageTileProblem(stage.map, tileCount_);
 }
 
 void StageEditor::Changed(const Rect& block) noexcept {

@@ -55,6 +55,36 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     return bytes;
 }
 
+std::vector<std::uint8_t> ReadPlayerFile(const std::filesystem::path& path, std::uintmax_t most, std::string_view why) {
+    const std::string name = DisplayName(path);
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw DataFileError(name, std::filesystem::is_directory(status)
+                                      ? "cannot open file (it is a directory)"
+                                      : "not a regular file (a device, a pipe or a socket): a stage is a file on disk");
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > most)
+        throw DataFileError(name, "the file is " + std::to_string(size) + " bytes, more than any stage needs: at most " +
+                                      std::to_string(most) + " bytes (" + std::string(why) + ")");
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DataFileError(name, Reason("cannot open file"));
+    // Read no further than the limit, should the file have grown since.
+    std::vector<std::uint8_t> bytes;
+    char buf[1 << 16];
+    while (in && bytes.size() <= most) {
+        in.read(buf, sizeof buf);
+        const std::streamsize got = in.gcount();
+        if (got > 0) bytes.insert(bytes.end(), buf, buf + got);
+    }
+    if (in.bad()) throw DataFileError(name, Reason("cannot read file"));
+    if (bytes.size() > most)
+        throw DataFileError(name, "the file is more than " + std::to_string(most) + " bytes, more than any stage needs (" +
+                                      std::string(why) + ")");
+    return bytes;
+}
+
 void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     const std::string name = DisplayName(path);
     errno = 0;

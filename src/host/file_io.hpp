@@ -27,6 +27,11 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 // Reads the whole file; a missing or unreadable file raises DataFileError naming it.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
+// The same for a file a player brings (a stage): anything but a regular file (a folder, a device, a
+// pipe) and a file of more than `most` bytes are refused before a byte is read, naming the file;
+// for the size, with the limit and `why` it is that.
+std::vector<std::uint8_t> ReadPlayerFile(const std::filesystem::path& path, std::uintmax_t most, std::string_view why);
+
 // Writes the bytes to the file, replacing it; failure raises DataFileError naming it.
 void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 

@@ -20,6 +20,31 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+bool IsPrintable(char c) { return c >= ' ' && c <= '~'; }
+
+// Text from the file as a message may show it: printable ASCII as it is, any other byte as \xHH,
+// so that a message never carries raw bytes to a terminal or a dialog.
+std::string Shown(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (IsPrintable(c)) {
+            out += c;
+        } else {
+            constexpr const char* kHex = "0123456789ABCDEF";
+            const auto b = static_cast<unsigned char>(c);
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
+// One key letter as a message names it: "Q", or "the byte 0xEF".
+std::string ShownKey(char c) {
+    return IsPrintable(c) ? "\"" + std::string(1, c) + "\"" : "the byte 0x" + Shown(std::string_view(&c, 1)).substr(2);
+}
+
 Movie::Run ParseLine(std::string_view line, long long number) {
     Movie::Run run;
     run.count = 1;
@@ -31,7 +56,7 @@ Movie::Run ParseLine(std::string_view line, long long number) {
         std::uint64_t k = 0;
         const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), k);
         if (count.empty() || ec != std::errc() || end != count.data() + count.size() || count.front() == '+')
-            throw MovieError(number, "bad repeat count \"" + std::string(count) + "\" (expected *K with K >= 1)");
+            throw MovieError(number, "bad repeat count \"" + Shown(count) + "\" (expected *K with K >= 1)");
         if (k < 1) throw MovieError(number, "repeat count must be at least 1");
         run.count = k;
     }
@@ -45,7 +70,7 @@ Movie::Run ParseLine(std::string_view line, long long number) {
         case 'Z': run.keys.Z = true; break;
         case 'X': run.keys.X = true; break;
         default:
-            throw MovieError(number, "unexpected \"" + std::string(1, c) + "\" in \"" + std::string(line) +
+            throw MovieError(number, "unexpected " + ShownKey(c) + " in \"" + Shown(line) +
                                          "\" (keys are L R D Z X, or . for none)");
         }
     }
@@ -55,6 +80,8 @@ Movie::Run ParseLine(std::string_view line, long long number) {
 } // namespace
 
 Movie ParseMovieText(std::string_view text) {
+    // A byte order mark, as some editors save UTF-8 text, is no part of the movie.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     Movie movie;
     long long number = 0;
     while (!text.empty()) {

@@ -135,9 +135,7 @@ StartUp StartOnFile(Session& session, DesktopPlatform& platform, const DataFileR
     if (!stageFile) return session.Start(platform, files);
     StageBytes stage;
     try {
-        stage.name = DisplayName(*stageFile);
-        stage.format = StageFormatOf(stage.name); // a file of another kind is not even read
-        stage.bytes = ReadWholeFile(*stageFile);
+        stage = ReadStageFile(*stageFile);
     } catch (const std::exception& e) {
         ReportFailedStart(session, platform, CannotPlayStage(e));
         return StartUp::Failed;

@@ -1,6 +1,7 @@
 #include "host/stage_file.hpp"
 
 #include <algorithm>
+#include <new>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -25,16 +26,24 @@ StageFormat StageFormatOf(std::string_view name) {
                                            "Tiled map (.tmj, .json or .tmx)");
 }
 
-PlayerStageData LoadPlayerStage(const std::filesystem::path& file) {
-    const std::string label = DisplayName(file);
-    const StageFormat format = StageFormatOf(label); // a file of another kind is not even read
-    return ReadPlayerStage(ReadWholeFile(file), label, format);
+StageBytes ReadStageFile(const std::filesystem::path& file) {
+    StageBytes stage;
+    stage.name = DisplayName(file);
+    stage.format = StageFormatOf(stage.name); // a file of another kind is not even read
+    stage.bytes = ReadPlayerFile(file, kMaxStageFileBytes, kMaxStageFileWhy);
+    return stage;
 }
 
-PlayerStageData ReadPlayerStage(std::span<const std::uint8_t> bytes, const std::string& label,
-                                std::optional<StageFormat> format) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    switch (format ? *format : StageFormatOf(label)) {
+PlayerStageData LoadPlayerStage(const std::filesystem::path& file) {
+    const StageBytes stage = ReadStageFile(file);
+    return ReadPlayerStage(stage.bytes, stage.name, stage.format);
+}
+
+namespace {
+
+PlayerStageData ReadStage(std::span<const std::uint8_t> bytes, std::string_view text, const std::string& label,
+                          StageFormat format) {
+    switch (format) {
     case StageFormat::StageData: {
         PlayerStageData stage;
         stage.label = label;
@@ -52,6 +61,22 @@ PlayerStageData ReadPlayerStage(std::span<const std::uint8_t> bytes, const std::
 #endif
     }
     throw DataFileError(label, "not a stage file this game reads");
+}
+
+} // namespace
+
+PlayerStageData ReadPlayerStage(std::span<const std::uint8_t> bytes, const std::string& label,
+                                std::optional<StageFormat> format) {
+    if (bytes.size() > kMaxStageFileBytes)
+        throw DataFileError(label, "the file is " + std::to_string(bytes.size()) +
+                                       " bytes, more than any stage needs: at most " +
+                                       std::to_string(kMaxStageFileBytes) + " bytes (" + kMaxStageFileWhy + ")");
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    try {
+        return ReadStage(bytes, text, label, format ? *format : StageFormatOf(label));
+    } catch (const std::bad_alloc&) { // it would not name the file
+        throw DataFileError(label, "cannot read the stage: the memory ran out");
+    }
 }
 
 } // namespace kelvane

@@ -70,10 +70,16 @@ std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& in, std::size
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     const int status = inflate(&z, Z_FINISH);
-    const std::size_t produced = out.size() - z.avail_out;
+    const std::size_t produced = out.size() - z.avail_out, left = z.avail_in;
     inflateEnd(&z);
     if (status != Z_STREAM_END && !(status == Z_BUF_ERROR && produced == out.size()))
         throw DataFileError(label, "the layer's " + std::string(compression) + " data is damaged or cut short");
+    // One stream and nothing after it: not a second gzip member, not bytes of anything else.
+    if (status == Z_STREAM_END && left != 0)
+        throw DataFileError(label, "the layer's " + std::string(compression) + " data runs on for " +
+                                       std::to_string(left) + (left == 1 ? " byte" : " bytes") +
+                                       " after its stream ends; a layer's data is one "
+                                       "stream holding its cells");
     if (produced != size)
         throw DataFileError(label, "the layer's data holds " + std::string(produced > size ? "more" : "fewer") +
                                        " tiles than the layer's " + std::to_string(size / 4) + " cells");
@@ -135,6 +141,15 @@ std::int32_t Pixel(double v, const std::string& what, const std::string& label) 
 
 } // namespace
 
+std::optional<std::string> LayerSizeProblem(std::int64_t width, std::int64_t height) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " tiles";
+    if (width < 0 || height < 0) return "its size, " + size + ", is negative";
+    constexpr auto most = static_cast<std::int64_t>(kMaxLayerCells);
+    if (width > most || height > most || width * height > most)
+        return "it is " + size + ", larger than any stage may be";
+    return std::nullopt;
+}
+
 std::vector<std::uint32_t> DecodeLayerData(std::string_view encoding, std::string_view compression,
                                            std::string_view text, std::size_t cells, const std::string& label) {
     if (cells > kMaxLayerCells) throw DataFileError(label, "the tile layer is larger than any stage may be");
@@ -164,17 +179,13 @@ std::vector<std::uint32_t> DecodeLayerData(std::string_view encoding, std::strin
 }
 
 std::vector<std::uint32_t> GidsOf(const MapData& stage, const TilesetImage& sheet, const std::string& label) {
-    const std::int64_t tileCount = std::int64_t{sheet.width / kTileSize} * (sheet.height / kTileSize);
+    if (const std::optional<std::string> problem = StageTileProblem(stage.map, SheetTileCount(sheet.width, sheet.height)))
+        throw DataFileError(label, *problem);
     std::vector<std::uint32_t> gids;
     gids.reserve(static_cast<std::size_t>(stage.map.columns()) * static_cast<std::size_t>(stage.map.rows()));
     for (int r = 0; r < stage.map.rows(); ++r) {
         for (int c = 0; c < stage.map.columns(); ++c) {
             const std::int32_t cell = stage.map.at(c, r);
-            if (cell < kEmptyCell || cell >= tileCount)
-                throw DataFileError(label, "the cell at column " + std::to_string(c) + ", row " + std::to_string(r) +
-                                               " holds the tile " + std::to_string(cell) +
-                                               ", which a Tiled map over the tile sheet's " + std::to_string(tileCount) +
-                                               " tiles cannot hold");
             gids.push_back(cell == kEmptyCell ? 0u : static_cast<std::uint32_t>(cell) + 1u);
         }
     }

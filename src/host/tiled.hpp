@@ -73,12 +73,10 @@ std::vector<std::uint32_t> DecodeLayerData(std::string_view encoding, std::strin
 
 // Largest layer data, checked before decoding: the largest stage's cells.
 inline constexpr std::size_t kMaxLayerCells = 1 << 16;
-// Whether a layer of width x height cells, as a file gives them, is negative or holds more than
-// kMaxLayerCells (without overflowing, whatever the file says).
-constexpr bool LayerSizeOutOfRange(std::int64_t width, std::int64_t height) noexcept {
-    constexpr auto most = static_cast<std::int64_t>(kMaxLayerCells);
-    return width < 0 || height < 0 || width > most || height > most || width * height > most;
-}
+// Nothing when a layer of width x height cells, as a file gives them, may be read; otherwise why
+// not: a negative side, or more than kMaxLayerCells (told without overflowing, whatever the file
+// says).
+std::optional<std::string> LayerSizeProblem(std::int64_t width, std::int64_t height);
 
 // The readers. A syntax error names its line; any other problem is StageFromTiled's.
 TiledMap ParseTiledJson(std::string_view text, const std::string& label);

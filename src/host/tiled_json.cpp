@@ -49,8 +49,8 @@ void ReadLayers(const json& layers, TiledMap& map, const std::string& label) {
             layer.height = Member<std::int64_t>(l, "height", 0, where, label);
             layer.chunked = l.contains("chunks");
             if (!layer.chunked) {
-                if (LayerSizeOutOfRange(layer.width, layer.height))
-                    throw DataFileError(label, where + "it is larger than any stage may be");
+                if (const std::optional<std::string> problem = LayerSizeProblem(layer.width, layer.height))
+                    throw DataFileError(label, where + *problem);
                 const auto cells = static_cast<std::size_t>(layer.width * layer.height);
                 const auto data = l.find("data");
                 if (data == l.end()) throw DataFileError(label, where + "it has no \"data\"");

@@ -71,8 +71,8 @@ public:
                 if (!data) Fail(node, "the layer \"" + layer.name + "\" has no <data>");
                 layer.chunked = static_cast<bool>(data.child("chunk"));
                 if (!layer.chunked) {
-                    if (LayerSizeOutOfRange(layer.width, layer.height))
-                        Fail(node, "the layer \"" + layer.name + "\" is larger than any stage may be");
+                    if (const std::optional<std::string> problem = LayerSizeProblem(layer.width, layer.height))
+                        Fail(node, "the layer \"" + layer.name + "\": " + *problem);
                     const auto cells = static_cast<std::size_t>(layer.width * layer.height);
                     const std::string_view encoding = data.attribute("encoding").value();
                     if (encoding.empty()) { // one <tile gid="..."/> a cell

@@ -30,6 +30,7 @@
 #include "gfx/bmp.hpp"
 #include "gfx/error.hpp"
 #include "host/file_io.hpp"
+#include "host/stage_file.hpp"
 #include "host/tiled.hpp"
 #include "kelvane_version.h"
 #include "game/tile_map.hpp"
@@ -88,45 +89,46 @@ void WarnMarksLeftOut(const StageMarks& marks, const std::string& outName) {
                   << ": the stage's start and goal are left out: only a text source or a Tiled map holds them\n";
 }
 
-enum class StageFormat { Dat, Text, TiledJson, Tmx };
+enum class ConvertFormat { Dat, Text, TiledJson, Tmx };
 
-StageFormat FormatOf(const std::filesystem::path& file) {
+ConvertFormat FormatOf(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".dat") return StageFormat::Dat;
-    if (ext == ".txt") return StageFormat::Text;
-    if (ext == ".tmj" || ext == ".json") return StageFormat::TiledJson;
-    if (ext == ".tmx") return StageFormat::Tmx;
+    if (ext == ".dat") return ConvertFormat::Dat;
+    if (ext == ".txt") return ConvertFormat::Text;
+    if (ext == ".tmj" || ext == ".json") return ConvertFormat::TiledJson;
+    if (ext == ".tmx") return ConvertFormat::Tmx;
     throw UsageError("convert knows a stage's format by its extension: .dat, .txt, .tmj, .json or .tmx, not \"" +
                      DisplayName(file) + "\"");
 }
 
 void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
              const std::optional<std::filesystem::path>& legendFile, const std::optional<std::filesystem::path>& tilesFile) {
-    const StageFormat from = FormatOf(in), to = FormatOf(out);
+    const ConvertFormat from = FormatOf(in), to = FormatOf(out);
     const std::string inName = DisplayName(in), outName = DisplayName(out);
     MapData stage;
     StageMarks marks;
     switch (from) {
-    case StageFormat::Dat: {
-        const std::vector<std::uint8_t> bytes = ReadWholeFile(in);
+    case ConvertFormat::Dat: {
+        const std::vector<std::uint8_t> bytes = ReadPlayerFile(in, kMaxStageFileBytes, kMaxStageFileWhy);
         CheckStageFile(bytes, inName);
         stage = ParseMap(bytes, inName);
         break;
     }
-    case StageFormat::Text: {
+    case ConvertFormat::Text: {
         StageSource source = ParseStageSource(ReadText(in), inName);
         stage = std::move(source.stage);
         marks = source.marks;
         break;
     }
-    case StageFormat::TiledJson:
-    case StageFormat::Tmx: {
-        const std::string text = ReadText(in);
+    case ConvertFormat::TiledJson:
+    case ConvertFormat::Tmx: {
+        const std::vector<std::uint8_t> bytes = ReadPlayerFile(in, kMaxStageFileBytes, kMaxStageFileWhy);
+        const std::string text(bytes.begin(), bytes.end());
 #if KELVANE_HAVE_TMX
-        TiledMap map = from == StageFormat::Tmx ? ParseTmx(text, inName) : ParseTiledJson(text, inName);
+        TiledMap map = from == ConvertFormat::Tmx ? ParseTmx(text, inName) : ParseTiledJson(text, inName);
 #else
-        if (from == StageFormat::Tmx) throw DataFileError(inName, "this build does not read .tmx maps");
+        if (from == ConvertFormat::Tmx) throw DataFileError(inName, "this build does not read .tmx maps");
         TiledMap map = ParseTiledJson(text, inName);
 #endif
         PlayerStageData read = StageFromTiled(map, inName);
@@ -135,22 +137,28 @@ void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
         break;
     }
     }
-    if (to == StageFormat::Dat) WarnMarksLeftOut(marks, outName);
+    if (to == ConvertFormat::Dat) WarnMarksLeftOut(marks, outName);
     TilesetImage sheet;
     if (tilesFile) {
         const Bitmap tiles = LoadBmp(*tilesFile);
         sheet = TilesetImage{tilesFile->filename().string(), tiles.width(), tiles.height()};
     }
+    // A Tiled map's gids are judged against the sheet, whatever the map becomes, as the game judges
+    // them: a cell beyond the sheet would be an invisible wall. (Writing a Tiled map judges them too.)
+    if (from == ConvertFormat::TiledJson || from == ConvertFormat::Tmx)
+        if (const std::optional<std::string> problem =
+                StageTileProblem(stage.map, SheetTileCount(sheet.width, sheet.height)))
+            throw DataFileError(inName, *problem);
     switch (to) {
-    case StageFormat::Dat: WriteWholeFile(out, EncodeMap(stage.width, stage.height, stage.map)); break;
-    case StageFormat::Text: {
+    case ConvertFormat::Dat: WriteWholeFile(out, EncodeMap(stage.width, stage.height, stage.map)); break;
+    case ConvertFormat::Text: {
         std::map<char, std::int32_t> legend;
         if (legendFile) legend = ParseStageLegend(ReadText(*legendFile), DisplayName(*legendFile));
         WriteText(DisplayName(out), StageToText(stage, legend, marks));
         break;
     }
-    case StageFormat::TiledJson: WriteText(DisplayName(out), WriteTiledJson(stage, marks, sheet, inName)); break;
-    case StageFormat::Tmx:
+    case ConvertFormat::TiledJson: WriteText(DisplayName(out), WriteTiledJson(stage, marks, sheet, inName)); break;
+    case ConvertFormat::Tmx:
 #if KELVANE_HAVE_TMX
         WriteText(DisplayName(out), WriteTmx(stage, marks, sheet, inName));
 #else

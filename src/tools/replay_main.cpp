@@ -5,9 +5,12 @@
 //   kelvane-replay --help | --version
 //
 // Exit status: 0 on success, 2 for a usage or movie error, 1 when a data file is missing or
-// invalid or an output file cannot be written.
+// invalid or an output file cannot be written, 130 when Ctrl+C (or SIGTERM) stopped the run: the
+// trace and the snapshots written by then are whole.
+// On a terminal, a run longer than a second shows its progress on the error stream.
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,7 +54,9 @@ constexpr const char* kUsage =
     "  --trace FILE     write the per-frame CSV trace to FILE (- for standard output)\n"
     "  --snapshot N:FILE  after frame N, write the back buffer to FILE as a 24-bit BMP (repeatable)\n"
     "  --help           print this and exit\n"
-    "  --version        print the version and exit\n";
+    "  --version        print the version and exit\n"
+    "Ctrl+C stops the run after the frame under way, with the trace and snapshots so far whole\n"
+    "(exit status 130).\n";
 
 // A one-line progress indicator on standard error, for replays long enough to wait for: shown
 // only when standard error is a terminal and the run has taken a second, updated a few times a
@@ -96,6 +101,16 @@ private:
     Clock::time_point lastShown_{};
     bool enabled_;
     bool shown_ = false;
+};
+
+// Ctrl+C (SIGINT) or SIGTERM asks the run to stop after the frame under way, so that the trace and
+// the snapshots written so far are whole.
+volatile std::sig_atomic_t stopAsked = 0;
+extern "C" void AskToStop(int) { stopAsked = 1; }
+
+// Thrown out of the run once a stop is asked: the last frame done.
+struct Stopped {
+    std::uint64_t frame;
 };
 
 struct Options {
@@ -217,6 +232,9 @@ int Run(int argc, char** argv) {
     if (trace) traceBuffer.reserve(kTraceChunk + 4096);
 
     Progress progress(frames);
+    std::signal(SIGINT, AskToStop);
+    std::signal(SIGTERM, AskToStop);
+    std::optional<std::uint64_t> stoppedAt;
     try {
         RunMovie(
             *game, movie, frames,
@@ -231,6 +249,7 @@ int Run(int argc, char** argv) {
                 const auto [lo, hi] = opt.snapshots.equal_range(frame);
                 for (auto it = lo; it != hi; ++it) SaveBmp(g.BackBuffer(), std::filesystem::path(it->second));
                 progress.Tick(frame);
+                if (stopAsked) throw Stopped{frame};
             },
             // Only the frames a snapshot asks for are drawn.
             [&](std::uint64_t frame) { return opt.snapshots.count(frame) != 0; });
@@ -238,6 +257,8 @@ int Run(int argc, char** argv) {
         progress.Erase();
         std::cerr << "kelvane-replay: " << e.what() << "\n";
         return 1;
+    } catch (const Stopped& stop) {
+        stoppedAt = stop.frame;
     }
     progress.Erase();
     if (trace) {
@@ -247,6 +268,11 @@ int Run(int argc, char** argv) {
             std::cerr << "kelvane-replay: " << *opt.trace << ": cannot write the trace\n";
             return 1;
         }
+    }
+    if (stoppedAt) {
+        std::cerr << "kelvane-replay: stopped after frame " << *stoppedAt << " of " << frames
+                  << (trace ? ", the trace holding every frame up to it" : "") << "\n";
+        return 130; // as a shell reports a process ended by Ctrl+C
     }
     return 0;
 }
