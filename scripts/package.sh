@@ -88,7 +88,7 @@ package_linux() {
     else
         install_packages "${GAME_PACKAGES[@]}"
         configure "$from" -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
-            -DKELVANE_FUZZ=OFF -DKELVANE_SANITIZE=OFF -DKELVANE_SDL=ON
+            -DKELVANE_FUZZ=OFF -DKELVANE_SANITIZE=OFF -DKELVANE_SDL=ON -DKELVANE_REQUIRE_TMX=ON
     fi
     cmake --build "$from" -j "$JOBS" --target kelvane kelvane-replay kelvane-assets kelvane_data
     begin_package "$from" "linux-$(uname -m)"
