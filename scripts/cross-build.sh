@@ -2,10 +2,10 @@
 # Cross-builds the game for another platform into one folder, BUILD_DIR/bin, with the data files
 # beside it:
 #   scripts/cross-build.sh windows [BUILD_DIR] [cmake args...]   (default BUILD_DIR: build-win)
-#     kelvane.exe, statically linked, with MinGW-w64, and the stages we ship in BUILD_DIR/bin/stages.
-#     Debian has no pugixml for MinGW: its source package is fetched once into BUILD_DIR/pugixml
-#     (apt-get source, through an apt state of the build's own) and built there with the same
-#     compiler.
+#     kelvane.exe, kelvane-replay.exe and kelvane-assets.exe, each statically linked, with
+#     MinGW-w64, and the stages we ship in BUILD_DIR/bin/stages. Debian has no pugixml for MinGW:
+#     its source package is fetched once into BUILD_DIR/pugixml (apt-get source, through an apt
+#     state of the build's own) and built there with the same compiler.
 #   scripts/cross-build.sh web [BUILD_DIR] [cmake args...]       (default BUILD_DIR: build-web)
 #     index.html, page.js, editor.js, kelvane.js and kelvane-pack.js (kelvane.wasm and the data files),
 #     with emscripten: a folder any static file server can serve, that plays from the disk too
@@ -114,11 +114,11 @@ cmake --build "$BUILD_DIR/host" -j "$JOBS" --target kelvane_data
 case $TARGET in
     windows)
         pugixml_for_mingw "$BUILD_DIR/pugixml"
-        echo "-- kelvane.exe (MinGW-w64 cross build in $BUILD_DIR)"
+        echo "-- kelvane.exe and the tools (MinGW-w64 cross build in $BUILD_DIR)"
         configure "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON \
             -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
             -Dpugixml_DIR="$BUILD_DIR/pugixml/install/lib/cmake/pugixml" -DKELVANE_REQUIRE_TMX=ON "$@"
-        TARGETS=(kelvane)
+        TARGETS=(kelvane kelvane-replay kelvane-assets)
         ;;
     web)
         echo "-- kelvane.js and kelvane-pack.js (emscripten build in $BUILD_DIR)"
