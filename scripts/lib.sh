@@ -15,8 +15,9 @@ mapfile -t DATA_FILES < <(awk '!/^#/ && NF { print $1 }' "$ROOT/assets/data-file
 # nlohmann-json, pugixml and zlib: Tiled maps in JSON and XML, and their compressed layers.
 GAME_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev xfonts-base
     nlohmann-json3-dev libpugixml-dev zlib1g-dev)
-# To cross-build the Windows game, kelvane.exe (scripts/cross-build.sh windows).
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 libz-mingw-w64-dev)
+# To cross-build the Windows game and tools (scripts/cross-build.sh windows). Debian has no pugixml
+# for MinGW: dpkg-dev unpacks its source package (apt-get source), which the script builds.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev)
 # To build the game for browsers (scripts/cross-build.sh web): emscripten, which brings Node.js.
 WEB_PACKAGES=(emscripten)
 # In addition, to run every test: the fuzzers, the Windows game under wine, the window tests, and

@@ -2,7 +2,7 @@
 # Makes the release packages for players, in dist/ at the project's root:
 #   scripts/package.sh [PACKAGE...]     (default: all of them)
 #     linux    kelvane-VERSION-linux-x86_64.tar.gz: kelvane, kelvane-replay, kelvane-assets
-#     windows  kelvane-VERSION-windows-x64.zip: kelvane.exe
+#     windows  kelvane-VERSION-windows-x64.zip: kelvane.exe, kelvane-replay.exe, kelvane-assets.exe
 #     web      kelvane-VERSION-web.zip: the page (index.html, page.js, editor.js, kelvane.js, kelvane-pack.js),
 #              a folder to put on any static web host
 # Each archive holds one folder named like it, with the four data files, README.txt for players
@@ -88,7 +88,7 @@ package_linux() {
     else
         install_packages "${GAME_PACKAGES[@]}"
         configure "$from" -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
-            -DKELVANE_FUZZ=OFF -DKELVANE_SANITIZE=OFF -DKELVANE_SDL=ON
+            -DKELVANE_FUZZ=OFF -DKELVANE_SANITIZE=OFF -DKELVANE_SDL=ON -DKELVANE_REQUIRE_TMX=ON
     fi
     cmake --build "$from" -j "$JOBS" --target kelvane kelvane-replay kelvane-assets kelvane_data
     begin_package "$from" "linux-$(uname -m)"
@@ -105,8 +105,11 @@ package_linux() {
 package_windows() {
     "$ROOT/scripts/cross-build.sh" windows "$ROOT/build-win" # installs MinGW-w64 if it is missing
     begin_package "$ROOT/build-win" windows-x64
-    cp "$ROOT/build-win/bin/kelvane.exe" "$PACKAGE_DIR/"
-    x86_64-w64-mingw32-strip "$PACKAGE_DIR/kelvane.exe"
+    local exe
+    for exe in kelvane.exe kelvane-replay.exe kelvane-assets.exe; do
+        cp "$ROOT/build-win/bin/$exe" "$PACKAGE_DIR/"
+        x86_64-w64-mingw32-strip "$PACKAGE_DIR/$exe"
+    done
     copy_data "$ROOT/build-win/bin"
     copy_stages "$ROOT/build-win/bin"
     sed -i 's/$/\r/' "$PACKAGE_DIR/README.txt" "$PACKAGE_DIR/LICENSE.txt" # Windows line ends

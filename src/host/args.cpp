@@ -44,6 +44,17 @@ void ArgReader::Unknown() const {
     throw UsageError("unknown option " + name_ + (hasInlineValue_ ? "=" + inlineValue_ : std::string()));
 }
 
+#ifdef _WIN32
+std::vector<std::string> Utf8Arguments(int argc, const wchar_t* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::u8string u = std::filesystem::path(argv[i]).u8string();
+        args.emplace_back(u.begin(), u.end());
+    }
+    return args;
+}
+#endif
+
 std::uint64_t ParseWhole(std::string_view text, const char* what, std::uint64_t lo, std::uint64_t hi) {
     std::uint64_t v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);

@@ -46,6 +46,12 @@ private:
     bool hasInlineValue_ = false;
 };
 
+#ifdef _WIN32
+// The arguments after the program's name as a wide-character main (wmain) gets them on Windows,
+// UTF-16 whatever the code page, as UTF-8: the tools' command lines, as kelvane.exe reads its own.
+std::vector<std::string> Utf8Arguments(int argc, const wchar_t* const* argv);
+#endif
+
 // A whole number from lo to hi, or UsageError: 'bad WHAT "TEXT" (expected a whole number...)'.
 std::uint64_t ParseWhole(std::string_view text, const char* what, std::uint64_t lo = 0,
                          std::uint64_t hi = UINT64_MAX);

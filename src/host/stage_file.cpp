@@ -56,8 +56,8 @@ PlayerStageData ReadStage(std::span<const std::uint8_t> bytes, std::string_view 
 #if KELVANE_HAVE_TMX
         return StageFromTiled(ParseTmx(text, label), label);
 #else
-        throw DataFileError(label, "this build of the game does not read .tmx maps: convert it to a .tmj with "
-                                   "kelvane-assets convert " + label + " STAGE.tmj, or save it as JSON in Tiled");
+        throw DataFileError(label, "this build of the game was made without an XML reader and does not read .tmx "
+                                   "maps: save the map as JSON (.tmj) in Tiled");
 #endif
     }
     throw DataFileError(label, "not a stage file this game reads");

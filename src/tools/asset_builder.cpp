@@ -77,7 +77,7 @@ void WriteText(const std::string& out, const std::string& text) {
         return;
     }
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    WriteWholeFile(out, std::span<const std::uint8_t>(p, text.size()));
+    WriteWholeFile(PathFromUtf8(out), std::span<const std::uint8_t>(p, text.size()));
 }
 
 void CheckStageFile(std::span<const std::uint8_t> bytes, const std::string& name);
@@ -237,7 +237,7 @@ int Run(const std::vector<std::string>& args) {
             throw SourceError(name, 1,
                               "the sheet is " + std::to_string(sheet.width()) + "x" + std::to_string(sheet.height()) +
                                   ", it must be " + std::to_string(size->w) + "x" + std::to_string(size->h));
-        SaveBmp(sheet, out);
+        SaveBmp(sheet, PathFromUtf8(out));
     } else if (command == "stage") {
         const StageSource source = ParseStageSource(ReadText(in), name);
         const MapData& stage = source.stage;
@@ -247,7 +247,7 @@ int Run(const std::vector<std::string>& args) {
                                   ", it must be " + std::to_string(size->w) + "x" + std::to_string(size->h));
         WarnMarksLeftOut(source.marks, out);
         const std::vector<std::uint8_t> bytes = EncodeMap(stage.width, stage.height, stage.map);
-        WriteWholeFile(out, bytes);
+        WriteWholeFile(PathFromUtf8(out), bytes);
     } else if (command == "stage-text") {
         const std::vector<std::uint8_t> bytes = ReadWholeFile(in);
         CheckStageFile(bytes, name);
@@ -263,10 +263,8 @@ int Run(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+// The command line after the program's name, as UTF-8.
+int Main(const std::vector<std::string>& args) {
     try {
         return Run(args);
     } catch (const UsageError& e) {
@@ -277,3 +275,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return Main(Utf8Arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

@@ -124,9 +124,9 @@ struct Options {
     bool version = false;
 };
 
-Options ParseArgs(int argc, char** argv) {
+Options ParseArgs(std::vector<std::string> args) {
     Options o;
-    ArgReader in(std::vector<std::string>(argv + 1, argv + argc));
+    ArgReader in(std::move(args));
     while (in.Next()) {
         const std::string_view arg = in.Arg();
         if (arg == "--assets") {
@@ -164,11 +164,11 @@ Options ParseArgs(int argc, char** argv) {
     return o;
 }
 
-int Run(int argc, char** argv) {
+int Run(std::vector<std::string> args) {
     Options opt;
     Movie movie;
     try {
-        opt = ParseArgs(argc, argv);
+        opt = ParseArgs(std::move(args));
         if (opt.help) {
             std::cout << kUsage;
             return 0;
@@ -212,7 +212,7 @@ int Run(int argc, char** argv) {
         if (*opt.trace == "-") {
             trace = &std::cout;
         } else {
-            traceFile.open(std::filesystem::path(*opt.trace), std::ios::binary | std::ios::trunc);
+            traceFile.open(PathFromUtf8(*opt.trace), std::ios::binary | std::ios::trunc);
             if (!traceFile) {
                 std::cerr << "kelvane-replay: " << *opt.trace << ": cannot create the trace file\n";
                 return 1;
@@ -247,7 +247,7 @@ int Run(int argc, char** argv) {
                     std::cerr << "kelvane-replay: frame " << frame << ": " << DescribeFinishedRun(*run, *g.BestRun())
                               << "\n";
                 const auto [lo, hi] = opt.snapshots.equal_range(frame);
-                for (auto it = lo; it != hi; ++it) SaveBmp(g.BackBuffer(), std::filesystem::path(it->second));
+                for (auto it = lo; it != hi; ++it) SaveBmp(g.BackBuffer(), PathFromUtf8(it->second));
                 progress.Tick(frame);
                 if (stopAsked) throw Stopped{frame};
             },
@@ -279,7 +279,14 @@ int Run(int argc, char** argv) {
 
 } // namespace
 
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    std::ios::sync_with_stdio(false);
+    return Run(Utf8Arguments(argc, argv));
+}
+#else
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return Run(argc, argv);
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
 }
+#endif

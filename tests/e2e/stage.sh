@@ -2,9 +2,11 @@
 # A player's stage in the real game window, checked against kelvane-replay on the same stage:
 # fixtures/pit-goal.tmj, a Tiled map of 24 x 18 tiles (larger than the view both ways) with a
 # start, a goal and a pit, and fixtures/pit-goal.movie, which drops into the pit once (back to the
-# start), walks and jumps to the goal, and walks down to the floor again.
-#   0. --stage with a file that cannot be played (missing, not JSON; under wine a .tmx, which the
-#      Windows game reads only once converted): exit status 1, a message naming the file, no window.
+# start), walks and jumps to the goal, and walks down to the floor again. fixtures/pit-goal.tmx is
+# the same map in Tiled's XML (its layer data base64 over zlib): the Windows game plays that one,
+# the Linux game the .tmj, and the replay always the .tmj.
+#   0. --stage with a file that cannot be played (missing, not JSON, not XML): exit status 1, a
+#      message naming the file, no window.
 #   1. --stage the map --play the movie --record: the finished run's time, on stderr and in the
 #      window's title, is the one kelvane-replay tells; once the movie has ended (the hero stands,
 #      the camera scrolled right and down) the window shows the replay's picture; the recording
@@ -18,8 +20,10 @@ CWD="$E2E_TMP/cwd"
 mkdir -p "$CWD"
 # The game is given the names relative to its working directory, as a player types them.
 cp "$E2E_DIR/fixtures/pit-goal.tmj" "$CWD/stage.tmj"
+cp "$E2E_DIR/fixtures/pit-goal.tmx" "$CWD/stage.tmx"
 cp "$E2E_DIR/fixtures/pit-goal.movie" "$CWD/run.movie"
 REPLAY_STAGE="$CWD/stage.tmj"
+GAME_STAGE=$([ "$KIND" = wine ] && echo stage.tmx || echo stage.tmj)
 MOVIE=$(cat "$CWD/run.movie")
 FRAMES=$(movie_frames "$CWD/run.movie")
 
@@ -35,30 +39,28 @@ RUN=$(runs_told "$E2E_TMP/replay.txt")
 IFS=, read -r _ cam_x cam_y _ < <(tail -n 1 "$E2E_TMP/movie-trace.csv")
 [ "$cam_x" -gt 0 ] && [ "$cam_y" -gt 0 ] || fail "at the movie's end the camera is at ($cam_x, $cam_y), not scrolled both ways"
 echo "replay: $(tr -d '\r' <"$E2E_TMP/replay.txt")"
+# The .tmx is the same stage as the .tmj: on it the replay makes the same trace.
+"$REPLAY" --assets "$DATA" --stage "$CWD/stage.tmx" --trace "$E2E_TMP/tmx-trace.csv" "$CWD/run.movie" 2>/dev/null &&
+    cmp -s "$E2E_TMP/movie-trace.csv" "$E2E_TMP/tmx-trace.csv" ||
+    fail "fixtures/pit-goal.tmx is not the stage fixtures/pit-goal.tmj is (write it anew from the .tmj)"
 
 start_xvfb
 [ "$KIND" = wine ] && wine_setup
 
 echo "== 0: a stage that cannot be played stops the start-up"
 printf '{"type": "map", "width": 24,\n' >"$CWD/bad.tmj"
-bad_stages=(no-such.tmj bad.tmj)
-if [ "$KIND" = wine ]; then
-    cp "$CWD/stage.tmj" "$CWD/stage.tmx"
-    bad_stages+=(stage.tmx)
-fi
-for stage in "${bad_stages[@]}"; do
+cp "$CWD/stage.tmj" "$CWD/bad.tmx" # JSON where XML belongs
+for stage in no-such.tmj bad.tmj bad.tmx; do
     expect_start_error "$stage" --stage "$stage" --play run.movie
 done
-if [ "$KIND" = wine ]; then
-    grep -q "convert it to a .tmj" "$E2E_TMP/err.txt" || fail "the Windows game does not say how to play a .tmx"
-fi
+grep -q "bad.tmx: line [0-9]*: not an XML file" "$E2E_TMP/err.txt" || fail "the game does not read bad.tmx as XML"
 
 echo "== 1: the movie on the stage in the window, recorded"
 # The pictures once the movie has ended, made before the game starts so that nothing holds up
 # the look.
 replay_hashes "$REPLAY" "$DATA" "$MOVIE
 .*600" $(seq "$FRAMES" $((FRAMES + 200))) >"$E2E_TMP/end.txt"
-run_game "$E2E_TMP/game.txt" --stage stage.tmj --play run.movie --record rec.movie
+run_game "$E2E_TMP/game.txt" --stage "$GAME_STAGE" --play run.movie --record rec.movie
 [ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
 
 wait_line "$E2E_TMP/game.txt" "goal in" 60 || { cat "$E2E_TMP/game.txt" >&2; fail "the game told no finished run"; }
