@@ -158,10 +158,42 @@ TEST(DesktopWindow, KeysAreTheBoundKeysHeldWithThePads) {
         {"a pad beside the keyboard", own, {"A"}, padJump, Keys{true, false, false, true, false}},
     };
     for (const Case& c : cases) {
-        const DesktopWindow window(PictureMode{}, c.bindings);
+        DesktopWindow window(PictureMode{}, c.bindings);
         const auto isDown = [&](const NamedKey& key) { return c.held.count(key.name) > 0; };
         EXPECT_EQ(window.SampleKeys(isDown, c.pads), c.keys) << c.what;
     }
+}
+
+// A key pressed and let go between two frames counts as held in the next frame alone; one still
+// held counts as held; a key bound to nothing, or pressed while the game is paused, counts for no
+// frame.
+TEST(DesktopWindow, AKeyTappedBetweenFramesIsHeldForOneFrame) {
+    KeyBindings own;
+    ReadKeyBindings("jump=Space", own);
+    DesktopWindow window(PictureMode{}, own);
+    const auto press = [&](std::string_view name) {
+        window.NoteKeyPress([&](const NamedKey& key) { return key.name == name; });
+    };
+    const auto nothingDown = [](const NamedKey&) { return false; };
+    const Keys jump{false, false, false, true, false}, jumpAndFire{false, false, false, true, true};
+
+    press("Space");
+    press("X");
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), jumpAndFire) << "the frame after the taps";
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), Keys{}) << "the frame after that";
+
+    press("Space");
+    EXPECT_EQ(window.SampleKeys([](const NamedKey& key) { return key.name == "Space"; }, Keys{}), jump)
+        << "pressed and still held";
+
+    press("Z"); // the jump key was bound away from Z
+    press("Q");
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), Keys{}) << "keys of no action";
+
+    press("Space");
+    window.ShowPaused(true);
+    window.ShowPaused(false);
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), Keys{}) << "a tap while paused";
 }
 
 } // namespace
