@@ -164,6 +164,32 @@ TEST(DesktopWindow, KeysAreTheBoundKeysHeldWithThePads) {
     }
 }
 
+// A message box's lines: broken at spaces at most `columns` wide, exactly at the width kept on one
+// line and one past it broken; a word wider than a line cut; the message's own breaks kept.
+TEST(DesktopWindow, AMessageBoxsLinesFitItsWidth) {
+    struct Case {
+        std::string message;
+        std::size_t columns;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"short", 10, "short"},
+        {"aaaa bbbbb", 10, "aaaa bbbbb"},                  // exactly the width
+        {"aaaa bbbbbb", 10, "aaaa\nbbbbbb"},               // one past it
+        {"aaaa bbbbb cc", 10, "aaaa bbbbb\ncc"},           // full, then the next word
+        {"/a/very/long/path/to/a/file", 10, "/a/very/lo\nng/path/to\n/a/file"},
+        {"see: /a/very/long/path", 10, "see:\n/a/very/lo\nng/path"},
+        {"one\ntwo three", 7, "one\ntwo\nthree"},
+        {"  spaced   out  ", 20, "spaced out"},
+        {"", 10, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WrapForMessageBox(c.message, c.columns), c.lines) << c.message;
+    // At the default width: "cannot open", then the 200-character path in lines of 80, 80 and 40.
+    const std::string path(200, 'x');
+    EXPECT_EQ(WrapForMessageBox("cannot open " + path),
+              "cannot open\n" + path.substr(0, 80) + "\n" + path.substr(80, 80) + "\n" + path.substr(160));
+}
+
 // A key pressed and let go between two frames counts as held in the next frame alone; one still
 // held counts as held; a key bound to nothing, or pressed while the game is paused, counts for no
 // frame.

@@ -26,7 +26,7 @@ std::string WrapForMessageBox(std::string_view message, std::size_t columns) {
         }
         if (message.front() == ' ') {
             message.remove_prefix(1);
-            if (lineLength > 0 && lineLength < columns) {
+            if (lineLength > 0 && lineLength < columns && out.back() != ' ') {
                 out += ' ';
                 ++lineLength;
             }
