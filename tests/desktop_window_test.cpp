@@ -158,10 +158,68 @@ TEST(DesktopWindow, KeysAreTheBoundKeysHeldWithThePads) {
         {"a pad beside the keyboard", own, {"A"}, padJump, Keys{true, false, false, true, false}},
     };
     for (const Case& c : cases) {
-        const DesktopWindow window(PictureMode{}, c.bindings);
+        DesktopWindow window(PictureMode{}, c.bindings);
         const auto isDown = [&](const NamedKey& key) { return c.held.count(key.name) > 0; };
         EXPECT_EQ(window.SampleKeys(isDown, c.pads), c.keys) << c.what;
     }
+}
+
+// A message box's lines: broken at spaces at most `columns` wide, exactly at the width kept on one
+// line and one past it broken; a word wider than a line cut; the message's own breaks kept.
+TEST(DesktopWindow, AMessageBoxsLinesFitItsWidth) {
+    struct Case {
+        std::string message;
+        std::size_t columns;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"short", 10, "short"},
+        {"aaaa bbbbb", 10, "aaaa bbbbb"},                  // exactly the width
+        {"aaaa bbbbbb", 10, "aaaa\nbbbbbb"},               // one past it
+        {"aaaa bbbbb cc", 10, "aaaa bbbbb\ncc"},           // full, then the next word
+        {"/a/very/long/path/to/a/file", 10, "/a/very/lo\nng/path/to\n/a/file"},
+        {"see: /a/very/long/path", 10, "see:\n/a/very/lo\nng/path"},
+        {"one\ntwo three", 7, "one\ntwo\nthree"},
+        {"  spaced   out  ", 20, "spaced out"},
+        {"", 10, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WrapForMessageBox(c.message, c.columns), c.lines) << c.message;
+    // At the default width: "cannot open", then the 200-character path in lines of 80, 80 and 40.
+    const std::string path(200, 'x');
+    EXPECT_EQ(WrapForMessageBox("cannot open " + path),
+              "cannot open\n" + path.substr(0, 80) + "\n" + path.substr(80, 80) + "\n" + path.substr(160));
+}
+
+// A key pressed and let go between two frames counts as held in the next frame alone; one still
+// held counts as held; a key bound to nothing, or pressed while the game is paused, counts for no
+// frame.
+TEST(DesktopWindow, AKeyTappedBetweenFramesIsHeldForOneFrame) {
+    KeyBindings own;
+    ReadKeyBindings("jump=Space", own);
+    DesktopWindow window(PictureMode{}, own);
+    const auto press = [&](std::string_view name) {
+        window.NoteKeyPress([&](const NamedKey& key) { return key.name == name; });
+    };
+    const auto nothingDown = [](const NamedKey&) { return false; };
+    const Keys jump{false, false, false, true, false}, jumpAndFire{false, false, false, true, true};
+
+    press("Space");
+    press("X");
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), jumpAndFire) << "the frame after the taps";
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), Keys{}) << "the frame after that";
+
+    press("Space");
+    EXPECT_EQ(window.SampleKeys([](const NamedKey& key) { return key.name == "Space"; }, Keys{}), jump)
+        << "pressed and still held";
+
+    press("Z"); // the jump key was bound away from Z
+    press("Q");
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), Keys{}) << "keys of no action";
+
+    press("Space");
+    window.ShowPaused(true);
+    window.ShowPaused(false);
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), Keys{}) << "a tap while paused";
 }
 
 } // namespace

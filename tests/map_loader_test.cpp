@@ -148,24 +148,29 @@ TEST(ParseMap, EncodeThenParseGivesBackTheSameStage) {
     EXPECT_EQ(d.map, map);
 }
 
-TEST(ParseMap, RejectsFilesThatAreNotMapsNamingTheFile) {
+// Another kind of file read as a stage file: "not a stage file", with the sizes its header gave,
+// at each edge of the limits (the largest sides and pixel count themselves are taken below).
+TEST(ParseMap, RejectsFilesThatAreNotMapsNamingTheFileAndTheSizesRead) {
+    const std::string limits = " pixels; a stage file's gives each side from 0 to 65536 pixels, at most 16777216 pixels in all";
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
+        std::string message;
     } cases[] = {
-        {"empty", {}},
-        {"shorter than the width", {0x00, 0x02}},
-        {"only the width", {0x00, 0x02, 0x00, 0x00}},
-        {"seven bytes", {0x00, 0x02, 0x00, 0x00, 0xE0, 0x00, 0x00}},
-        {"negative width", File(-16, 224)},
-        {"negative height", File(512, -1)},
-        {"smallest width", File(INT_MIN, 16)},
-        {"both negative", File(-1, -1)},
-        {"width too large", File(kMaxStageSide + 1, 16)},
-        {"height too large", File(16, kMaxStageSide + 1)},
-        {"largest int", File(INT_MAX, INT_MAX)},
-        {"too many pixels", File(kMaxStageSide, kMaxStagePixels / kMaxStageSide + 1)},
-        {"too many pixels, square", File(8192, 4096)},
+        {"empty", {}, "not a stage file: 0 bytes, shorter than the 8-byte header"},
+        {"shorter than the width", {0x00, 0x02}, "not a stage file: 2 bytes, shorter"},
+        {"only the width", {0x00, 0x02, 0x00, 0x00}, "not a stage file: 4 bytes, shorter"},
+        {"seven bytes", {0x00, 0x02, 0x00, 0x00, 0xE0, 0x00, 0x00}, "not a stage file: 7 bytes, shorter"},
+        {"negative width", File(-16, 224), "not a stage file: its header gives a stage of -16 x 224" + limits},
+        {"negative height", File(512, -1), "not a stage file: its header gives a stage of 512 x -1" + limits},
+        {"smallest width", File(INT_MIN, 16), "a stage of -2147483648 x 16 pixels"},
+        {"both negative", File(-1, -1), "a stage of -1 x -1 pixels"},
+        {"width too large", File(kMaxStageSide + 1, 16), "a stage of 65537 x 16" + limits},
+        {"height too large", File(16, kMaxStageSide + 1), "a stage of 16 x 65537" + limits},
+        {"largest int", File(INT_MAX, INT_MAX), "a stage of 2147483647 x 2147483647 pixels"},
+        {"too many pixels", File(kMaxStageSide, kMaxStagePixels / kMaxStageSide + 1), "a stage of 65536 x 257" + limits},
+        {"too many pixels, square", File(8192, 4096), "a stage of 8192 x 4096" + limits},
+        {"a PNG picture", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "a stage of 1196314761 x 169478669 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +178,9 @@ TEST(ParseMap, RejectsFilesThatAreNotMapsNamingTheFile) {
             (void)ParseMap(c.bytes, "stages/broken.dat");
             ADD_FAILURE() << "accepted";
         } catch (const DataFileError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("stages/broken.dat: ", 0), 0u) << e.what();
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("stages/broken.dat: not a stage file: ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.message), std::string::npos) << what;
         }
     }
 }

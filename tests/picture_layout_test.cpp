@@ -48,7 +48,8 @@ TEST(PictureLayout, PlacementFollowsTheModeAndTheClientArea) {
     const Case cases[] = {
         {{1, false}, false, 256, 224, {{0, 0, 1}, false}},     // the default
         {{1, false}, false, 800, 600, {{0, 0, 1}, false}},     // a larger window: top-left, unscaled
-        {{3, false}, false, 300, 300, {{0, 0, 3}, false}},     // a smaller one: the chosen scale still
+        {{3, false}, false, 300, 300, {{0, 0, 3}, true}},      // a smaller one: the chosen scale still
+        {{2, false}, false, 800, 600, {{0, 0, 2}, true}},      // a larger one at --scale 2: black around
         {{1, true}, false, 256, 224, {{0, 0, 1}, true}},       // fitted, exactly the picture
         {{1, true}, false, 800, 600, {{144, 76, 2}, true}},    // 512 x 448 in 800 x 600
         {{1, true}, false, 801, 601, {{144, 76, 2}, true}},    // an odd pixel left goes right and below

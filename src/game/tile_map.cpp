@@ -26,20 +26,20 @@ void put_le32(std::vector<std::uint8_t>& out, std::int32_t value) {
 
 MapData ParseMap(std::span<const std::uint8_t> bytes, const std::string& name) {
     if (bytes.size() < 8)
-        throw DataFileError(name, "not a map file: " + std::to_string(bytes.size()) +
-                                      " bytes, shorter than the 8-byte header");
+        throw DataFileError(name, "not a stage file: " + std::to_string(bytes.size()) +
+                                      (bytes.size() == 1 ? " byte" : " bytes") +
+                                      ", shorter than the 8-byte header that gives the stage's size");
     MapData data;
     data.width = read_le32(bytes, 0);
     data.height = read_le32(bytes, 4);
-    if (data.width < 0 || data.height < 0)
-        throw DataFileError(name, "not a map file: negative stage size " + std::to_string(data.width) + " x " +
-                                      std::to_string(data.height));
+    // A header no stage has is what another kind of file (a picture, a text) gives when read as
+    // one: say so, with the sizes read.
     const std::int64_t w = data.width, h = data.height;
-    if (w > kMaxStageSide || h > kMaxStageSide || w * h > kMaxStagePixels)
-        throw DataFileError(name, "stage size " + std::to_string(w) + " x " + std::to_string(h) +
-                                      " pixels is larger than the game supports (each side at most " +
-                                      std::to_string(kMaxStageSide) + ", at most " +
-                                      std::to_string(kMaxStagePixels) + " pixels in all)");
+    if (w < 0 || h < 0 || w > kMaxStageSide || h > kMaxStageSide || w * h > kMaxStagePixels)
+        throw DataFileError(name, "not a stage file: its header gives a stage of " + std::to_string(w) + " x " +
+                                      std::to_string(h) + " pixels; a stage file's gives each side from 0 to " +
+                                      std::to_string(kMaxStageSide) + " pixels, at most " +
+                                      std::to_string(kMaxStagePixels) + " pixels in all");
     const int columns = data.width / kTileSize;
     const int rows = data.height / kTileSize;
     data.map = TileMap(columns, rows);

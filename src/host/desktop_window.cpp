@@ -1,8 +1,55 @@
 #include "host/desktop_window.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kelvane {
+
+bool MessageBoxesWanted() {
+    const char* quiet = std::getenv("KELVANE_NO_MESSAGE_BOX");
+    return quiet == nullptr || quiet[0] == '\0' || std::string_view(quiet) == "0";
+}
+
+std::string WrapForMessageBox(std::string_view message, std::size_t columns) {
+    columns = std::max<std::size_t>(columns, 1);
+    std::string out;
+    std::size_t lineLength = 0; // of the line being filled
+    const auto breakLine = [&] {
+        out += '\n';
+        lineLength = 0;
+    };
+    while (!message.empty()) {
+        if (message.front() == '\n') { // a line break of the message's own
+            breakLine();
+            message.remove_prefix(1);
+            continue;
+        }
+        if (message.front() == ' ') {
+            message.remove_prefix(1);
+            if (lineLength > 0 && lineLength < columns && out.back() != ' ') {
+                out += ' ';
+                ++lineLength;
+            }
+            continue;
+        }
+        const std::size_t end = std::min(message.find_first_of(" \n"), message.size());
+        std::string_view word = message.substr(0, end);
+        message.remove_prefix(end);
+        if (lineLength > 0 && lineLength + word.size() > columns) {
+            if (out.back() == ' ') out.pop_back();
+            breakLine();
+        }
+        while (word.size() > columns - lineLength) { // longer than a whole line: cut
+            out += word.substr(0, columns - lineLength);
+            word.remove_prefix(columns - lineLength);
+            breakLine();
+        }
+        out += word;
+        lineLength += word.size();
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
 
 Borders BordersAround(const PictureLayout& at, int width, int height) noexcept {
     // The picture's rows and columns inside the area.
@@ -38,6 +85,7 @@ const std::string& DesktopWindow::ShowRunTime(std::string_view text) {
 
 const std::string& DesktopWindow::ShowPaused(bool paused) {
     paused_ = paused;
+    tapped_ = Keys{};
     Retitle();
     return title_;
 }

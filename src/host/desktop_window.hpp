@@ -45,6 +45,18 @@ struct Borders {
 };
 Borders BordersAround(const PictureLayout& at, int width, int height) noexcept;
 
+// Whether errors go in message boxes: not when KELVANE_NO_MESSAGE_BOX is set to anything but ""
+// or "0" (unattended runs such as the tests, where nobody would click a box away).
+bool MessageBoxesWanted();
+
+// The widest line of a message box, in characters: about 600 pixels in the boxes' fonts, well
+// inside the smallest screen the game supports (1024 x 768).
+inline constexpr std::size_t kMessageBoxColumns = 80;
+// A message for a message box, in lines of at most `columns` characters, broken at spaces; a word
+// longer than a line (a long path) is cut where the line ends. A box grows with its longest line,
+// and one long line would run off the screen at both ends.
+std::string WrapForMessageBox(std::string_view message, std::size_t columns = kMessageBoxColumns);
+
 class DesktopWindow {
 public:
     // A window for --scale (below 1 counts as 1) and --fit, the actions on `keys`; not in
@@ -59,12 +71,13 @@ public:
     void SetFullscreen(bool on) noexcept { fullscreen_ = on; }
     // Where the picture goes in a client area of width x height now, and what colour surrounds it.
     Placement Place(int width, int height) const noexcept;
-    // Whether whatever the picture leaves of the client area is black (fullscreen and --fit)
-    // rather than the window's own background: Place's onBlack, at any size.
-    bool OnBlack() const noexcept { return fullscreen_ || mode_.fit; }
+    // Whether whatever the picture leaves of the client area is black (fullscreen, --fit, --scale
+    // of 2 or more) rather than the window's own background: Place's onBlack, at any size.
+    bool OnBlack() const noexcept { return fullscreen_ || mode_.fit || mode_.scale > 1; }
 
     // The title: "Kelvane - Paused" while the game is paused; else "Kelvane - " and the last run
     // time shown, or the caption alone before any. Each change returns the title to show now.
+    // Keys pressed while the game is paused count for no frame.
     const std::string& Title() const noexcept { return title_; }
     const std::string& ShowRunTime(std::string_view text);
     const std::string& ShowPaused(bool paused);
@@ -77,22 +90,36 @@ public:
     void NoteDroppedFile(std::filesystem::path file) { dropped_ = std::move(file); }
     std::optional<std::filesystem::path> TakeDroppedFile() noexcept;
 
+    // A key pressed, as the backend's event tells it (`isKey`: whether a bound key is the one
+    // pressed, by its code there): the action's key counts as held in the next frame's keys, even
+    // when it is let go before that frame, so that a tap quicker than a frame is never lost.
+    template <class IsKey>
+    void NoteKeyPress(IsKey&& isKey) {
+        tapped_ = HeldByEither(tapped_, KeysOf([&](const NamedKey& key) { return isKey(key); }));
+    }
+
     // The five keys of the frame: each action's key as the keyboard holds it now (`isDown`, the
-    // backend's look at its keyboard by the key's code there), together with the pads' `pads`.
-    // The pause key is no key of the frame.
+    // backend's look at its keyboard by the key's code there), or pressed since the last frame,
+    // together with the pads' `pads`. The pause key is no key of the frame.
     template <class IsDown>
-    Keys SampleKeys(IsDown&& isDown, const Keys& pads) const {
-        Keys keys;
-        keys.Left = isDown(keys_[Action::Left]);
-        keys.Right = isDown(keys_[Action::Right]);
-        keys.Down = isDown(keys_[Action::Down]);
-        keys.Z = isDown(keys_[Action::Jump]);
-        keys.X = isDown(keys_[Action::Fire]);
-        return HeldByEither(keys, pads);
+    Keys SampleKeys(IsDown&& isDown, const Keys& pads) {
+        const Keys held = HeldByEither(KeysOf(isDown), std::exchange(tapped_, Keys{}));
+        return HeldByEither(held, pads);
     }
 
 private:
     void Retitle();
+    // Each action's key as `has` says of it.
+    template <class Has>
+    Keys KeysOf(Has&& has) const {
+        Keys keys;
+        keys.Left = has(keys_[Action::Left]);
+        keys.Right = has(keys_[Action::Right]);
+        keys.Down = has(keys_[Action::Down]);
+        keys.Z = has(keys_[Action::Jump]);
+        keys.X = has(keys_[Action::Fire]);
+        return keys;
+    }
 
     PictureMode mode_;
     KeyBindings keys_;
@@ -101,6 +128,7 @@ private:
     std::string runTime_;   // the last run time shown; empty before any
     std::string title_;     // what the title says now
     bool pauseRequested_ = false;
+    Keys tapped_; // the actions' keys pressed since the last frame's keys
     std::optional<std::filesystem::path> dropped_;
 };
 

@@ -31,7 +31,7 @@ PictureLayout FitLayout(int clientWidth, int clientHeight) noexcept {
 Placement PlacePicture(const PictureMode& mode, bool fullscreen, int width, int height) noexcept {
     if (fullscreen) return Placement{FullscreenLayout(width, height), true};
     if (mode.fit) return Placement{FitLayout(width, height), true};
-    return Placement{WindowLayout(mode.scale), false};
+    return Placement{WindowLayout(mode.scale), mode.scale > 1};
 }
 
 void ScalePicture(const Bitmap& picture, int n, Bitmap& out) {

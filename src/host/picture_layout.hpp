@@ -36,7 +36,8 @@ struct PictureMode {
 };
 
 // Where the picture goes in a client area of width x height and what surrounds it: black in
-// fullscreen and fitted, the window's own background at a chosen scale.
+// fullscreen, fitted and at a chosen scale of 2 or more; the window's own background around the
+// picture as it always was, unscaled.
 struct Placement {
     PictureLayout at;
     bool onBlack = false;

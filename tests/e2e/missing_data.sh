@@ -61,6 +61,23 @@ if [ "$KIND" = sdl ]; then
 fi
 
 if [ "$KIND" = sdl ]; then
+    # Started from a terminal deep in folders: the message, long with the path, wraps to fit a
+    # 1024 x 768 screen; and Ctrl+C (SIGINT) or SIGTERM ends the game while its box is shown.
+    deep="$E2E_TMP/$(printf 'a-folder-with-a-rather-long-name-%s/' 1 2 3 4 5 6)game"
+    mkdir -p "$deep"
+    cp "$dir"/* "$deep/"
+    for signal in INT TERM; do
+        (cd "$E2E_TMP" && exec "$deep/$EXE") >"$deep/box.txt" 2>&1 &
+        GAME=$!
+        E2E_PIDS+=("$GAME")
+        box=$(wait_message_box Kelvane 60) || { cat "$deep/box.txt" >&2; fail "deep in folders: no message box"; }
+        size=$(window_size "$box")
+        [ "${size%x*}" -le 1024 ] || fail "the message box for a long message is $size, wider than a 1024 x 768 screen"
+        kill -"$signal" "$GAME"
+        wait_exit "$GAME" 10 || fail "SIG$signal did not end the game while its message box showed"
+        echo "a long message: a box of $size; SIG$signal ended the game (status $EXIT_STATUS)"
+    done
+
     status=0
     env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$SRC/$EXE" >"$E2E_TMP/nodisplay.txt" 2>&1 || status=$?
     [ "$status" = 1 ] || { cat "$E2E_TMP/nodisplay.txt" >&2; fail "with no display: exit status $status, not 1"; }

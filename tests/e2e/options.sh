@@ -12,7 +12,7 @@
 #      (a crash): the second recording is still a valid movie, its first frames are the played
 #      movie's, and it replays to the last picture the window showed.
 #   3. --fullscreen --scale 2: fullscreen from the start; Alt+Enter gives the window at scale 2;
-#      a larger window keeps the picture at the top-left at scale 2 with the button face around.
+#      a larger window keeps the picture at the top-left at scale 2 with black around.
 #   options.sh sdl BIN_DIR CLOSE_TOOL WM_TOOL
 #   options.sh wine KELVANE_EXE REPLAY CLOSE_TOOL
 # The Linux game asks the window manager for fullscreen, so WM_TOOL stands in for that part of
@@ -67,7 +67,6 @@ if [ "$KIND" = sdl ]; then
     "$WM" 2>"$E2E_TMP/wm.log" &
     E2E_PIDS+=("$!")
     wait_line "$E2E_TMP/wm.log" ready 10 || fail "the window manager's stand-in did not start"
-    BUTTON_FACE="#F0F0F0"
 else
     wine_setup
     # The frame at 96 DPI, for comparison.
@@ -79,9 +78,7 @@ else
     "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1 ||
         fail "cannot set the wine prefix's DPI"
     wine_stop
-    BUTTON_FACE=$(printf '#%02X%02X%02X' $("$WINE" reg query 'HKCU\Control Panel\Colors' /v ButtonFace 2>/dev/null |
-        tr -d '\r' | awk '$1 == "ButtonFace" {print $3, $4, $5}'))
-    echo "wine prefix at 192 DPI; the button face is $BUTTON_FACE"
+    echo "wine prefix at 192 DPI"
 fi
 
 # The standing hero's pictures (a whole cycle of his breath), and their hashes at each scale.
@@ -208,8 +205,8 @@ wait_size "$W" 512x448 20 "$ORIGIN" || fail "leaving fullscreen the window is no
 PICTURE_SCALE=2 wait_picture "$W" "$E2E_TMP/still-2.txt" 10 >/dev/null || fail "the picture at scale 2 is not the replay's"
 xdotool windowsize "$W" 600 500
 wait_size "$W" 600x500 20 || fail "the window did not grow"
-PICTURE_SCALE=2 window_picture "$W" 10 --in "$E2E_TMP/still-2.txt" --around "$BUTTON_FACE" >/dev/null ||
-    fail "in a larger window the picture is not the replay's at scale 2, top-left, with $BUTTON_FACE around"
+PICTURE_SCALE=2 window_picture "$W" 10 --in "$E2E_TMP/still-2.txt" --around '#000000' >/dev/null ||
+    fail "in a larger window the picture is not the replay's at scale 2, top-left, with black around"
 end_game "$E2E_TMP/three.txt"
-echo "fullscreen first, then the window at scale 2 at $ORIGIN; larger: the picture top-left at scale 2, $BUTTON_FACE around"
+echo "fullscreen first, then the window at scale 2 at $ORIGIN; larger: the picture top-left at scale 2, black around"
 echo "PASS"

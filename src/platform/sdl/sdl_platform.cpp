@@ -3,6 +3,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +28,6 @@ bool KeyDown(const Uint8* state, int count, SDL_Keycode key) {
 
 // KELVANE_NO_MESSAGE_BOX set to a non-empty value other than 0 keeps start-up errors out of a
 // message box (for unattended runs such as the tests, where nobody would click the box away).
-bool MessageBoxWanted() {
-    const char* quiet = std::getenv("KELVANE_NO_MESSAGE_BOX");
-    return quiet == nullptr || quiet[0] == '\0' || std::strcmp(quiet, "0") == 0;
-}
 
 } // namespace
 
@@ -100,6 +97,9 @@ bool SdlPlatform::PumpEvents() {
                 SetFullscreen(!desktop_.fullscreen());
             } else if (event.key.keysym.sym == desktop_.keys()[Action::Pause].sdlKey) {
                 desktop_.NotePauseKey();
+            } else {
+                const SDL_Keycode pressed = event.key.keysym.sym;
+                desktop_.NoteKeyPress([pressed](const NamedKey& key) { return key.sdlKey == pressed; });
             }
         }
     }
@@ -190,8 +190,13 @@ void SdlPlatform::Present(const Bitmap& back) {
 void SdlPlatform::ReportStartupError(const std::string& message) {
     std::fprintf(stderr, "kelvane: %s\n", message.c_str());
     std::fflush(stderr);
-    if (window_ && MessageBoxWanted()) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowCaption, message.c_str(), nullptr);
+    if (window_ && MessageBoxesWanted()) {
+        // SDL turns Ctrl+C and SIGTERM into a quit event, which nothing reads while the box is
+        // shown: for that while they end the process, as in any terminal program.
+        const auto interrupt = std::signal(SIGINT, SIG_DFL), terminate = std::signal(SIGTERM, SIG_DFL);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowCaption, WrapForMessageBox(message).c_str(), nullptr);
+        std::signal(SIGINT, interrupt);
+        std::signal(SIGTERM, terminate);
     }
 }
 

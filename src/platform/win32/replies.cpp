@@ -37,12 +37,8 @@ void ShowReply(const std::string& text, bool error) {
 }
 
 void ShowErrorBox(HWND owner, const std::string& message) {
-    wchar_t quiet[8] = {};
-    const DWORD n = GetEnvironmentVariableW(L"KELVANE_NO_MESSAGE_BOX", quiet, 8);
-    // Unset or empty (n == 0) or "0": the box. A longer value (n >= 8) does not fit and counts.
-    const bool quietRun = n > 0 && !(n == 1 && quiet[0] == L'0');
-    if (!quietRun) {
-        MessageBoxW(owner, Widen(message).c_str(), Widen(kWindowCaption).c_str(), MB_OK | MB_ICONERROR);
+    if (MessageBoxesWanted()) {
+        MessageBoxW(owner, Widen(WrapForMessageBox(message)).c_str(), Widen(kWindowCaption).c_str(), MB_OK | MB_ICONERROR);
         return;
     }
     WriteNotice(message);

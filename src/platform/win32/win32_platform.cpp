@@ -83,9 +83,13 @@ bool Win32Platform::PumpEvents() {
             (msg.lParam & (1 << 30)) == 0) {
             SetFullscreen(!desktop_.fullscreen());
         }
-        if (msg.message == WM_KEYDOWN && msg.wParam == desktop_.keys()[Action::Pause].virtualKey &&
-            (msg.lParam & (1 << 30)) == 0) {
-            desktop_.NotePauseKey();
+        if (msg.message == WM_KEYDOWN && (msg.lParam & (1 << 30)) == 0) { // pressed, not repeating
+            if (msg.wParam == desktop_.keys()[Action::Pause].virtualKey) {
+                desktop_.NotePauseKey();
+            } else {
+                const WPARAM pressed = msg.wParam;
+                desktop_.NoteKeyPress([pressed](const NamedKey& key) { return key.virtualKey == pressed; });
+            }
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
