@@ -4,7 +4,7 @@
 #   scripts/cross-build.sh windows [BUILD_DIR] [cmake args...]   (default BUILD_DIR: build-win)
 #     kelvane.exe, statically linked, with MinGW-w64, and the stages we ship in BUILD_DIR/bin/stages
 #   scripts/cross-build.sh web [BUILD_DIR] [cmake args...]       (default BUILD_DIR: build-web)
-#     index.html, page.js, editor.js, kelvane.js and kelvane-pack.js (kelvane.wasm and the data files),
+#     index.html and the page's scripts, kelvane.js and kelvane-pack.js (kelvane.wasm and the data files),
 #     with emscripten: a folder any static file server can serve, that plays from the disk too
 # The data files come from a small native build in BUILD_DIR/host (the asset builder is a host
 # tool), so no other build needs to have run first. Extra arguments go to the cross build's cmake.

@@ -35,7 +35,7 @@ try {
     const page = await chromium.browser.newPage();
     await page.goto(site.url + `?run=${i}`);
     await waitFrames(page, 1);
-    firsts.push(await page.evaluate(() => KelvanePage.stats.firstFrameMs));
+    firsts.push(await page.evaluate(() => Kelvane.page.stats.firstFrameMs));
     await page.close();
   }
   firsts.sort((a, b) => a - b);
@@ -49,12 +49,12 @@ try {
     let counting = true;
     const count = () => { if (counting) { ++refreshes; requestAnimationFrame(count); } };
     requestAnimationFrame(count);
-    const f0 = KelvanePage.stats.frames;
+    const f0 = Kelvane.page.stats.frames;
     const t0 = performance.now();
     await new Promise((resolve) => setTimeout(resolve, ms));
     counting = false;
     const t1 = performance.now();
-    return { frames: KelvanePage.stats.frames - f0, refreshes, seconds: (t1 - t0) / 1000 };
+    return { frames: Kelvane.page.stats.frames - f0, refreshes, seconds: (t1 - t0) / 1000 };
   }, seconds * 1000);
   console.log(`frames per second over ${result.seconds.toFixed(2)} s: ${(result.frames / result.seconds).toFixed(2)} ` +
               `(${result.frames} frames; ${(result.refreshes / result.seconds).toFixed(2)} refreshes a second)`);

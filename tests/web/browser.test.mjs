@@ -13,7 +13,7 @@ import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 import { deflateRawSync, deflateSync, gzipSync, inflateRawSync } from 'node:zlib';
 import {
-  DATA_FILES, DATA_FILE_KINDS, HEIGHT, ROOT, WIDTH, canvasPixels, dropStageFile, given, hash, launchBrowser, openStageFile, refreshes,
+  DATA_FILES, DATA_FILE_KINDS, HEIGHT, PAGE_FILES, ROOT, WIDTH, canvasPixels, dropStageFile, given, hash, launchBrowser, openStageFile, refreshes,
   replayPictures, scratchDir, serve, sleep, stillHashes, waitFrames, waitPicture,
 } from './lib.mjs';
 
@@ -199,6 +199,16 @@ describe('the page', () => {
     await page.close();
   });
 
+  test("names the game's answers and stage kinds with the values of page_calls.hpp", async () => {
+    const header = readFileSync(path.join(ROOT, 'src/platform/web/page_calls.hpp'), 'utf8');
+    const values = (name) => Object.fromEntries([...new RegExp(`enum class ${name} : int \\{([^}]*)\\}`).exec(header)[1]
+      .matchAll(/^\s*(\w+) = (\d+),/gm)].map(([, key, value]) => [key, Number(value)]));
+    const page = await open(site.url);
+    assert.deepEqual(await page.evaluate(() => ({ ...Kelvane.loader.Result })), values('PageResult'));
+    assert.deepEqual(await page.evaluate(() => ({ ...Kelvane.loader.StageKind })), values('StageKind'));
+    await page.close();
+  });
+
   test('a movie stepped through the test hook matches kelvane-replay after every line', async () => {
     const movie = readFileSync(path.join(ROOT, 'docs/screenshots.movie'), 'utf8') + 'L*70\nDZX\n.*30\nLZ*8\n';
     const runs = movieRuns(movie);
@@ -216,9 +226,9 @@ describe('the page', () => {
       assert.ok(got.equals(expected.get(ends[i])), `the picture after frame ${ends[i]} differs from the replay's`);
     }
     // The refreshes run no frame of their own any more.
-    const framesBefore = await page.evaluate(() => KelvanePage.stats.frames);
+    const framesBefore = await page.evaluate(() => Kelvane.page.stats.frames);
     await refreshes(page, 20);
-    assert.equal(await page.evaluate(() => KelvanePage.stats.frames), framesBefore);
+    assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), framesBefore);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -470,10 +480,10 @@ describe('touch, keys of your own, and pause', () => {
     await waitFrames(page, 5);
     await page.keyboard.press('KeyP');
     await refreshes(page, 2);
-    const frames = await page.evaluate(() => KelvanePage.stats.frames);
+    const frames = await page.evaluate(() => Kelvane.page.stats.frames);
     const picture = await canvasPixels(page);
     await refreshes(page, 30);
-    assert.equal(await page.evaluate(() => KelvanePage.stats.frames), frames);
+    assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), frames);
     assert.ok((await canvasPixels(page)).equals(picture), 'the picture changed while paused');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('paused').textContent,
       document.getElementById('pause-sign').getBoundingClientRect().width > 0]), ['Paused', true]);
@@ -672,9 +682,9 @@ describe("a stage of the player's own", () => {
       assert.match(s.error.slice(prefix.length), problem, name);
       assert.equal(s.name, 'mine.tmj', name);
       assert.ok(!s.canvasHidden && s.errorBoxHidden, name);
-      const frames = await page.evaluate(() => KelvanePage.stats.frames);
+      const frames = await page.evaluate(() => Kelvane.page.stats.frames);
       assert.ok(await waitPicture(page, stageStill, 5000), `${name}: mine.tmj is no longer played`);
-      assert.ok(await page.evaluate((n) => KelvanePage.stats.frames > n, frames), `${name}: no frame ran since`);
+      assert.ok(await page.evaluate((n) => Kelvane.page.stats.frames > n, frames), `${name}: no frame ran since`);
     }
     // A good file again clears the error; the button goes back to the game's own stage.
     await dropStage(page, 'zlib.tmx');
@@ -689,7 +699,7 @@ describe("a stage of the player's own", () => {
   // A share link's fragment, made here with node's zlib: raw deflate, base64url without padding.
   const link = (text) => '#stage=' + deflateRawSync(Buffer.from(text)).toString('base64url');
   const linkStageOpened = (page, n = 1) =>
-    page.waitForFunction((k) => KelvanePage.stats.stagesOpened >= k, { timeout: 15000, polling: 20 }, n);
+    page.waitForFunction((k) => Kelvane.page.stats.stagesOpened >= k, { timeout: 15000, polling: 20 }, n);
 
   test('a share link plays its stage at once, as kelvane-replay --stage plays the .tmj', async () => {
     for (const name of ['mine.tmj', 'gzip.json']) {
@@ -808,7 +818,7 @@ describe('start-up errors', () => {
       if (c.says) assert.ok(shown.text.includes(c.says), `${c.folder}: "${shown.text}"`);
       assert.ok(shown.canvasHidden, c.folder);
       await refreshes(page, 12);
-      assert.equal(await page.evaluate(() => KelvanePage.stats.frames), 0, c.folder);
+      assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), 0, c.folder);
       // Start-up stops at the file: the later ones are not fetched.
       const later = DATA_FILES.slice(DATA_FILES.indexOf(c.file) + 1);
       assert.deepEqual(page.requested.filter((p) => later.some((f) => p.endsWith('/' + f))), [], c.folder);
@@ -821,7 +831,7 @@ describe('start-up errors', () => {
 describe('the page opened from the disk, and code that cannot be loaded', () => {
   test('opened as a file, the page plays from what kelvane-pack.js carries', async () => {
     const page = await open(pathToFileURL(path.join(WEB_DIR, 'index.html')).href);
-    await page.waitForFunction(() => KelvanePage.stats.frames > 0 || !document.getElementById('error').hidden,
+    await page.waitForFunction(() => Kelvane.page.stats.frames > 0 || !document.getElementById('error').hidden,
       { timeout: 15000, polling: 50 });
     const said = await page.evaluate(() => (document.getElementById('error').hidden ? null : document.getElementById('error-text').textContent));
     assert.equal(said, null);
@@ -836,12 +846,12 @@ describe('the page opened from the disk, and code that cannot be loaded', () => 
     const cases = [
       ['kelvane.js', (d) => rmSync(path.join(d, 'kelvane.js')), /^kelvane\.js: cannot load the game$/],
       ['kelvane-pack.js', (d) => rmSync(path.join(d, 'kelvane-pack.js')), /^kelvane-pack\.js: cannot load the game$/],
-      ['damaged', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'KelvanePage.pack({ "kelvane.wasm": "AAAA" });'),
+      ['damaged', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'Kelvane.loader.pack({ "kelvane.wasm": "AAAA" });'),
         /^kelvane\.wasm: cannot load the game \(/],
-      ['no code', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'KelvanePage.pack({});'),
+      ['no code', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'Kelvane.loader.pack({});'),
         /^kelvane\.wasm: cannot load the game \(kelvane-pack\.js does not carry it\)$/],
       ['not code', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'),
-        `KelvanePage.pack({ "kelvane.wasm": "${deflateRawSync(Buffer.from('not WebAssembly')).toString('base64')}" });`),
+        `Kelvane.loader.pack({ "kelvane.wasm": "${deflateRawSync(Buffer.from('not WebAssembly')).toString('base64')}" });`),
         /^kelvane\.wasm: cannot load the game \(.*CompileError/],
     ];
     try {
@@ -854,7 +864,7 @@ describe('the page opened from the disk, and code that cannot be loaded', () => 
         const page = await open(`${codeSite.url}${encodeURIComponent(name)}/`);
         await page.waitForSelector('#error:not([hidden])', { timeout: 15000 });
         assert.match(await page.evaluate(() => document.getElementById('error-text').textContent), said, name);
-        assert.equal(await page.evaluate(() => KelvanePage.stats.frames), 0, name);
+        assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), 0, name);
         await page.close();
       }
     } finally {
@@ -875,7 +885,7 @@ describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KEL
       assert.deepEqual(readdirSync(dir), [name]);
       const folder = path.join(dir, name);
       const files = readdirSync(folder).sort();
-      const expected = ['index.html', 'page.js', 'editor.js', 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
+      const expected = [...PAGE_FILES, 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
       assert.deepEqual(files, expected.sort());
       const readme = readFileSync(path.join(folder, 'README.txt'), 'utf8');
       for (const f of files) assert.match(readme, new RegExp(`^${f.replace('.', '\\.')}\\s`, 'm'), `README.txt on ${f}`);

@@ -22,8 +22,8 @@ const files = [['kelvane.wasm', wasm], ...dataFiles.map((name) => [name, path.jo
 const entries = files.map(([name, file]) =>
   `  ${JSON.stringify(name)}:\n    ${JSON.stringify(deflateRawSync(readFileSync(file), { level: 9 }).toString('base64'))},`);
 writeFileSync(out, `// The game's code and its data files for the page, each deflated (raw) in base64; written by
-// src/platform/web/pack.mjs when the game is built.
-KelvanePage.pack({
+// src/platform/web/pack.mjs when the game is built, for src/platform/web/loader.js.
+Kelvane.loader.pack({
 ${entries.join('\n')}
 });
 `);
