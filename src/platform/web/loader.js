@@ -1,11 +1,12 @@
 'use strict';
 // The game's code and data files, and the one way between the page and the game. Loaded first, in
-// the page's head, it starts loading at once: kelvane.js (emscripten's script) and kelvane-pack.js,
-// which carries the code (kelvane.wasm) and the data files, so that a page opened from the disk,
-// which may load scripts but fetch nothing, plays too; served, the page fetches the data files. Once
-// the page has started it (start), the data files go to the game one by one, and Kelvane.game
-// wraps the game's functions. No other script touches emscripten's Module: the functions the game
-// calls on the page (the keys, the picture, the reports) are the page's, put on Module.page here.
+// the page's head, it starts loading at once: kelvane.js (emscripten's script) beside kelvane.wasm,
+// which a served page compiles while it downloads; a page opened from the disk, which may load
+// scripts but fetch nothing, takes the code and the data files from kelvane-pack.js instead. Once
+// the page has started it (start), the data files go to the game one by one, and
+// Kelvane.loader.game wraps the game's functions. No other script touches emscripten's Module: the
+// functions the game calls on the page (the keys, the picture, the reports) are the page's, put on
+// Module.page here.
 var Kelvane = Kelvane || {};
 
 Kelvane.loader = (() => {
@@ -46,7 +47,8 @@ Kelvane.loader = (() => {
     });
   }
 
-  // kelvane-pack.js: the code and the data files (name to deflated base64 text).
+  // kelvane-pack.js: the code and the data files (name to deflated base64 text), loaded when the
+  // page is opened from the disk, or when a served page cannot fetch kelvane.wasm.
   const packed = new Map();
   let pack = null;
   const loadPack = () => (pack ??= loadScript('kelvane-pack.js'));
@@ -74,7 +76,39 @@ Kelvane.loader = (() => {
     }
   }
 
-  const code = codeFromPack();
+  // The code served beside the page, compiled while it downloads. Where the server's answer cannot
+  // be compiled as it streams (a type other than application/wasm), it is compiled once it has all
+  // come; where kelvane.wasm cannot be fetched, the pack's copy is compiled if the pack loads.
+  async function codeServed() {
+    let response;
+    try {
+      response = await fetch('kelvane.wasm');
+      if (!response.ok) throw cannotLoad('kelvane.wasm', `the server answered ${`${response.status} ${response.statusText}`.trim()}`);
+    } catch (e) {
+      const failure = e.message?.startsWith('kelvane.wasm: ') ? e : cannotLoad('kelvane.wasm', reason(e));
+      return codeFromPack().catch((packFailure) => { // no pack either: the reason kelvane.wasm did not come
+        throw packFailure.message.startsWith('kelvane-pack.js: ') ? failure : packFailure;
+      });
+    }
+    if (typeof WebAssembly.compileStreaming === 'function') {
+      const copy = response.clone();
+      try {
+        return await WebAssembly.compileStreaming(response);
+      } catch (e) {
+        if (e instanceof WebAssembly.CompileError) throw cannotLoad('kelvane.wasm', String(e));
+        response = copy; // streaming refused
+      }
+    }
+    let bytes;
+    try {
+      bytes = await response.arrayBuffer();
+    } catch (e) {
+      throw cannotLoad('kelvane.wasm', reason(e));
+    }
+    return compile(bytes);
+  }
+
+  const code = fromDisk ? codeFromPack() : codeServed();
   code.catch(fail);
 
   // emscripten's Module, for kelvane.js: the compiled code instantiated with its imports.
