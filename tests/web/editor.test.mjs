@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { deflateRawSync } from 'node:zlib';
 import {
-  canvasPixels, dropStageFile, given, launchBrowser, openStageFile, replayPictures, scratchDir, serve, sleep, waitFrames,
+  ROOT, canvasPixels, dropStageFile, given, launchBrowser, openStageFile, replayPictures, scratchDir, serve, sleep, waitFrames,
 } from './lib.mjs';
 
 const WEB_DIR = path.resolve(given('KELVANE_WEB_DIR'));
@@ -455,6 +455,37 @@ describe("the stage maker's files and links", () => {
     assert.deepEqual(tiles(JSON.parse(await downloaded('mine.tmj'))), tiles(map));
     for (let i = 0; i < 2; ++i) await press(page, '#edit-undo'); // the .tmx changed nothing: no step
     assert.deepEqual(await stageJson(page), mine);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  // The page makes a .tmx into Tiled JSON for the game's JSON reader: each map of the table the
+  // game's XML reader is tested with (tests/tiled_test.cpp) gives the same stage, or the same error
+  // (the page names the line where it knows it, the same line).
+  test("each .tmx of tests/fixtures/tmx_cases.json opened gives the stage or the error of the game's XML reader", async () => {
+    const table = JSON.parse(readFileSync(path.join(ROOT, 'tests/fixtures/tmx_cases.json'), 'utf8'));
+    const page = await open();
+    await edit(page);
+    for (const [i, c] of table.cases.entries()) {
+      const name = `case${i}.tmx`;
+      writeFileSync(path.join(dir, name), c.tmx.join('\n') + '\n');
+      await openFile(page, name);
+      const said = await message(page);
+      if (c.stage) {
+        assert.equal(said, null, c.name);
+        const want = table.stages[c.stage];
+        const got = await stageJson(page);
+        assert.deepEqual([got.width, got.height], [want.columns, want.rows], c.name);
+        assert.deepEqual(tiles(got), want.tiles.flat().map((tile) => tile + 1), c.name); // gids: tile + 1
+        assert.deepEqual(marks(got), [['start', ...want.start, 0, 0], ['goal', ...want.goal]], c.name);
+      } else {
+        const prefix = `cannot edit the stage ${name}: `;
+        assert.ok(said?.startsWith(prefix), `${c.name}: "${said}"`);
+        const line = /^line (\d+): /.exec(said.slice(prefix.length));
+        if (line) assert.equal(Number(line[1]), c.line, `${c.name}: "${said}"`);
+        assert.ok(said.slice(prefix.length + (line?.[0].length ?? 0)).startsWith(c.error), `${c.name}: "${said}"`);
+      }
+    }
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -73,68 +73,124 @@ Kelvane.stageFiles = (() => {
     return changed;
   }
 
-  // A .tmx map as the same map in Tiled's JSON: the fields the game reads, each value as the XML
-  // has it where it is not plainly a number (or a flag), so that the game names it.
+  // The line of each element of a well-formed XML text, in document order (the order of their
+  // start tags): comments, CDATA sections, processing instructions and the doctype hold none.
+  const TOKENS = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<!DOCTYPE[^[>]*(?:\[[\s\S]*?\])?\s*>|<(?=[^/!?])|\n/g;
+  function elementLines(text, doc) {
+    const lines = [];
+    let line = 1;
+    for (const [token] of text.matchAll(TOKENS)) {
+      if (token === '<') lines.push(line);
+      else line += token === '\n' ? 1 : token.split('\n').length - 1;
+    }
+    const elements = doc.getElementsByTagName('*');
+    const of = new Map();
+    if (elements.length === lines.length) [...elements].forEach((e, i) => of.set(e, lines[i]));
+    return of;
+  }
+
+  // A .tmx map as the same map in Tiled's JSON, read as the game's own XML reader reads it (and
+  // refused as it refuses, naming the element's line): its attributes checked as whole numbers or
+  // numbers, its tile layers' sizes and <tile> elements counted. What only the JSON reader or the
+  // stage's rules refuse goes on to the game as it is.
   const WHOLE = /^-?\d+$/;
   const REAL = /^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*$/;
-  const whole = (v) => (WHOLE.test(v) ? Number(v) : v);
-  const real = (v) => (REAL.test(v) ? Number(v) : v);
-  const asText = String;
+  const INT64 = [-(2n ** 63n), 2n ** 63n - 1n];
+  const MAX_LAYER_CELLS = 65536;
   function tmxToTiledJson(text, name) {
     const doc = new DOMParser().parseFromString(text, 'application/xml');
     const failure = doc.getElementsByTagName('parsererror')[0];
     if (failure) {
       // Chromium's says "error on line L at column C: WHAT" in the box's first <div>.
       const said = /line (\d+) at column \d+: ([^\n]*)/.exec((failure.querySelector('div') ?? failure).textContent);
-      throw new Error(said ? `${name}: line ${said[1]}: not an XML file: ${said[2].trim()}`
-        : `${name}: not an XML file`);
+      throw new Error(said ? `${name}: line ${said[1]}: not an XML file: ${said[2].trim()}` : `${name}: not an XML file`);
     }
     const root = doc.documentElement;
     if (root.nodeName !== 'map') throw new Error(`${name}: not a Tiled map: the XML has no <map>`);
-    const attributes = (element, to, kinds) => {
-      for (const [key, kind] of Object.entries(kinds)) {
-        const v = element.getAttribute(key);
-        if (v !== null) to[key] = kind(v);
-      }
-      return to;
+    const lines = elementLines(text, doc);
+    const refuse = (element, problem) => {
+      const line = lines.get(element);
+      throw new Error(`${name}: ${line ? `line ${line}: ` : ''}${problem}`);
     };
+    const quoted = (element, key, value) => `<${element.nodeName}> has ${key}="${value.slice(0, 20)}"`;
+    const whole = (element, key, fallback = 0) => {
+      const v = element.getAttribute(key);
+      if (v === null) return fallback;
+      if (!WHOLE.test(v) || BigInt(v) < INT64[0] || BigInt(v) > INT64[1]) refuse(element, `${quoted(element, key, v)}, not a whole number`);
+      return Number(v);
+    };
+    const real = (element, key) => {
+      const v = element.getAttribute(key);
+      if (v === null) return 0;
+      if (!REAL.test(v) || !Number.isFinite(Number(v))) refuse(element, `${quoted(element, key, v)}, not a number`);
+      return Number(v);
+    };
+    const attribute = (element, key) => element.getAttribute(key) ?? '';
     const children = (element, tag) => [...element.children].filter((c) => c.nodeName === tag);
-    const map = attributes(root, { type: 'map' }, {
-      orientation: asText, width: whole, height: whole, tilewidth: whole, tileheight: whole,
-      infinite: (v) => (WHOLE.test(v) ? Number(v) !== 0 : v),
+    const child = (element, tag) => children(element, tag)[0];
+
+    const map = {
+      type: 'map', orientation: attribute(root, 'orientation'), infinite: whole(root, 'infinite') !== 0,
+      width: whole(root, 'width'), height: whole(root, 'height'),
+      tilewidth: whole(root, 'tilewidth'), tileheight: whole(root, 'tileheight'),
+    };
+    const properties = child(root, 'properties');
+    if (properties) {
+      map.properties = children(properties, 'property')
+        .filter((p) => ['stageWidth', 'stageHeight'].includes(p.getAttribute('name')))
+        .map((p) => ({ name: p.getAttribute('name'), value: whole(p, 'value') }));
+    }
+    map.tilesets = children(root, 'tileset').map((t) => {
+      const tileset = { firstgid: whole(t, 'firstgid') };
+      if (t.hasAttribute('source')) tileset.source = t.getAttribute('source');
+      Object.assign(tileset, { tilewidth: whole(t, 'tilewidth'), tileheight: whole(t, 'tileheight') });
+      if (t.hasAttribute('columns')) tileset.columns = whole(t, 'columns');
+      tileset.tilecount = whole(t, 'tilecount');
+      return tileset;
     });
-    const properties = children(root, 'properties').flatMap((p) => children(p, 'property'));
-    if (properties.length) map.properties = properties.map((p) => attributes(p, {}, { name: asText, value: whole }));
-    map.tilesets = children(root, 'tileset').map((t) => attributes(t, {}, {
-      firstgid: whole, source: asText, tilewidth: whole, tileheight: whole, columns: whole, tilecount: whole,
-    }));
     map.layers = [];
     for (const node of root.children) {
       if (node.nodeName === 'layer') {
-        const layer = attributes(node, { type: 'tilelayer' }, { name: asText, width: whole, height: whole });
-        const data = children(node, 'data')[0];
-        if (data) {
-          if (children(data, 'chunk').length) {
-            layer.chunks = [];
-          } else if (data.getAttribute('encoding') === null) {
-            layer.data = children(data, 'tile').map((t) => whole(t.getAttribute('gid') ?? '0'));
+        const layer = { type: 'tilelayer', name: attribute(node, 'name'), width: whole(node, 'width'), height: whole(node, 'height') };
+        const data = child(node, 'data');
+        if (!data) refuse(node, `the layer "${layer.name}" has no <data>`);
+        if (children(data, 'chunk').length) {
+          layer.chunks = [];
+        } else {
+          const { width, height } = layer;
+          if (width < 0 || height < 0 || width > MAX_LAYER_CELLS || height > MAX_LAYER_CELLS || width * height > MAX_LAYER_CELLS) {
+            refuse(node, `the layer "${layer.name}" is larger than any stage may be`);
+          }
+          const encoding = data.getAttribute('encoding');
+          if (!encoding) { // one <tile gid="..."/> a cell
+            layer.data = [];
+            for (const tile of children(data, 'tile')) {
+              if (layer.data.length === width * height) refuse(tile, `the layer "${layer.name}" holds more tiles than its cells`);
+              const gid = whole(tile, 'gid');
+              if (gid < 0 || gid > 0xFFFFFFFF) refuse(tile, `a tile's gid is ${BigInt(tile.getAttribute('gid'))}`);
+              layer.data.push(gid);
+            }
+            if (layer.data.length !== width * height) refuse(data, `the layer "${layer.name}" holds fewer tiles than its cells`);
           } else {
-            attributes(data, layer, { encoding: asText, compression: asText });
-            layer.data = data.textContent;
+            layer.encoding = encoding;
+            layer.compression = attribute(data, 'compression');
+            const first = [...data.childNodes].find((n) => n.nodeType === Node.TEXT_NODE || n.nodeType === Node.CDATA_SECTION_NODE);
+            layer.data = first ? first.data : '';
           }
         }
         map.layers.push(layer);
       } else if (node.nodeName === 'objectgroup') {
         const objects = children(node, 'object').map((o) => {
-          const object = attributes(o, {}, { name: asText, x: real, y: real, width: real, height: real, gid: whole });
-          for (const shape of ['point', 'ellipse']) if (children(o, shape).length) object[shape] = true;
-          for (const shape of ['polygon', 'polyline']) if (children(o, shape).length) object[shape] = [];
-          if (children(o, 'text').length) object.text = {};
+          const object = { name: attribute(o, 'name'), x: real(o, 'x'), y: real(o, 'y'), width: real(o, 'width'), height: real(o, 'height') };
+          for (const shape of ['point', 'ellipse']) if (child(o, shape)) object[shape] = true;
+          for (const shape of ['polygon', 'polyline']) if (child(o, shape)) object[shape] = [];
+          if (child(o, 'text')) object.text = {};
+          if (o.hasAttribute('gid')) object.gid = 0;
           return object;
         });
-        map.layers.push(attributes(node, { type: 'objectgroup', objects }, { name: asText }));
+        map.layers.push({ type: 'objectgroup', name: attribute(node, 'name'), objects });
       } else if (node.nodeName === 'imagelayer' || node.nodeName === 'group') {
-        map.layers.push(attributes(node, { type: node.nodeName }, { name: asText }));
+        map.layers.push({ type: node.nodeName, name: attribute(node, 'name') });
       }
     }
     return map;
