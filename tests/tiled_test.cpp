@@ -1,6 +1,9 @@
 // Tiled maps as player's stages: what the JSON and XML readers accept, every kind of map they
-// refuse and how they name it, and the round trips through kelvane-assets convert.
+// refuse and how they name it, and the round trips through kelvane-assets convert. The XML maps
+// are the table tests/fixtures/tmx_cases.json, which the page's reading of .tmx is checked
+// against as well (tests/web/browser.test.mjs).
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdio>
@@ -46,23 +49,6 @@ std::string JsonMap() {
 )";
 }
 
-std::string TmxMap(const std::string& data = R"(<data encoding="csv">)" + CsvGids() + "</data>") {
-    return R"(<?xml version="1.0" encoding="UTF-8"?>
-<map version="1.10" orientation="orthogonal" renderorder="right-down" width="16" height="14" tilewidth="16" tileheight="16" infinite="0">
- <tileset firstgid="1" name="tiles" tilewidth="16" tileheight="16" tilecount="32" columns="16">
-  <image source="zorvel.bmp" width="256" height="32"/>
- </tileset>
- <layer id="1" name="stage" width="16" height="14">
-  )" + data + R"(
- </layer>
- <objectgroup id="2" name="marks">
-  <object id="1" name="start" x="40" y="208"><point/></object>
-  <object id="2" name="goal" x="200" y="160" width="16" height="48"/>
- </objectgroup>
-</map>
-)";
-}
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -95,20 +81,6 @@ TEST(TiledRead, EveryLayerEncodingGivesTheSameStage) {
         SCOPED_TRACE(data.substr(0, 50));
         ExpectTheFixturesStage(StageFromTiled(ParseTiledJson(Replace(json, array, data), "m.tmj"), "m.tmj"));
     }
-    if (!CanReadTmx()) GTEST_SKIP() << "this build reads no .tmx";
-#if KELVANE_HAVE_TMX
-    std::string tiles;
-    for (int k = 0; k < 16 * 14; ++k) tiles += k >= 16 * 13 ? "<tile gid=\"2\"/>" : "<tile/>";
-    for (const std::string& data :
-         {R"(<data encoding="csv">)" + CsvGids() + "</data>", R"(<data encoding="base64">)" + kBase64Plain + "</data>",
-          R"(<data encoding="base64" compression="zlib">)" + kBase64Zlib + "</data>",
-          R"(<data encoding="base64" compression="gzip">
-   )" + kBase64Gzip + "\n  </data>",
-          "<data>" + tiles + "</data>"}) {
-        SCOPED_TRACE(data.substr(0, 50));
-        ExpectTheFixturesStage(StageFromTiled(ParseTmx(TmxMap(data), "m.tmx"), "m.tmx"));
-    }
-#endif
 }
 
 TEST(TiledRead, WhatAStageCannotBeIsNamed) {
@@ -184,37 +156,61 @@ TEST(TiledRead, WhatAStageCannotBeIsNamed) {
     }
 }
 
-#if KELVANE_HAVE_TMX
-TEST(TiledRead, AnXmlMapsProblemsNameTheirLine) {
-    struct Case {
-        std::string from, to, problem;
-    };
-    const std::vector<Case> cases = {
-        {"<objectgroup id=\"2\" name=\"marks\">", "<objectgroup id=\"2\" name=\"marks\"", "line 10: not an XML file"},
-        {"<data encoding=\"csv\">0,", "<data encoding=\"csv\">x,", "line 7: the layer's CSV data holds \"x,"},
-        {"<data encoding=\"csv\">", "<data encoding=\"base64\" compression=\"zstd\">", "line 7: the layer's data is compressed with zstd"},
-        {"width=\"16\" height=\"14\" tilewidth", "width=\"16.5\" height=\"14\" tilewidth", "line 2: <map> has width=\"16.5\""},
-        {"<object id=\"1\" name=\"start\" x=\"40\"", "<object id=\"1\" name=\"start\" x=\"forty\"", "line 10: <object> has x=\"forty\""},
-        {"firstgid=\"1\" name=\"tiles\"", "firstgid=\"1\" source=\"t.tsx\"", "external file (t.tsx)"},
-        {"<layer id", "<group id=\"5\" name=\"more\"/>\n <layer id", "\"more\" of the kind group"},
-        {"name=\"stage\" width=\"16\" height=\"14\"", "name=\"stage\" width=\"4294967296\" height=\"4294967296\"",
-         "line 6: the layer \"stage\": it is 4294967296 x 4294967296 tiles, larger than any stage may be"},
-        {"name=\"stage\" width=\"16\" height=\"14\"", "name=\"stage\" width=\"16\" height=\"-1\"",
-         "line 6: the layer \"stage\": its size, 16 x -1 tiles, is negative"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.problem);
+// A case of tests/fixtures/tmx_cases.json: its name, the .tmx text, and what reading it gives.
+struct TmxCase {
+    std::string name, text;
+    nlohmann::json stage; // the stage it holds, or null
+    std::string error;    // else the error, after the file's name and "line N: " where there is one
+    int line = 0;
+};
+
+std::vector<TmxCase> TmxCases() {
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(KELVANE_SOURCE_DIR "tests/fixtures/tmx_cases.json");
+    const nlohmann::json table = nlohmann::json::parse(bytes.begin(), bytes.end());
+    std::vector<TmxCase> cases;
+    for (const nlohmann::json& c : table.at("cases")) {
+        TmxCase tmx{c.at("name"), "", nullptr, c.value("error", ""), c.value("line", 0)};
+        for (const nlohmann::json& line : c.at("tmx")) tmx.text += line.get<std::string>() + "\n";
+        if (c.contains("stage")) tmx.stage = table.at("stages").at(c.at("stage").get<std::string>());
+        cases.push_back(std::move(tmx));
+    }
+    return cases;
+}
+
+void ExpectStage(const PlayerStageData& got, const nlohmann::json& stage) {
+    const auto& tiles = stage.at("tiles");
+    ASSERT_EQ(got.stage.map.columns(), stage.at("columns").get<int>());
+    ASSERT_EQ(got.stage.map.rows(), stage.at("rows").get<int>());
+    EXPECT_EQ(got.stage.width, got.stage.map.columns() * kTileSize);
+    EXPECT_EQ(got.stage.height, got.stage.map.rows() * kTileSize);
+    for (int r = 0; r < got.stage.map.rows(); ++r)
+        for (int c = 0; c < got.stage.map.columns(); ++c)
+            EXPECT_EQ(got.stage.map.at(c, r), tiles.at(static_cast<std::size_t>(r)).at(static_cast<std::size_t>(c)).get<int>())
+                << "column " << c << ", row " << r;
+    const auto& start = stage.at("start");
+    EXPECT_EQ(got.marks.start, (StagePoint{start.at(0), start.at(1)}));
+    const auto& goal = stage.at("goal");
+    EXPECT_EQ(got.marks.goal, (Rect{goal.at(0), goal.at(1), goal.at(2), goal.at(3)}));
+}
+
+TEST(TiledRead, EachTmxCaseGivesItsStageOrNamesItsProblemAndLine) {
+    if (!CanReadTmx()) GTEST_SKIP() << "this build reads no .tmx";
+    for (const TmxCase& c : TmxCases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes(c.text.begin(), c.text.end());
+        if (!c.stage.is_null()) {
+            ExpectStage(ReadPlayerStage(bytes, "case.tmx"), c.stage);
+            continue;
+        }
         try {
-            StageFromTiled(ParseTmx(Replace(TmxMap(), c.from, c.to), "bad.tmx"), "bad.tmx");
+            ReadPlayerStage(bytes, "case.tmx");
             ADD_FAILURE() << "accepted";
         } catch (const DataFileError& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind("bad.tmx: ", 0), 0u) << what;
-            EXPECT_NE(what.find(c.problem), std::string::npos) << what;
+            const std::string said = "case.tmx: " + (c.line ? "line " + std::to_string(c.line) + ": " : "") + c.error;
+            EXPECT_EQ(std::string(e.what()).rfind(said, 0), 0u) << e.what();
         }
     }
 }
-#endif
 
 // Runs kelvane-assets; its exit status.
 int Assets(const std::string& args) {
@@ -372,7 +368,7 @@ TEST(StageFile, BytesInMemoryAreReadByTheirNameOrTheFormatGiven) {
     EXPECT_EQ(ReadPlayerStage(dat, "mine.DAT").stage.map.columns(), 16);
     ExpectTheFixturesStage(ReadPlayerStage(bytes(JsonMap()), "m.Tmj"));
     ExpectTheFixturesStage(ReadPlayerStage(bytes(JsonMap()), "m.tmx", StageFormat::TiledJson));
-    if (CanReadTmx()) ExpectTheFixturesStage(ReadPlayerStage(bytes(TmxMap()), "m.tmx"));
+    if (CanReadTmx()) ExpectStage(ReadPlayerStage(bytes(TmxCases().at(0).text), "m.tmx"), TmxCases().at(0).stage);
 
     struct Case {
         std::string text, name;

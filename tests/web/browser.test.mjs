@@ -7,13 +7,14 @@
 import assert from 'node:assert/strict';
 import { execFile, execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 import { deflateRawSync, deflateSync, gzipSync, inflateRawSync } from 'node:zlib';
 import {
-  DATA_FILES, DATA_FILE_KINDS, HEIGHT, ROOT, WIDTH, canvasPixels, dropStageFile, given, hash, launchBrowser, openStageFile, refreshes,
+  DATA_FILES, DATA_FILE_KINDS, HEIGHT, PAGE_FILES, ROOT, WIDTH, canvasPixels, dropStageFile, given, hash, launchBrowser, openStageFile, refreshes,
   replayPictures, scratchDir, serve, sleep, stillHashes, waitFrames, waitPicture,
 } from './lib.mjs';
 
@@ -191,11 +192,22 @@ describe('the page', () => {
     await page.close();
   });
 
-  test('fetches the data files by name from its own folder, in start-up order', async () => {
+  test('fetches kelvane.wasm and each data file once from its own folder, the data files in start-up order, and never the pack', async () => {
     const page = await open(site.url);
     await waitFrames(page, 1);
     const data = page.requested.filter((p) => DATA_FILES.some((f) => p.endsWith('/' + f)));
     assert.deepEqual(data, DATA_FILES.map((f) => '/' + f));
+    assert.deepEqual(page.requested.filter((p) => /\/kelvane[^/]*$/.test(p)).sort(), ['/kelvane.js', '/kelvane.wasm']);
+    await page.close();
+  });
+
+  test("names the game's answers and stage kinds with the values of page_calls.hpp", async () => {
+    const header = readFileSync(path.join(ROOT, 'src/platform/web/page_calls.hpp'), 'utf8');
+    const values = (name) => Object.fromEntries([...new RegExp(`enum class ${name} : int \\{([^}]*)\\}`).exec(header)[1]
+      .matchAll(/^\s*(\w+) = (\d+),/gm)].map(([, key, value]) => [key, Number(value)]));
+    const page = await open(site.url);
+    assert.deepEqual(await page.evaluate(() => ({ ...Kelvane.loader.Result })), values('PageResult'));
+    assert.deepEqual(await page.evaluate(() => ({ ...Kelvane.loader.StageKind })), values('StageKind'));
     await page.close();
   });
 
@@ -216,9 +228,9 @@ describe('the page', () => {
       assert.ok(got.equals(expected.get(ends[i])), `the picture after frame ${ends[i]} differs from the replay's`);
     }
     // The refreshes run no frame of their own any more.
-    const framesBefore = await page.evaluate(() => KelvanePage.stats.frames);
+    const framesBefore = await page.evaluate(() => Kelvane.page.stats.frames);
     await refreshes(page, 20);
-    assert.equal(await page.evaluate(() => KelvanePage.stats.frames), framesBefore);
+    assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), framesBefore);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -470,10 +482,10 @@ describe('touch, keys of your own, and pause', () => {
     await waitFrames(page, 5);
     await page.keyboard.press('KeyP');
     await refreshes(page, 2);
-    const frames = await page.evaluate(() => KelvanePage.stats.frames);
+    const frames = await page.evaluate(() => Kelvane.page.stats.frames);
     const picture = await canvasPixels(page);
     await refreshes(page, 30);
-    assert.equal(await page.evaluate(() => KelvanePage.stats.frames), frames);
+    assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), frames);
     assert.ok((await canvasPixels(page)).equals(picture), 'the picture changed while paused');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('paused').textContent,
       document.getElementById('pause-sign').getBoundingClientRect().width > 0]), ['Paused', true]);
@@ -672,9 +684,9 @@ describe("a stage of the player's own", () => {
       assert.match(s.error.slice(prefix.length), problem, name);
       assert.equal(s.name, 'mine.tmj', name);
       assert.ok(!s.canvasHidden && s.errorBoxHidden, name);
-      const frames = await page.evaluate(() => KelvanePage.stats.frames);
+      const frames = await page.evaluate(() => Kelvane.page.stats.frames);
       assert.ok(await waitPicture(page, stageStill, 5000), `${name}: mine.tmj is no longer played`);
-      assert.ok(await page.evaluate((n) => KelvanePage.stats.frames > n, frames), `${name}: no frame ran since`);
+      assert.ok(await page.evaluate((n) => Kelvane.page.stats.frames > n, frames), `${name}: no frame ran since`);
     }
     // A good file again clears the error; the button goes back to the game's own stage.
     await dropStage(page, 'zlib.tmx');
@@ -689,7 +701,7 @@ describe("a stage of the player's own", () => {
   // A share link's fragment, made here with node's zlib: raw deflate, base64url without padding.
   const link = (text) => '#stage=' + deflateRawSync(Buffer.from(text)).toString('base64url');
   const linkStageOpened = (page, n = 1) =>
-    page.waitForFunction((k) => KelvanePage.stats.stagesOpened >= k, { timeout: 15000, polling: 20 }, n);
+    page.waitForFunction((k) => Kelvane.page.stats.stagesOpened >= k, { timeout: 15000, polling: 20 }, n);
 
   test('a share link plays its stage at once, as kelvane-replay --stage plays the .tmj', async () => {
     for (const name of ['mine.tmj', 'gzip.json']) {
@@ -808,7 +820,7 @@ describe('start-up errors', () => {
       if (c.says) assert.ok(shown.text.includes(c.says), `${c.folder}: "${shown.text}"`);
       assert.ok(shown.canvasHidden, c.folder);
       await refreshes(page, 12);
-      assert.equal(await page.evaluate(() => KelvanePage.stats.frames), 0, c.folder);
+      assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), 0, c.folder);
       // Start-up stops at the file: the later ones are not fetched.
       const later = DATA_FILES.slice(DATA_FILES.indexOf(c.file) + 1);
       assert.deepEqual(page.requested.filter((p) => later.some((f) => p.endsWith('/' + f))), [], c.folder);
@@ -821,7 +833,7 @@ describe('start-up errors', () => {
 describe('the page opened from the disk, and code that cannot be loaded', () => {
   test('opened as a file, the page plays from what kelvane-pack.js carries', async () => {
     const page = await open(pathToFileURL(path.join(WEB_DIR, 'index.html')).href);
-    await page.waitForFunction(() => KelvanePage.stats.frames > 0 || !document.getElementById('error').hidden,
+    await page.waitForFunction(() => Kelvane.page.stats.frames > 0 || !document.getElementById('error').hidden,
       { timeout: 15000, polling: 50 });
     const said = await page.evaluate(() => (document.getElementById('error').hidden ? null : document.getElementById('error-text').textContent));
     assert.equal(said, null);
@@ -830,37 +842,80 @@ describe('the page opened from the disk, and code that cannot be loaded', () => 
     await page.close();
   });
 
-  test("kelvane.js, kelvane-pack.js or the code it carries that cannot be loaded is named in the page's box", async () => {
+  // Folders made from the web folder by `change`, served; each opened by `look(page, name)`.
+  async function variants(cases, look) {
     const dir = scratchDir('code');
     let codeSite;
-    const cases = [
-      ['kelvane.js', (d) => rmSync(path.join(d, 'kelvane.js')), /^kelvane\.js: cannot load the game$/],
-      ['kelvane-pack.js', (d) => rmSync(path.join(d, 'kelvane-pack.js')), /^kelvane-pack\.js: cannot load the game$/],
-      ['damaged', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'KelvanePage.pack({ "kelvane.wasm": "AAAA" });'),
-        /^kelvane\.wasm: cannot load the game \(/],
-      ['no code', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), 'KelvanePage.pack({});'),
-        /^kelvane\.wasm: cannot load the game \(kelvane-pack\.js does not carry it\)$/],
-      ['not code', (d) => writeFileSync(path.join(d, 'kelvane-pack.js'),
-        `KelvanePage.pack({ "kelvane.wasm": "${deflateRawSync(Buffer.from('not WebAssembly')).toString('base64')}" });`),
-        /^kelvane\.wasm: cannot load the game \(.*CompileError/],
-    ];
     try {
       for (const [name, change] of cases) {
         cpSync(WEB_DIR, path.join(dir, name), { recursive: true });
         change(path.join(dir, name));
       }
       codeSite = await serve(dir);
-      for (const [name, , said] of cases) {
+      for (const [name] of cases) {
         const page = await open(`${codeSite.url}${encodeURIComponent(name)}/`);
-        await page.waitForSelector('#error:not([hidden])', { timeout: 15000 });
-        assert.match(await page.evaluate(() => document.getElementById('error-text').textContent), said, name);
-        assert.equal(await page.evaluate(() => KelvanePage.stats.frames), 0, name);
+        await look(page, name, path.join(dir, name));
         await page.close();
       }
     } finally {
       codeSite?.stop();
       rmSync(dir, { recursive: true, force: true });
     }
+  }
+  const pack = (entries) => `Kelvane.loader.pack(${JSON.stringify(entries)});`;
+  const notCode = deflateRawSync(Buffer.from('not WebAssembly')).toString('base64');
+  const remove = (...names) => (d) => { for (const name of names) rmSync(path.join(d, name)); };
+
+  test("kelvane.js, kelvane.wasm, or the pack's copy of the code, that cannot be loaded is named in the page's box", async () => {
+    const cases = [
+      ['kelvane.js', remove('kelvane.js'), /^kelvane\.js: cannot load the game$/],
+      ['no code', remove('kelvane.wasm', 'kelvane-pack.js'), /^kelvane\.wasm: cannot load the game \(the server answered 404 Not Found\)$/],
+      ['not code', (d) => writeFileSync(path.join(d, 'kelvane.wasm'), 'not WebAssembly'), /^kelvane\.wasm: cannot load the game \(CompileError/],
+      // Without kelvane.wasm the page takes the pack's copy.
+      ['damaged', (d) => { remove('kelvane.wasm')(d); writeFileSync(path.join(d, 'kelvane-pack.js'), pack({ 'kelvane.wasm': 'AAAA' })); },
+        /^kelvane\.wasm: cannot load the game \(/],
+      ['empty pack', (d) => { remove('kelvane.wasm')(d); writeFileSync(path.join(d, 'kelvane-pack.js'), pack({})); },
+        /^kelvane\.wasm: cannot load the game \(kelvane-pack\.js does not carry it\)$/],
+      ['not code in the pack', (d) => { remove('kelvane.wasm')(d); writeFileSync(path.join(d, 'kelvane-pack.js'), pack({ 'kelvane.wasm': notCode })); },
+        /^kelvane\.wasm: cannot load the game \(.*CompileError/],
+      ['from the disk without the pack', remove('kelvane-pack.js'),
+        /^This page cannot load the game from the disk[^]*\(kelvane-pack\.js: cannot load the game\)$/],
+    ];
+    const said = new Map(cases.map(([name, , text]) => [name, text]));
+    await variants(cases, async (served, name, folder) => {
+      let page = served;
+      if (name === 'from the disk without the pack') page = await open(pathToFileURL(path.join(folder, 'index.html')).href);
+      await page.waitForSelector('#error:not([hidden])', { timeout: 15000 });
+      assert.match(await page.evaluate(() => document.getElementById('error-text').textContent), said.get(name), name);
+      assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), 0, name);
+      if (page !== served) await page.close();
+    });
+  });
+
+  test('a served page plays where kelvane.wasm comes as another type than application/wasm, or not at all (from the pack)', async () => {
+    // Another type: through a server that says so of kelvane.wasm and passes the rest on.
+    const typed = createServer(async (request, response) => {
+      const answer = await fetch(new URL(request.url, site.url));
+      const headers = Object.fromEntries(answer.headers);
+      if (request.url.endsWith('.wasm')) headers['content-type'] = 'application/octet-stream';
+      response.writeHead(answer.status, headers);
+      response.end(Buffer.from(await answer.arrayBuffer()));
+    });
+    await new Promise((resolve) => typed.listen(0, '127.0.0.1', resolve));
+    try {
+      const page = await open(`http://127.0.0.1:${typed.address().port}/`);
+      assert.ok(await waitPicture(page, still, 15000), 'kelvane.wasm as application/octet-stream: the standing hero never matched the replay');
+      assert.ok(!page.requested.some((p) => p.endsWith('/kelvane-pack.js')), 'the pack was loaded');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    } finally {
+      typed.close();
+    }
+    await variants([['without kelvane.wasm', remove('kelvane.wasm')]], async (page) => {
+      assert.ok(await waitPicture(page, still, 15000), 'without kelvane.wasm: the standing hero never matched the replay');
+      assert.ok(page.requested.some((p) => p.endsWith('/kelvane-pack.js')), 'the pack was not loaded');
+      assert.deepEqual(page.errors, []);
+    });
   });
 });
 
@@ -875,7 +930,7 @@ describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KEL
       assert.deepEqual(readdirSync(dir), [name]);
       const folder = path.join(dir, name);
       const files = readdirSync(folder).sort();
-      const expected = ['index.html', 'page.js', 'editor.js', 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
+      const expected = [...PAGE_FILES, 'kelvane.js', 'kelvane.wasm', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
       assert.deepEqual(files, expected.sort());
       const readme = readFileSync(path.join(folder, 'README.txt'), 'utf8');
       for (const f of files) assert.match(readme, new RegExp(`^${f.replace('.', '\\.')}\\s`, 'm'), `README.txt on ${f}`);

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { deflateRawSync } from 'node:zlib';
 import {
-  canvasPixels, dropStageFile, given, launchBrowser, openStageFile, replayPictures, scratchDir, serve, sleep, waitFrames,
+  ROOT, canvasPixels, dropStageFile, given, launchBrowser, openStageFile, replayPictures, scratchDir, serve, sleep, waitFrames,
 } from './lib.mjs';
 
 const WEB_DIR = path.resolve(given('KELVANE_WEB_DIR'));
@@ -105,7 +105,7 @@ const cellPixels = (page, column, row) => page.evaluate((c, r) => new Promise((r
   resolve(Array.from(data));
 })), column, row);
 // The stage being edited, as the Tiled map the page saves, and its message.
-const stageJson = (page) => page.evaluate(() => JSON.parse(new TextDecoder().decode(KelvaneEditor.tiledJson())));
+const stageJson = (page) => page.evaluate(() => JSON.parse(new TextDecoder().decode(Kelvane.editor.tiledJson())));
 const message = (page) => page.evaluate(() => {
   const e = document.getElementById('stage-error');
   return e.hidden ? null : e.textContent;
@@ -184,7 +184,7 @@ describe('the stage maker', () => {
     await page.keyboard.press('KeyE');
     assert.equal(await editing(page), false);
     assert.equal(await page.evaluate(() => document.getElementById('stage-name').textContent), 'your stage');
-    await page.waitForFunction(() => KelvanePage.stats.playToFrameMs !== null, { timeout: 5000, polling: 20 });
+    await page.waitForFunction(() => Kelvane.page.stats.playToFrameMs !== null, { timeout: 5000, polling: 20 });
     const movie = '.*10\nR*50\nRZ*14\nR*40\n.*20\n';
     const ends = [10, 60, 74, 114, 134];
     const expected = await replayPictures(REPLAY, WEB_DIR, movie, ends, ['--stage', path.join(downloads, 'kelvane-stage.tmj')]);
@@ -195,7 +195,7 @@ describe('the stage maker', () => {
       frame = end;
       assert.ok((await canvasPixels(page)).equals(expected.get(end)), `the picture after frame ${end} differs from the replay's`);
     }
-    t.diagnostic(`Play to the first frame of the edited stage drawn: ${(await page.evaluate(() => KelvanePage.stats.playToFrameMs)).toFixed(1)} ms`);
+    t.diagnostic(`Play to the first frame of the edited stage drawn: ${(await page.evaluate(() => Kelvane.page.stats.playToFrameMs)).toFixed(1)} ms`);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -459,6 +459,37 @@ describe("the stage maker's files and links", () => {
     await page.close();
   });
 
+  // The page makes a .tmx into Tiled JSON for the game's JSON reader: each map of the table the
+  // game's XML reader is tested with (tests/tiled_test.cpp) gives the same stage, or the same error
+  // (the page names the line where it knows it, the same line).
+  test("each .tmx of tests/fixtures/tmx_cases.json opened gives the stage or the error of the game's XML reader", async () => {
+    const table = JSON.parse(readFileSync(path.join(ROOT, 'tests/fixtures/tmx_cases.json'), 'utf8'));
+    const page = await open();
+    await edit(page);
+    for (const [i, c] of table.cases.entries()) {
+      const name = `case${i}.tmx`;
+      writeFileSync(path.join(dir, name), c.tmx.join('\n') + '\n');
+      await openFile(page, name);
+      const said = await message(page);
+      if (c.stage) {
+        assert.equal(said, null, c.name);
+        const want = table.stages[c.stage];
+        const got = await stageJson(page);
+        assert.deepEqual([got.width, got.height], [want.columns, want.rows], c.name);
+        assert.deepEqual(tiles(got), want.tiles.flat().map((tile) => tile + 1), c.name); // gids: tile + 1
+        assert.deepEqual(marks(got), [['start', ...want.start, 0, 0], ['goal', ...want.goal]], c.name);
+      } else {
+        const prefix = `cannot edit the stage ${name}: `;
+        assert.ok(said?.startsWith(prefix), `${c.name}: "${said}"`);
+        const line = /^line (\d+): /.exec(said.slice(prefix.length));
+        if (line) assert.equal(Number(line[1]), c.line, `${c.name}: "${said}"`);
+        assert.ok(said.slice(prefix.length + (line?.[0].length ?? 0)).startsWith(c.error), `${c.name}: "${said}"`);
+      }
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('Share gives a link that plays the edited stage, and Edit then starts from it', async () => {
     const page = await open();
     await edit(page);
@@ -480,7 +511,7 @@ describe("the stage maker's files and links", () => {
     await page.close();
 
     const linked = await open(hash);
-    await linked.waitForFunction(() => KelvanePage.stats.stagesOpened >= 1, { timeout: 15000, polling: 20 });
+    await linked.waitForFunction(() => Kelvane.page.stats.stagesOpened >= 1, { timeout: 15000, polling: 20 });
     assert.equal(await linked.evaluate(() => document.getElementById('stage-name').textContent), 'the stage in the link');
     assert.equal(await linked.evaluate((m) => kelvaneTest.restart(m), movie), true);
     await linked.evaluate(() => kelvaneTest.step(50));
@@ -490,7 +521,7 @@ describe("the stage maker's files and links", () => {
     // Another link put in the address while editing: the stage maker goes, the link's stage plays,
     // and Edit starts from it.
     await linked.evaluate((h) => { location.hash = h; }, '#stage=' + deflateRawSync(Buffer.from(JSON.stringify(map))).toString('base64url'));
-    await linked.waitForFunction(() => KelvanePage.stats.stagesOpened >= 2, { timeout: 15000, polling: 20 });
+    await linked.waitForFunction(() => Kelvane.page.stats.stagesOpened >= 2, { timeout: 15000, polling: 20 });
     assert.equal(await editing(linked), false);
     assert.equal(await linked.evaluate(() => document.getElementById('stage-name').textContent), 'the stage in the link');
     await edit(linked);
@@ -505,7 +536,7 @@ describe("the stage maker's files and links", () => {
     await click(page, await cell(page, 6, 6));
     const mine = await stageJson(page);
     await page.goto(site.url + '?test&again#stage=ab$cd');
-    await page.waitForFunction(() => KelvanePage.stats.stagesOpened >= 1, { timeout: 15000, polling: 20 });
+    await page.waitForFunction(() => Kelvane.page.stats.stagesOpened >= 1, { timeout: 15000, polling: 20 });
     assert.match(await message(page) ?? '', /the link is damaged/);
     await edit(page);
     assert.deepEqual(await stageJson(page), mine);

@@ -23,6 +23,11 @@ export const DATA_FILE_KINDS = readFileSync(path.join(ROOT, 'assets/data-files.t
   });
 export const DATA_FILES = DATA_FILE_KINDS.map((f) => f.name);
 if (DATA_FILES.length === 0) throw new Error('assets/data-files.txt names no data file');
+// The page's own files (src/platform/web/page-files.txt): index.html and its scripts.
+export const PAGE_FILES = readFileSync(path.join(ROOT, 'src/platform/web/page-files.txt'), 'utf8')
+  .split('\n')
+  .filter((line) => line.trim() !== '' && !line.startsWith('#'))
+  .map((line) => line.trim());
 export const WIDTH = 256;
 export const HEIGHT = 224;
 
@@ -174,7 +179,7 @@ export async function waitPicture(page, wanted, ms) {
 
 // Waits until the page has presented at least `frames` frames.
 export async function waitFrames(page, frames, ms = 20000) {
-  await page.waitForFunction((n) => KelvanePage.stats.frames >= n, { timeout: ms, polling: 50 }, frames);
+  await page.waitForFunction((n) => Kelvane.page.stats.frames >= n, { timeout: ms, polling: 50 }, frames);
 }
 
 // Waits until the browser has refreshed the page `count` times (its animation frames): time for
@@ -192,18 +197,18 @@ export async function refreshes(page, count) {
 // Opens the stage file at `file` as the player does, through the file picker, and waits until the
 // page has dealt with it (played it, edited it, or said why not).
 export async function openStageFile(page, file) {
-  const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
+  const opened = await page.evaluate(() => Kelvane.page.stats.stagesOpened);
   await page.setInputFiles('#stage-file', [file]);
-  await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
+  await page.waitForFunction((n) => Kelvane.page.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
 }
 
 // The same, by dropping the file on the page.
 export async function dropStageFile(page, file) {
-  const opened = await page.evaluate(() => KelvanePage.stats.stagesOpened);
+  const opened = await page.evaluate(() => Kelvane.page.stats.stagesOpened);
   await page.evaluate((fileName, base64) => {
     const transfer = new DataTransfer();
     transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
     document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, path.basename(file), readFileSync(file).toString('base64'));
-  await page.waitForFunction((n) => KelvanePage.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
+  await page.waitForFunction((n) => Kelvane.page.stats.stagesOpened > n, { timeout: 10000, polling: 20 }, opened);
 }

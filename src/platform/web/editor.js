@@ -1,12 +1,13 @@
 'use strict';
 // The stage maker in the page: Edit shows the whole stage, the tile sheet's tiles to paint with and
 // the tools; Play plays the stage being edited from its start. The stage itself, its rules, its
-// picture and its history are the game's (kelvane_editor_* in main.cpp, one editor for the page);
-// this file only draws what it is told changed and turns the mouse, the fingers and the keys into
-// its operations. The stage is kept in the browser's local storage after each change, and comes
-// back with the page.
+// picture and its history are the game's (editor_calls.cpp, one editor for the page, reached
+// through the calls the page gives at start); this file only draws what it is told changed and
+// turns the mouse, the fingers and the keys into its operations. The stage is kept in the browser's
+// local storage after each change, and comes back with the page.
+var Kelvane = Kelvane || {};
 
-var KelvaneEditor = (() => {
+Kelvane.editor = (() => {
   const TILE = 16; // pixels a side
   const EMPTY = -1; // the tile of an empty cell
   const EDITED = 'your stage'; // the edited stage, as the bar and the game's messages name it
@@ -30,11 +31,17 @@ var KelvaneEditor = (() => {
   const status = $('edit-status');
   const confirmDialog = $('confirm');
 
-  const call = (name, ...args) => Module['_kelvane_editor_' + name](...args);
-  const text = (name, ...args) => Module.ccall('kelvane_editor_' + name, 'string', args.map(() => 'string'), args);
-  const ints = (at, count) => Array.from(Module.HEAP32.subarray(at >> 2, (at >> 2) + count));
-  const columns = () => call('columns');
-  const rows = () => call('rows');
+  const reason = (e) => (e && e.message ? e.message : String(e));
+  // Given by the page at start: `game`, the game's stage maker calls (Kelvane.game.editor); `Result`,
+  // what they answer; read(file), a file as the stage the game reads ({ name, bytes, kind });
+  // tell(message), the stage bar's message (null for none); showing(on), the stage maker shown in
+  // place of the game or put away; takePlayed(), the stage file played since the last time, if
+  // any; play(name, json), the edited stage played, true when it plays; opened(), a file dealt with.
+  let game = null;
+  let Result = null;
+  let page = null;
+  const columns = () => game.size().columns;
+  const rows = () => game.size().rows;
 
   let begun = false;
   let active = false; // shown, in place of the game
@@ -51,18 +58,17 @@ var KelvaneEditor = (() => {
   // The stage image on the canvas: the block the game says changed, or all of it when the canvas
   // was made anew for a new size (then fitted to the view again).
   function drawImage() {
-    const at = call('image');
-    if (!at) return;
-    const [width, height] = [call('width'), call('height')];
-    let [x, y, w, h] = ints(call('image_change'), 4);
+    const image = game.image();
+    if (!image) return;
+    const { width, height } = image;
+    let [x, y, w, h] = image.change;
     if (canvas.width !== width || canvas.height !== height) {
       [canvas.width, canvas.height] = [width, height];
       [x, y, w, h] = [0, 0, width, height];
       fit();
     }
     if (w <= 0 || h <= 0) return;
-    const image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, width * height * 4), width, height);
-    context.putImageData(image, 0, 0, x, y, w, h);
+    context.putImageData(new ImageData(image.pixels, width, height), 0, 0, x, y, w, h);
   }
 
   // A box over the stage, in stage pixels.
@@ -74,11 +80,12 @@ var KelvaneEditor = (() => {
   }
 
   function showMarks() {
-    const [hasStart, sx, sy, hasGoal, gx, gy, gw, gh] = ints(call('marks'), 8);
-    startMark.hidden = !hasStart;
-    if (hasStart) place(startMark, sx - TILE / 2, sy - 1.5 * TILE, TILE, 1.5 * TILE); // the hero's feet at (sx, sy)
-    goalMark.hidden = !hasGoal;
-    if (hasGoal) {
+    const { start, goal } = game.marks();
+    startMark.hidden = !start;
+    if (start) place(startMark, start[0] - TILE / 2, start[1] - 1.5 * TILE, TILE, 1.5 * TILE); // the hero's feet at the start
+    goalMark.hidden = !goal;
+    if (goal) {
+      const [gx, gy, gw, gh] = goal;
       if (gw === 0 && gh === 0) place(goalMark, gx - 4, gy - 4, 8, 8);
       else place(goalMark, gx, gy, gw, gh);
     }
@@ -87,9 +94,9 @@ var KelvaneEditor = (() => {
   const undoButton = $('edit-undo');
   const redoButton = $('edit-redo');
   function showState() {
-    const history = call('history');
-    undoButton.disabled = !(history & 1);
-    redoButton.disabled = !(history & 2);
+    const history = game.history();
+    undoButton.disabled = !history.undo;
+    redoButton.disabled = !history.redo;
     $('edit-size-text').textContent = `${columns()} \u00d7 ${rows()}`;
   }
 
@@ -98,7 +105,7 @@ var KelvaneEditor = (() => {
     top = barHeight;
     if (!active) return;
     panel.style.top = top + 'px';
-    const [width, height] = [call('width'), call('height')];
+    const { width, height } = game.size();
     scale = Math.max(1, Math.min(MAX_SCALE, Math.floor(view.clientHeight / height)));
     sheet.style.width = width * scale + 'px';
     sheet.style.height = height * scale + 'px';
@@ -106,12 +113,12 @@ var KelvaneEditor = (() => {
     showMarks();
   }
 
-  // Whatever an operation changed shown. A refusal is shown with its reason, after `prefix`.
+  // Whatever an operation changed shown. A refusal is shown with its reason, after `prefix`. True
+  // when it was done.
   function shown(result, prefix = '') {
-    if (result === 0) KelvanePage.showStageError(prefix + text('problem'));
-    else KelvanePage.clearStageError();
+    page.tell(result === Result.Refused ? prefix + game.problem() : null);
     refresh();
-    return result === 1;
+    return result === Result.Done;
   }
   function refresh() {
     drawImage();
@@ -125,13 +132,13 @@ var KelvaneEditor = (() => {
     return ok;
   }
 
-  const tiledJson = (name = EDITED) => text('tiled_json', name);
+  const tiledJson = (name = EDITED) => game.tiledJson(name);
   function keep() {
     try {
       localStorage.setItem(STORE, tiledJson(KEPT));
       localStorage.setItem(STORE_NAME, fileName);
     } catch (e) {
-      if (!keepFailed) KelvanePage.showStageError(`the stage cannot be kept in this browser (${KelvanePage.reason(e)}): Save keeps it in a file`);
+      if (!keepFailed) page.tell(`the stage cannot be kept in this browser (${reason(e)}): Save keeps it in a file`);
       keepFailed = true;
     }
   }
@@ -142,14 +149,14 @@ var KelvaneEditor = (() => {
     keep();
   }
 
-  // A stage file ({ name, bytes, tiledJson }, as the page reads one) to edit from now on.
-  const openData = (file) => shown(KelvanePage.withStageFile(file, () => call('open')), 'cannot edit the stage ');
+  // A stage file ({ name, bytes, kind }, as the page reads one) to edit from now on.
+  const openData = (stage) => shown(game.open(stage), 'cannot edit the stage ');
 
   // The editor, on the game's own stage or the one kept in the browser, and its tiles.
   function begin() {
     if (begun) return true;
-    if (call('begin') !== 1) {
-      KelvanePage.showStageError('the stage maker cannot begin: ' + text('problem'));
+    if (game.begin() !== Result.Done) {
+      page.tell('the stage maker cannot begin: ' + game.problem());
       return false;
     }
     begun = true;
@@ -162,25 +169,23 @@ var KelvaneEditor = (() => {
       // no storage: the game's stage
     }
     if (kept !== null) {
-      const file = { name: KEPT, bytes: new TextEncoder().encode(kept), tiledJson: true };
-      const ok = shown(KelvanePage.withStageFile(file, () => call('open')), 'cannot edit ');
-      if (ok) call('forget_history'); // undoing stops at the stage as it was left
+      const stage = { name: KEPT, bytes: new TextEncoder().encode(kept), kind: 'TiledJson' };
+      if (shown(game.open(stage), 'cannot edit ')) game.forgetHistory(); // undoing stops at the stage as it was left
     }
     return true;
   }
 
   // The palette: a button for each tile of the sheet, drawn from it.
   function makePalette() {
-    const [width, height] = [call('sheet_width'), call('sheet_height')];
-    const at = call('sheet');
+    const pixels = game.sheet();
+    const [width, height] = [pixels.width, pixels.height];
     const drawn = document.createElement('canvas');
     [drawn.width, drawn.height] = [width, height];
-    const pixels = new Uint8ClampedArray(Module.HEAPU8.slice(at, at + width * height * 4).buffer);
-    drawn.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    drawn.getContext('2d').putImageData(pixels, 0, 0);
     const url = `url(${drawn.toDataURL()})`;
     const size = 32; // a tile's button shows it twice its size
     const buttons = [];
-    for (let n = 0; n < call('tile_count'); ++n) {
+    for (let n = 0; n < game.tileCount(); ++n) {
       const button = document.createElement('button');
       button.type = 'button';
       button.dataset.tile = n;
@@ -221,13 +226,13 @@ var KelvaneEditor = (() => {
   }
   $('edit-grid').addEventListener('click', () => showGrid(gridLines.hidden));
 
-  const undo = () => done(call('undo') ? 1 : 2);
-  const redo = () => done(call('redo') ? 1 : 2);
+  const undo = () => done(game.undo());
+  const redo = () => done(game.redo());
   undoButton.addEventListener('click', undo);
   redoButton.addEventListener('click', redo);
 
   for (const b of document.querySelectorAll('#edit-size button')) {
-    b.addEventListener('click', () => done(call('resize', Number(b.dataset.side), Number(b.dataset.count))));
+    b.addEventListener('click', () => done(game.resize(Number(b.dataset.side), Number(b.dataset.count))));
   }
 
   // A question before work is discarded: true when the player agrees (answered as the button is
@@ -248,13 +253,13 @@ var KelvaneEditor = (() => {
   $('confirm-no').addEventListener('click', () => answered(false));
   confirmDialog.addEventListener('close', () => answered(false));
   for (const [id, question, operation] of [
-    ['edit-new', 'Discard the stage being edited for a new one?', 'new'],
+    ['edit-new', 'Discard the stage being edited for a new one?', 'newStage'],
     ['edit-reset', "Discard the stage being edited for the game's own stage?", 'reset'],
   ]) {
     $(id).addEventListener('click', async () => {
       if (!(await ask(question + ' (Undo brings it back until the page is closed.)'))) return;
       fileName = NEW_NAME;
-      done(call(operation));
+      done(game[operation]());
     });
   }
 
@@ -270,8 +275,7 @@ var KelvaneEditor = (() => {
   }
   $('edit-save').addEventListener('click', () => download(fileName + '.tmj', tiledJson()));
   $('edit-save-dat').addEventListener('click', () => {
-    const at = call('stage_file');
-    download(fileName + '.dat', Module.HEAPU8.slice(at, at + call('stage_file_size')));
+    download(fileName + '.dat', game.stageFile());
   });
 
   // The mouse and the fingers on the stage. One gesture at a time: a stroke of paint (or erasure),
@@ -289,8 +293,8 @@ var KelvaneEditor = (() => {
   const inside = (c) => c.column >= 0 && c.row >= 0 && c.column < columns() && c.row < rows();
 
   function paintCell(column, row) {
-    if (!inside({ column, row }) || call('pick', column, row) === gesture.tile) return;
-    call('paint', column, row, gesture.tile);
+    if (!inside({ column, row }) || game.pick(column, row) === gesture.tile) return;
+    game.paint(column, row, gesture.tile);
     gesture.changed = true;
   }
   // Every cell on the line from the last cell painted to `cell`, so that a quick drag leaves no gap.
@@ -333,8 +337,8 @@ var KelvaneEditor = (() => {
   // A gesture given up (a second finger came down, Escape): a stroke's paint taken back.
   function dropGesture() {
     if (gesture && 'last' in gesture && !gesture.anchor) {
-      call('end_stroke');
-      if (gesture.changed) call('undo');
+      game.endStroke();
+      if (gesture.changed) game.undo();
       refresh();
     }
     gesture = null;
@@ -349,7 +353,7 @@ var KelvaneEditor = (() => {
     switch (tool) {
       case 'paint':
       case 'erase':
-        call('begin_stroke');
+        game.beginStroke();
         gesture = { id: who, tile: second || tool === 'erase' ? EMPTY : tile, last: cell, changed: false };
         strokeTo(cell);
         break;
@@ -357,17 +361,17 @@ var KelvaneEditor = (() => {
         gesture = { id: who, tile: second ? EMPTY : tile, anchor: cell, last: cell };
         break;
       case 'goal':
-        if (second) done(call('remove_goal'));
+        if (second) done(game.removeGoal());
         else gesture = { id: who, goal: true, anchor: cell, last: cell };
         break;
       case 'pick': {
-        const picked = call('pick', cell.column, cell.row);
+        const picked = game.pick(cell.column, cell.row);
         if (picked >= 0) chooseTile(picked);
         else if (picked === EMPTY) chooseTool('erase');
         break;
       }
       case 'start':
-        done(second ? call('remove_start') : call('place_start', cell.column * TILE + TILE / 2, (cell.row + 1) * TILE));
+        done(second ? game.removeStart() : game.placeStart(cell.column * TILE + TILE / 2, (cell.row + 1) * TILE));
         break;
     }
     showCursor(cell);
@@ -380,11 +384,11 @@ var KelvaneEditor = (() => {
     const g = gesture;
     const [c, r, w, h] = g.anchor ? block() : [];
     gesture = null;
-    if (g.anchor && !g.goal) done(call('fill', c, r, w, h, g.tile));
-    else if (g.goal) done(call('place_goal', c * TILE, r * TILE, w * TILE, h * TILE));
+    if (g.anchor && !g.goal) done(game.fill(c, r, w, h, g.tile));
+    else if (g.goal) done(game.placeGoal(c * TILE, r * TILE, w * TILE, h * TILE));
     else {
-      call('end_stroke');
-      done(1);
+      game.endStroke();
+      done(Result.Done);
     }
   }
 
@@ -461,7 +465,7 @@ var KelvaneEditor = (() => {
       dropGesture();
       showCursor(keyCell);
     } else if (event.key === 'Delete' || event.key === 'Backspace') {
-      done(call('erase', keyCell.column, keyCell.row));
+      done(game.erase(keyCell.column, keyCell.row));
     } else {
       return;
     }
@@ -481,11 +485,11 @@ var KelvaneEditor = (() => {
   // the last time is what it edits then (Undo gives back the one it had).
   function enter() {
     if (!begin()) return;
-    const played = KelvanePage.takeOpened();
+    const played = page.takePlayed();
     if (played && openData(played)) named(played.fromLink ? NEW_NAME : played.name);
     active = true;
     panel.hidden = false;
-    KelvanePage.setEditing(true);
+    page.showing(true);
     view.scrollTo(scroll[0], scroll[1]);
     refresh();
   }
@@ -495,27 +499,15 @@ var KelvaneEditor = (() => {
     scroll = [view.scrollLeft, view.scrollTop];
     active = false;
     panel.hidden = true;
-    KelvanePage.setEditing(false);
+    page.showing(false);
   }
   // The edited stage played from its start, a new game on it.
   function play() {
     if (gesture) dropGesture();
-    const json = new TextEncoder().encode(tiledJson());
-    KelvanePage.stats.playAsked = performance.now(); // until the first frame is drawn
-    if (Module.ccall('kelvane_editor_play', 'number', ['string'], [EDITED]) !== 1) {
-      KelvanePage.stats.playAsked = null;
-      return;
-    }
-    hide();
-    KelvanePage.playing(EDITED, json);
+    if (page.play(EDITED, new TextEncoder().encode(tiledJson()))) hide();
   }
-  const toggle = () => (active ? play() : enter());
-  $('edit').addEventListener('click', (event) => {
-    if (event.detail > 0) event.currentTarget.blur(); // the keys are the game's or the stage maker's
-    toggle();
-  });
 
-  // The stage maker's keys (page.js hands them over while it is shown).
+  // The stage maker's keys (the page hands them over while it is shown).
   function key(event) {
     if (event.type !== 'keydown' || confirmDialog.open) return;
     if (document.activeElement === sheet && !event.ctrlKey && !event.metaKey && !event.altKey) stageKey(event);
@@ -531,20 +523,28 @@ var KelvaneEditor = (() => {
   }
 
   return {
-    toggle,
+    // The page's calls and hooks (above).
+    start(given) {
+      ({ game, Result } = given);
+      page = given;
+    },
+    // Shown when put away, played when shown.
+    toggle: () => (active ? play() : enter()),
     hide,
     key,
     fit,
+    // Whether it waits for an answer to its question (New, Reset).
+    asking: () => confirmDialog.open,
+    // The edited stage's Tiled map, as its link carries it.
     tiledJson: () => new TextEncoder().encode(tiledJson()),
     // A stage file to edit, from the file picker or dropped on the page.
     async open(file) {
       try {
-        const data = await KelvanePage.stageData(file.name, await KelvanePage.readFile(file));
-        if (openData({ name: file.name, ...data })) named(file.name);
+        if (openData(await page.read(file))) named(file.name);
       } catch (e) {
-        KelvanePage.showStageError('cannot edit the stage ' + KelvanePage.reason(e));
+        page.tell('cannot edit the stage ' + reason(e));
       } finally {
-        ++KelvanePage.stats.stagesOpened;
+        page.opened();
       }
     },
   };

@@ -2,7 +2,9 @@
 //   node pack.mjs OUT.js KELVANE.wasm DATA_DIR
 // Each file is deflated (raw, RFC 1951) and written in base64, so the script costs about what
 // the compressed files do, and a page opened from the disk, which may load scripts beside it but
-// fetch nothing, has all it needs to start. The data files are those of assets/data-files.txt.
+// fetch nothing, has all it needs to start (a served page fetches kelvane.wasm and the data files
+// instead, and loads the pack only when kelvane.wasm cannot be fetched). The data files are those
+// of assets/data-files.txt.
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -22,8 +24,8 @@ const files = [['kelvane.wasm', wasm], ...dataFiles.map((name) => [name, path.jo
 const entries = files.map(([name, file]) =>
   `  ${JSON.stringify(name)}:\n    ${JSON.stringify(deflateRawSync(readFileSync(file), { level: 9 }).toString('base64'))},`);
 writeFileSync(out, `// The game's code and its data files for the page, each deflated (raw) in base64; written by
-// src/platform/web/pack.mjs when the game is built.
-KelvanePage.pack({
+// src/platform/web/pack.mjs when the game is built, for src/platform/web/loader.js.
+Kelvane.loader.pack({
 ${entries.join('\n')}
 });
 `);

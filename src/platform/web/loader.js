@@ -1,0 +1,266 @@
+'use strict';
+// The game's code and data files, and the one way between the page and the game. Loaded first, in
+// the page's head, it starts loading at once: kelvane.js (emscripten's script) beside kelvane.wasm,
+// which a served page compiles while it downloads; a page opened from the disk, which may load
+// scripts but fetch nothing, takes the code and the data files from kelvane-pack.js instead. Once
+// the page has started it (start), the data files go to the game one by one, and
+// Kelvane.loader.game wraps the game's functions. No other script touches emscripten's Module: the
+// functions the game calls on the page (the keys, the picture, the reports) are the page's, put on
+// Module.page here.
+var Kelvane = Kelvane || {};
+
+Kelvane.loader = (() => {
+  // What the game's calls answer, and the kinds of stage bytes: PageResult and StageKind of
+  // src/platform/web/page_calls.hpp, value for value.
+  const Result = Object.freeze({ Started: 0, Waiting: 1, Failed: 2, Done: 3, Unchanged: 4, Refused: 5 });
+  const StageKind = Object.freeze({ AsNamed: 0, TiledJson: 1 });
+
+  const fromDisk = location.protocol === 'file:';
+  const SERVE_HELP = 'This page cannot load the game from the disk: a browser lets a page opened as a file '
+    + 'read few other files. Serve its folder instead, for example with this command in a terminal there:\n\n'
+    + '    python3 -m http.server --bind 127.0.0.1 8000\n\n'
+    + 'then open http://127.0.0.1:8000/ in the browser.';
+  const reason = (e) => (e && e.message ? e.message : String(e));
+  const cannotLoad = (file, why) => new Error(`${file}: cannot load the game${why ? ` (${why})` : ''}`);
+
+  // The page, once it has started the loader: where the game's reports go.
+  let page = null;
+  let pageGiven;
+  const pageReady = new Promise((resolve) => { pageGiven = resolve; });
+  // The first reason told stays on the page: the others follow from it.
+  let told = false;
+  function showError(message) {
+    if (told) return;
+    told = true;
+    pageReady.then(() => page.showError(fromDisk ? `${SERVE_HELP}\n\n(${message})` : message));
+  }
+  const fail = (e) => showError(reason(e));
+
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = src;
+      script.async = true;
+      script.onload = resolve;
+      script.onerror = () => reject(cannotLoad(src));
+      document.head.append(script);
+    });
+  }
+
+  // kelvane-pack.js: the code and the data files (name to deflated base64 text), loaded when the
+  // page is opened from the disk, or when a served page cannot fetch kelvane.wasm.
+  const packed = new Map();
+  let pack = null;
+  const loadPack = () => (pack ??= loadScript('kelvane-pack.js'));
+  async function unpack(name) {
+    const bytes = Uint8Array.from(atob(packed.get(name)), (c) => c.charCodeAt(0));
+    const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return new Uint8Array(await new Response(inflated).arrayBuffer());
+  }
+  async function codeFromPack() {
+    await loadPack();
+    if (!packed.has('kelvane.wasm')) throw cannotLoad('kelvane.wasm', 'kelvane-pack.js does not carry it');
+    let bytes;
+    try {
+      bytes = await unpack('kelvane.wasm');
+    } catch (e) {
+      throw cannotLoad('kelvane.wasm', reason(e));
+    }
+    return compile(bytes);
+  }
+  async function compile(bytes) {
+    try {
+      return await WebAssembly.compile(bytes);
+    } catch (e) {
+      throw cannotLoad('kelvane.wasm', String(e));
+    }
+  }
+
+  // The code served beside the page, compiled while it downloads. Where the server's answer cannot
+  // be compiled as it streams (a type other than application/wasm), it is compiled once it has all
+  // come; where kelvane.wasm cannot be fetched, the pack's copy is compiled if the pack loads.
+  async function codeServed() {
+    let response;
+    try {
+      response = await fetch('kelvane.wasm');
+      if (!response.ok) throw cannotLoad('kelvane.wasm', `the server answered ${`${response.status} ${response.statusText}`.trim()}`);
+    } catch (e) {
+      const failure = e.message?.startsWith('kelvane.wasm: ') ? e : cannotLoad('kelvane.wasm', reason(e));
+      return codeFromPack().catch((packFailure) => { // no pack either: the reason kelvane.wasm did not come
+        throw packFailure.message.startsWith('kelvane-pack.js: ') ? failure : packFailure;
+      });
+    }
+    if (typeof WebAssembly.compileStreaming === 'function') {
+      const copy = response.clone();
+      try {
+        return await WebAssembly.compileStreaming(response);
+      } catch (e) {
+        if (e instanceof WebAssembly.CompileError) throw cannotLoad('kelvane.wasm', String(e));
+        response = copy; // streaming refused
+      }
+    }
+    let bytes;
+    try {
+      bytes = await response.arrayBuffer();
+    } catch (e) {
+      throw cannotLoad('kelvane.wasm', reason(e));
+    }
+    return compile(bytes);
+  }
+
+  const code = fromDisk ? codeFromPack() : codeServed();
+  code.catch(fail);
+
+  // emscripten's Module, for kelvane.js: the compiled code instantiated with its imports.
+  let runtimeReady = false;
+  const Module = {
+    instantiateWasm(imports, receive) {
+      code.then((compiled) => WebAssembly.instantiate(compiled, imports).then(
+        (instance) => receive(instance, compiled),
+        (e) => { throw cannotLoad('kelvane.wasm', String(e)); },
+      )).catch(fail);
+      return {}; // the exports come through receive
+    },
+    onRuntimeInitialized() {
+      runtimeReady = true;
+      pageReady.then(startGame).catch(fail);
+    },
+    // Before the runtime is ready, an abort is the code that could not be loaded or compiled.
+    onAbort: (what) => showError(runtimeReady ? `The game stopped: ${what}` : `kelvane.wasm: cannot load the game (${what})`),
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+  };
+  globalThis.Module = Module;
+  loadScript('kelvane.js').catch(fail);
+
+  // The data files, fetched from the page's folder one after the other in the order the game names
+  // them (its start-up order); the game reads each as it comes and stops start-up at the first that
+  // is missing or invalid, so the rest are not asked for. A page opened from the disk takes the
+  // copies the pack carries.
+  async function fetchFile(name) {
+    if (fromDisk && packed.has(name)) {
+      try {
+        return { bytes: await unpack(name) };
+      } catch (e) {
+        return { error: `cannot open file (${reason(e)})` };
+      }
+    }
+    try {
+      const response = await fetch(name, { cache: 'no-cache' });
+      if (!response.ok) return { error: `cannot open file (the server answered ${`${response.status} ${response.statusText}`.trim()})` };
+      return { bytes: new Uint8Array(await response.arrayBuffer()) };
+    } catch (e) {
+      return { error: `cannot open file (${reason(e)})` };
+    }
+  }
+  async function startGame() {
+    for (const name of game.dataFileNames()) {
+      const result = game.dataFile(name, await fetchFile(name));
+      if (result === Result.Started) page.started();
+      if (result !== Result.Waiting) return; // frames run, or the error is shown
+    }
+  }
+
+  // The game's functions (page_session.cpp, editor_calls.cpp, test_hook.cpp), as the page uses
+  // them. A stage crosses as { name, bytes, kind }, kind a name of StageKind.
+  const call = (name, ...args) => Module[`_kelvane_${name}`](...args);
+  const text = (name, ...args) => Module.ccall(`kelvane_${name}`, 'string', args.map(() => 'string'), args);
+  const ints = (at, count) => Array.from(Module.HEAP32.subarray(at >> 2, (at >> 2) + count));
+  // `bytes` in the module's memory for the length of one call: use(address, size).
+  function withBytes(bytes, use) {
+    const at = Module._malloc(Math.max(1, bytes.length));
+    try {
+      Module.HEAPU8.set(bytes, at);
+      return use(at, bytes.length);
+    } finally {
+      Module._free(at);
+    }
+  }
+  function withStage(stage, name) {
+    const kind = StageKind[stage.kind];
+    if (kind === undefined) throw new Error(`${stage.name}: no stage kind ${stage.kind}`);
+    return withBytes(stage.bytes, (at, size) => Module.ccall(`kelvane_${name}`, 'number',
+      ['string', 'number', 'number', 'number'], [stage.name, at, size, kind]));
+  }
+  const game = {
+    dataFileNames: () => text('data_file_names').split('\n'),
+    // A data file's { bytes } or { error }: start-up goes on with it.
+    dataFile: (name, file) => withBytes(file.bytes ?? [], (at, size) => Module.ccall('kelvane_data_file', 'number',
+      ['string', 'number', 'number', 'string'], [name, at, size, file.error ?? ''])),
+    playStage: (stage) => withStage(stage, 'play_stage'),
+    playGameStage: () => call('play_game_stage'),
+    playEdited: (name) => Module.ccall('kelvane_editor_play', 'number', ['string'], [name]),
+    problem: () => text('problem'),
+    editor: {
+      problem: () => text('problem'),
+      begin: () => call('editor_begin'),
+      paint: (column, row, tile) => call('editor_paint', column, row, tile),
+      erase: (column, row) => call('editor_erase', column, row),
+      fill: (column, row, columns, rows, tile) => call('editor_fill', column, row, columns, rows, tile),
+      pick: (column, row) => call('editor_pick', column, row),
+      placeStart: (x, y) => call('editor_place_start', x, y),
+      removeStart: () => call('editor_remove_start'),
+      placeGoal: (x, y, width, height) => call('editor_place_goal', x, y, width, height),
+      removeGoal: () => call('editor_remove_goal'),
+      resize: (side, count) => call('editor_resize', side, count),
+      newStage: () => call('editor_new'),
+      reset: () => call('editor_reset'),
+      open: (stage) => withStage(stage, 'editor_open'),
+      beginStroke: () => call('editor_begin_stroke'),
+      endStroke: () => call('editor_end_stroke'),
+      undo: () => call('editor_undo'),
+      redo: () => call('editor_redo'),
+      forgetHistory: () => call('editor_forget_history'),
+      history: () => ({ undo: (call('editor_history') & 1) !== 0, redo: (call('editor_history') & 2) !== 0 }),
+      size: () => ({ columns: call('editor_columns'), rows: call('editor_rows'), width: call('editor_width'), height: call('editor_height') }),
+      tileCount: () => call('editor_tile_count'),
+      // { start: [x, y] or null, goal: [x, y, width, height] or null }
+      marks() {
+        const [hasStart, sx, sy, hasGoal, gx, gy, gw, gh] = ints(call('editor_marks'), 8);
+        return { start: hasStart ? [sx, sy] : null, goal: hasGoal ? [gx, gy, gw, gh] : null };
+      },
+      // The stage image brought up to date: { pixels (RGBA, valid until the next call), width,
+      // height, change: [x, y, width, height] the block that changed }, or null.
+      image() {
+        const at = call('editor_image');
+        if (!at) return null;
+        const [width, height] = [call('editor_width'), call('editor_height')];
+        return { pixels: new Uint8ClampedArray(Module.HEAPU8.buffer, at, width * height * 4), width, height,
+          change: ints(call('editor_image_change'), 4) };
+      },
+      // The tile sheet as ImageData.
+      sheet() {
+        const at = call('editor_sheet');
+        const [width, height] = [call('editor_sheet_width'), call('editor_sheet_height')];
+        return new ImageData(new Uint8ClampedArray(Module.HEAPU8.slice(at, at + width * height * 4).buffer), width, height);
+      },
+      tiledJson: (name) => text('editor_tiled_json', name),
+      stageFile() {
+        const at = call('editor_stage_file');
+        return Module.HEAPU8.slice(at, at + call('editor_stage_file_size'));
+      },
+    },
+    test: {
+      restart: (movie) => Module.ccall('kelvane_test_restart', 'number', ['string'], [movie]),
+      step: (count) => call('test_step', count),
+    },
+  };
+
+  return {
+    Result,
+    StageKind,
+    fromDisk,
+    game,
+    // kelvane-pack.js hands over what it carries.
+    pack(entries) {
+      for (const [name, text] of Object.entries(entries)) packed.set(name, text);
+    },
+    // The page is there: `side` holds what the game calls on it (keyMask, pads, paused, present,
+    // showError, showStageError, showRunTime) and started(), called once the game runs.
+    start(side) {
+      page = side;
+      Module.page = { ...side, showError };
+      pageGiven();
+    },
+  };
+})();

@@ -1,0 +1,137 @@
+// The page's session: the page hands over each data file as it has fetched it (start-up stops at
+// the first one missing or invalid), then every display refresh runs a frame when the pacer says
+// one is due (host/frame_pacer.hpp). A stage the player opens, from a file or a link, comes over
+// in one call with its name, bytes and kind, and starts the session again on it.
+#include "page_session.hpp"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "page_calls.hpp"
+
+namespace kelvane {
+
+namespace {
+
+std::string& Problem() {
+    static std::string problem;
+    return problem;
+}
+
+// While the player has paused the page (or shown the stage maker) no frame runs; the pacer then
+// starts its schedule anew.
+EM_BOOL OnRefresh(double timestampMs, void*) {
+    PageSession& p = ThePage();
+    if (!p.refreshing) return EM_FALSE; // ends the callbacks
+    if (PagePaused()) return EM_TRUE;
+    const PaceDecision d = DecidePace(p.pacer, timestampMs);
+    p.pacer = d.next;
+    if (d.runFrame) p.session.Frame(p.platform);
+    return EM_TRUE;
+}
+
+std::vector<std::uint8_t> Bytes(const std::uint8_t* bytes, int size) {
+    return size > 0 ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>{};
+}
+
+} // namespace
+
+PageSession& ThePage() {
+    static PageSession page;
+    return page;
+}
+
+int Refuse(std::string why) {
+    Problem() = std::move(why);
+    return Answer(PageResult::Refused);
+}
+
+int DoneUnless(const std::optional<std::string>& refusal) {
+    if (refusal) return Refuse(*refusal);
+    Problem().clear();
+    return Answer(PageResult::Done);
+}
+
+bool FormatOfKind(int kind, std::optional<StageFormat>& format) {
+    switch (static_cast<StageKind>(kind)) {
+    case StageKind::AsNamed: format = std::nullopt; return true;
+    case StageKind::TiledJson: format = StageFormat::TiledJson; return true;
+    }
+    return false;
+}
+
+int PlayOnPage(StageToPlay stage) {
+    PageSession& p = ThePage();
+    if (!p.session.Running()) return Refuse("no game runs yet: the data files are not all there");
+    if (p.session.Start(p.platform, p.files.Reader(), stage) != StartUp::Started) return Answer(PageResult::Failed);
+    p.stage = std::move(stage);
+    return Answer(PageResult::Started);
+}
+
+void FrameNow() {
+    PageSession& p = ThePage();
+    if (!p.refreshing) return;
+    p.pacer = DecidePace(PacerState{}, emscripten_get_now()).next;
+    p.session.Frame(p.platform);
+}
+
+} // namespace kelvane
+
+using kelvane::Answer;
+using kelvane::PageResult;
+using kelvane::ThePage;
+
+extern "C" {
+
+// The data files the page is to fetch, in start-up order, a name a line. The text holds for good.
+EMSCRIPTEN_KEEPALIVE const char* kelvane_data_file_names() {
+    static const std::string names = [] {
+        std::string text;
+        for (const char* name : kelvane::kDataFiles) text.append(text.empty() ? "" : "\n").append(name);
+        return text;
+    }();
+    return names.c_str();
+}
+
+// A data file the page has fetched (`size` bytes), or could not fetch (`error` says why; bytes
+// are then ignored), handed over in start-up order; start-up then goes on with it. Once all four
+// are there and good the session starts and the refreshes run its frames (Started). The first
+// file that is missing or invalid shows the start-up error, and no frame ever runs (Failed); while
+// the files so far are good and more are to come, the page fetches the next (Waiting). Start-up
+// thus stops at the first bad file, and the later ones are never fetched. Refused once started.
+EMSCRIPTEN_KEEPALIVE int kelvane_data_file(const char* name, const std::uint8_t* bytes, int size, const char* error) {
+    kelvane::PageSession& p = ThePage();
+    if (p.refreshing) return kelvane::Refuse("the game has started already");
+    if (error && *error) p.files.Fail(name, error);
+    else p.files.Give(name, kelvane::Bytes(bytes, size));
+    switch (p.session.Start(p.platform, p.files.Reader())) {
+    case kelvane::StartUp::Waiting: return Answer(PageResult::Waiting);
+    case kelvane::StartUp::Failed: return Answer(PageResult::Failed);
+    case kelvane::StartUp::Started: break;
+    }
+    p.refreshing = true;
+    emscripten_request_animation_frame_loop(kelvane::OnRefresh, nullptr);
+    return Answer(PageResult::Started);
+}
+
+// A stage the player has opened on the page: its file's name (which names it in every message),
+// its `size` bytes and their kind (page_calls.hpp), to play from its start in a new session.
+// Started; Failed when it cannot be played (shown on the page, and the game that ran goes on).
+EMSCRIPTEN_KEEPALIVE int kelvane_play_stage(const char* name, const std::uint8_t* bytes, int size, int kind) {
+    kelvane::StageBytes stage{name, kelvane::Bytes(bytes, size), std::nullopt};
+    if (!kelvane::FormatOfKind(kind, stage.format)) return kelvane::Refuse("no stage kind " + std::to_string(kind));
+    return kelvane::PlayOnPage(std::move(stage));
+}
+
+// Back to the game's own stage: a new session on it, from its start.
+EMSCRIPTEN_KEEPALIVE int kelvane_play_game_stage() { return kelvane::PlayOnPage({}); }
+
+// Why the last call refused ("" after one the stage maker did).
+EMSCRIPTEN_KEEPALIVE const char* kelvane_problem() { return kelvane::Problem().c_str(); }
+
+} // extern "C"
