@@ -328,6 +328,24 @@ describe('the keyboard', () => {
     );
     await page.close();
   });
+
+  test('a key pressed and let go between two frames is held in the next frame alone', async () => {
+    // Seven frames in, the hero is in the air after Z held one frame, and standing without it.
+    const expected = (await replayPictures(REPLAY, WEB_DIR, '.\nZ\n.*5\n', [7])).get(7);
+    const standing = (await replayPictures(REPLAY, WEB_DIR, '.*7\n', [7])).get(7);
+    assert.ok(!expected.equals(standing), 'the fixture shows no jump');
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 1);
+    assert.equal(await page.evaluate(() => kelvaneTest.restart('')), true); // keys from the page
+    await page.evaluate(() => kelvaneTest.step(1));
+    await page.keyboard.down('KeyZ');
+    await page.keyboard.up('KeyZ');
+    assert.equal(await page.evaluate(() => kelvaneTest.keys()), 0, 'Z is let go');
+    await page.evaluate(() => kelvaneTest.step(6));
+    assert.ok((await canvasPixels(page)).equals(expected), 'Z tapped: the picture differs from the replay with Z one frame');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
 
 describe('touch, keys of your own, and pause', () => {
@@ -838,6 +856,11 @@ describe('the page opened from the disk, and code that cannot be loaded', () => 
     const said = await page.evaluate(() => (document.getElementById('error').hidden ? null : document.getElementById('error-text').textContent));
     assert.equal(said, null);
     assert.ok(await waitPicture(page, still, 15000), 'the standing hero never matched the replay');
+    // Share from here says that its link opens this computer's copy only.
+    await page.evaluate(() => document.getElementById('edit').click());
+    await page.evaluate(() => document.getElementById('stage-link').click());
+    await page.waitForFunction(() => document.getElementById('link-status').textContent !== '', { timeout: 5000, polling: 20 });
+    assert.match(await page.evaluate(() => document.getElementById('link-status').textContent), /works on this computer only/);
     assert.deepEqual(page.errors, []);
     await page.close();
   });

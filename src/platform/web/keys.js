@@ -28,6 +28,7 @@ Kelvane.keys = (() => {
   }
   let held = 0; // the keyboard's bits
   let touched = 0; // the touch buttons'
+  let tapped = 0; // the keys and buttons pressed since the last frame took its keys
   let assigning = null; // the action whose key the Keys dialog waits for
   let page = null; // what the page does with its actions (start)
 
@@ -79,7 +80,11 @@ Kelvane.keys = (() => {
     event.preventDefault(); // never scroll the page
     if (event.type === 'keydown') {
       held |= action[2];
-      if (action[0] === 'pause' && !event.repeat) page.pause();
+      tapped |= action[2];
+      if (action[0] === 'pause' && !event.repeat) {
+        tapped = 0; // a key pressed before the pause counts for no frame after it
+        page.pause();
+      }
     } else {
       held &= ~action[2];
     }
@@ -145,6 +150,7 @@ Kelvane.keys = (() => {
     event.preventDefault();
     let bits = 0;
     for (const t of event.touches) bits |= Number(document.elementFromPoint(t.clientX, t.clientY)?.closest('#touch button')?.dataset.bit ?? 0);
+    tapped |= bits & ~touched;
     touched = bits;
     for (const b of touchPad.querySelectorAll('button')) b.classList.toggle('down', (bits & Number(b.dataset.bit)) !== 0);
   }
@@ -160,7 +166,7 @@ Kelvane.keys = (() => {
     addEventListener('keydown', (event) => { // the up arrow scrolls no more than the game's keys
       if (event.code === 'ArrowUp' && !page.divert() && !keysDialog.open && plain(event)) event.preventDefault();
     });
-    addEventListener('blur', () => { held = 0; touched = 0; });
+    addEventListener('blur', () => { held = 0; touched = 0; tapped = 0; });
     document.addEventListener('visibilitychange', () => { if (document.hidden) held = 0; });
 
     keysDialog.addEventListener('cancel', (event) => { // Escape while a key is awaited cancels that alone
@@ -198,10 +204,17 @@ Kelvane.keys = (() => {
 
   return {
     start,
-    // The game's five keys now, as its bit mask: the keyboard's and the touch buttons'.
+    // The five keys held now, as the game's bit mask: the keyboard's and the touch buttons'.
     mask: () => held | touched,
+    // The keys of the frame the game runs now: those held, and those pressed since the last frame
+    // even if let go since, so that a tap quicker than a frame is never lost.
+    takeFrameMask() {
+      const mask = held | touched | tapped;
+      tapped = 0;
+      return mask;
+    },
     // Every key of the keyboard let go (the stage maker takes the keys).
-    release: () => { held = 0; },
+    release: () => { held = 0; tapped = 0; },
     // The gamepads of the standard mapping, each as the game reads it: D-pad left, right and
     // down, the left stick's x and y (-1 .. 1, down positive), the south and west face buttons.
     // None while the page is not in front.

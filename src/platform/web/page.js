@@ -146,11 +146,13 @@ Kelvane.page = (() => {
       if (!json) return;
       const url = location.href.replace(/#.*$/s, '') + '#stage=' + await stageFiles.linkText(json);
       history.replaceState(null, '', url);
+      // A link to a page opened from the disk opens this computer's copy: nobody else has it.
+      const where = location.protocol === 'file:' ? ' (it works on this computer only: the page is opened from its disk)' : '';
       try {
         await navigator.clipboard.writeText(url);
-        change({ linkStatus: 'link copied' });
+        change({ linkStatus: 'link copied' + where });
       } catch {
-        change({ linkStatus: 'the link is in the address bar' });
+        change({ linkStatus: 'the link is in the address bar' + where });
       }
     });
     addEventListener('hashchange', () => {
@@ -208,7 +210,7 @@ Kelvane.page = (() => {
   });
   watchStageBar();
   loader.start({
-    keyMask: keys.mask,
+    keyMask: keys.takeFrameMask,
     pads: keys.pads,
     paused: () => state.paused || state.editing,
     present,
