@@ -75,7 +75,9 @@ if [ "$KIND" = sdl ]; then
         [ "${size%x*}" -le 1024 ] || fail "the message box for a long message is $size, wider than a 1024 x 768 screen"
         kill -"$signal" "$GAME"
         wait_exit "$GAME" 10 || fail "SIG$signal did not end the game while its message box showed"
-        echo "a long message: a box of $size; SIG$signal ended the game (status $EXIT_STATUS)"
+        for _ in $(seq 200); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.05; done
+        xwininfo -id "$box" >/dev/null 2>&1 && fail "after SIG$signal the game's message box is still on the screen"
+        echo "a long message: a box of $size; SIG$signal ended the game (status $EXIT_STATUS) and its box"
     done
 
     status=0

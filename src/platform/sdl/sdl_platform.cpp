@@ -10,11 +10,46 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include "host/file_io.hpp"
 #include "game/view.hpp"
 
 namespace kelvane {
 namespace {
+
+// Ctrl+C or SIGTERM while an error box shows: SDL shows the box from a process of its own, forked
+// from this one, which would stay on the screen with this one gone. The signal goes to that
+// process too (the children the system lists for this thread), then ends this one as it would
+// have by default. Only calls that are safe in a signal handler.
+extern "C" void EndWithTheBox(int signal) {
+    char path[64] = "/proc/self/task/";
+    std::size_t at = std::strlen(path);
+    char digits[24];
+    std::size_t n = 0;
+    for (auto pid = static_cast<unsigned long>(getpid()); pid != 0 || n == 0; pid /= 10) digits[n++] = static_cast<char>('0' + pid % 10);
+    while (n > 0) path[at++] = digits[--n];
+    std::memcpy(path + at, "/children", 10);
+    if (const int fd = open(path, O_RDONLY); fd >= 0) {
+        char text[256];
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        long child = 0;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (text[i] >= '0' && text[i] <= '9') {
+                child = child * 10 + (text[i] - '0');
+            } else {
+                if (child > 0) kill(static_cast<pid_t>(child), signal);
+                child = 0;
+            }
+        }
+        if (child > 0) kill(static_cast<pid_t>(child), signal);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 constexpr std::uint8_t kButtonFace = 240; // the window's own background, around the picture
 
@@ -192,8 +227,8 @@ void SdlPlatform::ReportStartupError(const std::string& message) {
     std::fflush(stderr);
     if (window_ && MessageBoxesWanted()) {
         // SDL turns Ctrl+C and SIGTERM into a quit event, which nothing reads while the box is
-        // shown: for that while they end the process, as in any terminal program.
-        const auto interrupt = std::signal(SIGINT, SIG_DFL), terminate = std::signal(SIGTERM, SIG_DFL);
+        // shown: for that while they end the process and its box, as in any terminal program.
+        const auto interrupt = std::signal(SIGINT, EndWithTheBox), terminate = std::signal(SIGTERM, EndWithTheBox);
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowCaption, WrapForMessageBox(message).c_str(), nullptr);
         std::signal(SIGINT, interrupt);
         std::signal(SIGTERM, terminate);
