@@ -7,9 +7,9 @@
 #     its source package is fetched once into BUILD_DIR/pugixml (apt-get source, through an apt
 #     state of the build's own) and built there with the same compiler.
 #   scripts/cross-build.sh web [BUILD_DIR] [cmake args...]       (default BUILD_DIR: build-web)
-#     index.html and the page's scripts, kelvane.js, kelvane.wasm and kelvane-pack.js (a copy of
-#     kelvane.wasm and the data files for a page opened from the disk), with emscripten: a folder any
-#     static file server can serve, that plays from the disk too
+#     index.html and the page's scripts, kelvane.js and kelvane-pack.js (kelvane.wasm, and the data
+#     files again for a page opened from the disk), with emscripten: a folder any static file server
+#     can serve, that plays from the disk too
 # The data files come from a small native build in BUILD_DIR/host (the asset builder is a host
 # tool), so no other build needs to have run first. Extra arguments go to the cross build's cmake.
 # Installs what is missing (Debian), the cross compiler included.
@@ -122,7 +122,7 @@ case $TARGET in
         TARGETS=(kelvane kelvane-replay kelvane-assets)
         ;;
     web)
-        echo "-- kelvane.js, kelvane.wasm and kelvane-pack.js (emscripten build in $BUILD_DIR)"
+        echo "-- kelvane.js and kelvane-pack.js (emscripten build in $BUILD_DIR)"
         # Debian's emscripten finds its JavaScript parser (node-acorn) through NODE_PATH.
         export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
         CONFIGURE_WITH=emcmake configure "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON \

@@ -4,7 +4,7 @@
 //   - the transfer size of every file of the page, raw and gzipped (gzip -9), and the total;
 //   - the time to the first frame, from the start of navigation, median of 5 fresh loads;
 //   - the files a served page asked for in those loads, and their total, raw and gzipped (the
-//     folder holds kelvane.wasm twice: beside the page, and in kelvane-pack.js for the disk);
+//     pack's copies of the data files are for a page opened from the disk);
 //   - frames presented per second over SECONDS, and the display refreshes the browser gave.
 // CHROMIUM_ARGS adds switches to the browser's command line, e.g. '--disable-frame-rate-limit
 // --disable-gpu-vsync' for refreshes as fast as the browser can make them.

@@ -192,12 +192,17 @@ describe('the page', () => {
     await page.close();
   });
 
-  test('fetches kelvane.wasm and each data file once from its own folder, the data files in start-up order, and never the pack', async () => {
+  test('fetches the pack and each data file once from its own folder, the data files side by side', async () => {
     const page = await open(site.url);
     await waitFrames(page, 1);
     const data = page.requested.filter((p) => DATA_FILES.some((f) => p.endsWith('/' + f)));
-    assert.deepEqual(data, DATA_FILES.map((f) => '/' + f));
-    assert.deepEqual(page.requested.filter((p) => /\/kelvane[^/]*$/.test(p)).sort(), ['/kelvane.js', '/kelvane.wasm']);
+    assert.deepEqual(data.sort(), DATA_FILES.map((f) => '/' + f).sort());
+    assert.deepEqual(page.requested.filter((p) => /\/kelvane[^/]*$/.test(p)).sort(), ['/kelvane-pack.js', '/kelvane.js']);
+    // All asked for before any has come: none waits for another.
+    const times = await page.evaluate((names) => performance.getEntriesByType('resource')
+      .filter((r) => names.includes(new URL(r.name).pathname.slice(1))).map((r) => [r.startTime, r.responseEnd]), DATA_FILES);
+    assert.equal(times.length, DATA_FILES.length);
+    assert.ok(Math.max(...times.map(([asked]) => asked)) < Math.min(...times.map(([, came]) => came)), JSON.stringify(times));
     await page.close();
   });
 
@@ -839,9 +844,6 @@ describe('start-up errors', () => {
       assert.ok(shown.canvasHidden, c.folder);
       await refreshes(page, 12);
       assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), 0, c.folder);
-      // Start-up stops at the file: the later ones are not fetched.
-      const later = DATA_FILES.slice(DATA_FILES.indexOf(c.file) + 1);
-      assert.deepEqual(page.requested.filter((p) => later.some((f) => p.endsWith('/' + f))), [], c.folder);
       assert.deepEqual(page.errors, [], c.folder);
       await page.close();
     }
@@ -885,60 +887,75 @@ describe('the page opened from the disk, and code that cannot be loaded', () => 
       rmSync(dir, { recursive: true, force: true });
     }
   }
-  const pack = (entries) => `Kelvane.loader.pack(${JSON.stringify(entries)});`;
-  const notCode = deflateRawSync(Buffer.from('not WebAssembly')).toString('base64');
+  // A pack as pack.mjs writes it, with these entries (name to deflated base64 text).
+  const pack = (entries) => `Kelvane.loader.pack({\n${Object.entries(entries).map(([name, text]) => `"${name}": "${text}",\n`).join('')}});\n`;
+  const writePack = (entries) => (d) => writeFileSync(path.join(d, 'kelvane-pack.js'), pack(entries));
+  const deflated = (text) => deflateRawSync(Buffer.from(text)).toString('base64');
   const remove = (...names) => (d) => { for (const name of names) rmSync(path.join(d, name)); };
 
-  test("kelvane.js, kelvane.wasm, or the pack's copy of the code, that cannot be loaded is named in the page's box", async () => {
+  test("kelvane.js or the pack, or the code the pack carries, that cannot be loaded is named in the page's box", async () => {
+    const code = /^"kelvane\.wasm": "([^"]*)"/m.exec(readFileSync(path.join(WEB_DIR, 'kelvane-pack.js'), 'utf8'))[1];
+    const unpacked = "kelvane-pack.js: cannot load the game (its kelvane.wasm cannot be unpacked: ";
+    // What the page says served, and from the disk (where it loads the pack as a script) if it differs.
     const cases = [
-      ['kelvane.js', remove('kelvane.js'), /^kelvane\.js: cannot load the game$/],
-      ['no code', remove('kelvane.wasm', 'kelvane-pack.js'), /^kelvane\.wasm: cannot load the game \(the server answered 404 Not Found\)$/],
-      ['not code', (d) => writeFileSync(path.join(d, 'kelvane.wasm'), 'not WebAssembly'), /^kelvane\.wasm: cannot load the game \(CompileError/],
-      // Without kelvane.wasm the page takes the pack's copy.
-      ['damaged', (d) => { remove('kelvane.wasm')(d); writeFileSync(path.join(d, 'kelvane-pack.js'), pack({ 'kelvane.wasm': 'AAAA' })); },
-        /^kelvane\.wasm: cannot load the game \(/],
-      ['empty pack', (d) => { remove('kelvane.wasm')(d); writeFileSync(path.join(d, 'kelvane-pack.js'), pack({})); },
-        /^kelvane\.wasm: cannot load the game \(kelvane-pack\.js does not carry it\)$/],
-      ['not code in the pack', (d) => { remove('kelvane.wasm')(d); writeFileSync(path.join(d, 'kelvane-pack.js'), pack({ 'kelvane.wasm': notCode })); },
-        /^kelvane\.wasm: cannot load the game \(.*CompileError/],
-      ['from the disk without the pack', remove('kelvane-pack.js'),
-        /^This page cannot load the game from the disk[^]*\(kelvane-pack\.js: cannot load the game\)$/],
+      ['kelvane.js', remove('kelvane.js'), 'kelvane.js: cannot load the game'],
+      ['no pack', remove('kelvane-pack.js'), 'kelvane-pack.js: cannot load the game (the server answered 404 Not Found)',
+        'kelvane-pack.js: cannot load the game)'],
+      ['no code in the pack', writePack({ 'vantor.bmp': deflated('BM') }), 'kelvane-pack.js: cannot load the game (it does not carry kelvane.wasm)'],
+      ['not base64', writePack({ 'kelvane.wasm': code.slice(0, 4000) + '*' + code.slice(4000) }), unpacked],
+      ['not deflated', writePack({ 'kelvane.wasm': Buffer.from('\0asm, not deflated').toString('base64') }), unpacked],
+      ['cut short', writePack({ 'kelvane.wasm': code.slice(0, (code.length >> 1) & ~3) }), unpacked],
+      ['not code', writePack({ 'kelvane.wasm': deflated('not WebAssembly') }), 'kelvane-pack.js: cannot load the game (its kelvane.wasm: CompileError'],
     ];
-    const said = new Map(cases.map(([name, , text]) => [name, text]));
+    const says = new Map(cases.map(([name, , served, disk = served]) => [name, { served, disk }]));
     await variants(cases, async (served, name, folder) => {
-      let page = served;
-      if (name === 'from the disk without the pack') page = await open(pathToFileURL(path.join(folder, 'index.html')).href);
-      await page.waitForSelector('#error:not([hidden])', { timeout: 15000 });
-      assert.match(await page.evaluate(() => document.getElementById('error-text').textContent), said.get(name), name);
-      assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), 0, name);
-      if (page !== served) await page.close();
+      for (const page of [served, await open(pathToFileURL(path.join(folder, 'index.html')).href)]) {
+        const fromDisk = page !== served;
+        await page.waitForSelector('#error:not([hidden])', { timeout: 15000 });
+        const text = await page.evaluate(() => document.getElementById('error-text').textContent);
+        if (fromDisk) {
+          assert.ok(text.startsWith('This page cannot load the game from the disk'), `${name}, from the disk: "${text}"`);
+          assert.ok(text.includes(`(${says.get(name).disk}`), `${name}, from the disk: "${text}"`);
+        } else {
+          assert.ok(text.startsWith(says.get(name).served), `${name}: "${text}"`);
+        }
+        assert.equal(await page.evaluate(() => Kelvane.page.stats.frames), 0, name);
+        assert.deepEqual(page.errors, [], name);
+        if (fromDisk) await page.close();
+      }
     });
   });
 
-  test('a served page plays where kelvane.wasm comes as another type than application/wasm, or not at all (from the pack)', async () => {
-    // Another type: through a server that says so of kelvane.wasm and passes the rest on.
-    const typed = createServer(async (request, response) => {
+  test('a served page plays where the pack comes in small pieces, as another type, and never loads it as a script', async () => {
+    // Through a server that passes the folder on, the pack as another type and a few hundred
+    // bytes at a time (so that the code's entry and its groups of four letters are cut apart).
+    const pieces = createServer(async (request, response) => {
       const answer = await fetch(new URL(request.url, site.url));
       const headers = Object.fromEntries(answer.headers);
-      if (request.url.endsWith('.wasm')) headers['content-type'] = 'application/octet-stream';
-      response.writeHead(answer.status, headers);
-      response.end(Buffer.from(await answer.arrayBuffer()));
+      const body = Buffer.from(await answer.arrayBuffer());
+      if (!request.url.endsWith('/kelvane-pack.js')) {
+        response.writeHead(answer.status, headers);
+        response.end(body);
+        return;
+      }
+      delete headers['content-length'];
+      response.writeHead(answer.status, { ...headers, 'content-type': 'application/octet-stream' });
+      for (let at = 0, size = 57; at < body.length; at += size, size = size * 3 % 1021 + 1) {
+        response.write(body.subarray(at, at + size));
+        if (at < 2000 || at % 7 === 0) await sleep(1);
+      }
+      response.end();
     });
-    await new Promise((resolve) => typed.listen(0, '127.0.0.1', resolve));
+    await new Promise((resolve) => pieces.listen(0, '127.0.0.1', resolve));
     try {
-      const page = await open(`http://127.0.0.1:${typed.address().port}/`);
-      assert.ok(await waitPicture(page, still, 15000), 'kelvane.wasm as application/octet-stream: the standing hero never matched the replay');
-      assert.ok(!page.requested.some((p) => p.endsWith('/kelvane-pack.js')), 'the pack was loaded');
+      const page = await open(`http://127.0.0.1:${pieces.address().port}/`);
+      assert.ok(await waitPicture(page, still, 15000), 'the standing hero never matched the replay');
+      assert.ok(!(await page.evaluate(() => [...document.scripts].some((s) => s.src.endsWith('/kelvane-pack.js')))), 'the pack was loaded as a script');
       assert.deepEqual(page.errors, []);
       await page.close();
     } finally {
-      typed.close();
+      pieces.close();
     }
-    await variants([['without kelvane.wasm', remove('kelvane.wasm')]], async (page) => {
-      assert.ok(await waitPicture(page, still, 15000), 'without kelvane.wasm: the standing hero never matched the replay');
-      assert.ok(page.requested.some((p) => p.endsWith('/kelvane-pack.js')), 'the pack was not loaded');
-      assert.deepEqual(page.errors, []);
-    });
   });
 });
 
@@ -953,7 +970,7 @@ describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KEL
       assert.deepEqual(readdirSync(dir), [name]);
       const folder = path.join(dir, name);
       const files = readdirSync(folder).sort();
-      const expected = [...PAGE_FILES, 'kelvane.js', 'kelvane.wasm', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
+      const expected = [...PAGE_FILES, 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
       assert.deepEqual(files, expected.sort());
       const readme = readFileSync(path.join(folder, 'README.txt'), 'utf8');
       for (const f of files) assert.match(readme, new RegExp(`^${f.replace('.', '\\.')}\\s`, 'm'), `README.txt on ${f}`);

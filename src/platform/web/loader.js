@@ -1,9 +1,10 @@
 'use strict';
 // The game's code and data files, and the one way between the page and the game. Loaded first, in
-// the page's head, it starts loading at once: kelvane.js (emscripten's script) beside kelvane.wasm,
-// which a served page compiles while it downloads; a page opened from the disk, which may load
-// scripts but fetch nothing, takes the code and the data files from kelvane-pack.js instead. Once
-// the page has started it (start), the data files go to the game one by one, and
+// the page's head, it starts loading at once: kelvane.js (emscripten's script), kelvane-pack.js,
+// which carries the code, and on a served page the data files, all four side by side. A served
+// page compiles the code out of the pack while the pack downloads; a page opened from the disk,
+// which may load scripts but fetch nothing, loads the pack as a script and takes the data files
+// from it too. Once the page has started it (start), the data files go to the game in order, and
 // Kelvane.loader.game wraps the game's functions. No other script touches emscripten's Module: the
 // functions the game calls on the page (the keys, the picture, the reports) are the page's, put on
 // Module.page here.
@@ -47,96 +48,119 @@ Kelvane.loader = (() => {
     });
   }
 
-  // kelvane-pack.js: the code and the data files (name to deflated base64 text), loaded when the
-  // page is opened from the disk, or when a served page cannot fetch kelvane.wasm.
+  // Base64 text (whole groups of four) as bytes.
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+  const inflate = (deflated) => deflated.pipeThrough(new DecompressionStream('deflate-raw'));
+
+  // kelvane-pack.js: the code and the data files, each deflated in base64. A page opened from the
+  // disk loads it as a script, which hands its entries (name to text) to pack(); a served page
+  // reads only the code out of it as it downloads (codeServed).
   const packed = new Map();
-  let pack = null;
-  const loadPack = () => (pack ??= loadScript('kelvane-pack.js'));
   async function unpack(name) {
-    const bytes = Uint8Array.from(atob(packed.get(name)), (c) => c.charCodeAt(0));
-    const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return new Uint8Array(await new Response(inflated).arrayBuffer());
+    return new Uint8Array(await new Response(inflate(new Blob([fromBase64(packed.get(name))]).stream())).arrayBuffer());
   }
-  async function codeFromPack() {
-    await loadPack();
-    if (!packed.has('kelvane.wasm')) throw cannotLoad('kelvane.wasm', 'kelvane-pack.js does not carry it');
-    let bytes;
+
+  // The code, compiled from a stream of its deflated bytes while they come. What went wrong
+  // reading the stream (the pack cut short or damaged) is told as that, not as the compiler's
+  // account of a download that stopped.
+  async function compile(deflated) {
+    let damage = null;
+    const reader = inflate(deflated).getReader();
+    const wasm = new ReadableStream({
+      async pull(controller) {
+        try {
+          const { done, value } = await reader.read();
+          if (done) controller.close();
+          else controller.enqueue(value);
+        } catch (e) {
+          damage = e;
+          controller.error(e);
+        }
+      },
+      cancel: (why) => reader.cancel(why),
+    });
+    const response = new Response(wasm, { headers: { 'Content-Type': 'application/wasm' } });
     try {
-      bytes = await unpack('kelvane.wasm');
+      return await (WebAssembly.compileStreaming
+        ? WebAssembly.compileStreaming(response)
+        : WebAssembly.compile(await response.arrayBuffer()));
     } catch (e) {
-      throw cannotLoad('kelvane.wasm', reason(e));
-    }
-    return compile(bytes);
-  }
-  async function compile(bytes) {
-    try {
-      return await WebAssembly.compile(bytes);
-    } catch (e) {
-      throw cannotLoad('kelvane.wasm', String(e));
+      if (damage?.message?.startsWith(`${PACK}: `)) throw damage;
+      if (damage) throw cannotLoad(PACK, `its kelvane.wasm cannot be unpacked: ${reason(damage)}`);
+      throw cannotLoad(PACK, `its kelvane.wasm: ${String(e)}`);
     }
   }
 
-  // The code served beside the page, compiled while it downloads. Where the server's answer cannot
-  // be compiled as it streams (a type other than application/wasm), it is compiled once it has all
-  // come; where kelvane.wasm cannot be fetched, the pack's copy is compiled if the pack loads.
+  // The code's entry in the pack as pack.mjs writes it: from this to the next quote.
+  const CODE_ENTRY = /"kelvane\.wasm"\s*:\s*"/;
+  // The pack's text as it downloads (decoded) to the code's deflated bytes: the base64 text of
+  // its entry, decoded four letters at a time; what follows the entry is not read.
+  function codeOfPack() {
+    let before = ''; // the text before the entry, while it is not found
+    let base64 = null; // the entry's letters not decoded yet, once it is found
+    let ended = false;
+    return new TransformStream({
+      transform(text, controller) {
+        if (ended) return;
+        if (base64 === null) {
+          before += text;
+          const entry = CODE_ENTRY.exec(before);
+          if (!entry) return;
+          [text, before, base64] = [before.slice(entry.index + entry[0].length), '', ''];
+        }
+        const quote = text.indexOf('"');
+        ended = quote >= 0;
+        base64 += ended ? text.slice(0, quote) : text;
+        const whole = ended ? base64.length : base64.length - (base64.length % 4);
+        if (whole > 0) controller.enqueue(fromBase64(base64.slice(0, whole)));
+        base64 = base64.slice(whole);
+      },
+      flush() {
+        if (base64 === null) throw cannotLoad(PACK, 'it does not carry kelvane.wasm');
+        if (!ended) throw cannotLoad(PACK, 'its kelvane.wasm is cut short');
+      },
+    });
+  }
+
+  // The code: a served page fetches the pack and compiles the code out of it while it downloads;
+  // a page opened from the disk loads the pack as a script.
+  const PACK = 'kelvane-pack.js';
   async function codeServed() {
     let response;
     try {
-      response = await fetch('kelvane.wasm');
-      if (!response.ok) throw cannotLoad('kelvane.wasm', `the server answered ${`${response.status} ${response.statusText}`.trim()}`);
+      response = await fetch(PACK);
     } catch (e) {
-      const failure = e.message?.startsWith('kelvane.wasm: ') ? e : cannotLoad('kelvane.wasm', reason(e));
-      return codeFromPack().catch((packFailure) => { // no pack either: the reason kelvane.wasm did not come
-        throw packFailure.message.startsWith('kelvane-pack.js: ') ? failure : packFailure;
-      });
+      throw cannotLoad(PACK, reason(e));
     }
-    if (typeof WebAssembly.compileStreaming === 'function') {
-      const copy = response.clone();
-      try {
-        return await WebAssembly.compileStreaming(response);
-      } catch (e) {
-        if (e instanceof WebAssembly.CompileError) throw cannotLoad('kelvane.wasm', String(e));
-        response = copy; // streaming refused
-      }
-    }
-    let bytes;
+    if (!response.ok) throw cannotLoad(PACK, `the server answered ${`${response.status} ${response.statusText}`.trim()}`);
+    const code = response.body.pipeThrough(new TextDecoderStream()).pipeThrough(codeOfPack());
+    return compile(code);
+  }
+  async function codeFromDisk() {
+    await loadScript(PACK);
+    if (!packed.has('kelvane.wasm')) throw cannotLoad(PACK, 'it does not carry kelvane.wasm');
+    let deflated;
     try {
-      bytes = await response.arrayBuffer();
+      deflated = new Blob([fromBase64(packed.get('kelvane.wasm'))]).stream();
     } catch (e) {
-      throw cannotLoad('kelvane.wasm', reason(e));
+      throw cannotLoad(PACK, `its kelvane.wasm cannot be unpacked: ${reason(e)}`);
     }
-    return compile(bytes);
+    return compile(deflated);
   }
 
-  const code = fromDisk ? codeFromPack() : codeServed();
+  const code = fromDisk ? codeFromDisk() : codeServed();
   code.catch(fail);
 
-  // emscripten's Module, for kelvane.js: the compiled code instantiated with its imports.
-  let runtimeReady = false;
-  const Module = {
-    instantiateWasm(imports, receive) {
-      code.then((compiled) => WebAssembly.instantiate(compiled, imports).then(
-        (instance) => receive(instance, compiled),
-        (e) => { throw cannotLoad('kelvane.wasm', String(e)); },
-      )).catch(fail);
-      return {}; // the exports come through receive
-    },
-    onRuntimeInitialized() {
-      runtimeReady = true;
-      pageReady.then(startGame).catch(fail);
-    },
-    // Before the runtime is ready, an abort is the code that could not be loaded or compiled.
-    onAbort: (what) => showError(runtimeReady ? `The game stopped: ${what}` : `kelvane.wasm: cannot load the game (${what})`),
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-  };
-  globalThis.Module = Module;
-  loadScript('kelvane.js').catch(fail);
-
-  // The data files, fetched from the page's folder one after the other in the order the game names
-  // them (its start-up order); the game reads each as it comes and stops start-up at the first that
-  // is missing or invalid, so the rest are not asked for. A page opened from the disk takes the
-  // copies the pack carries.
+  // The data files, in start-up order (assets/data-files.txt, written here by the build). A served
+  // page fetches them all at once, now, from its own folder; a page opened from the disk takes the
+  // pack's copies, unpacked as the game asks for them. A file the game names that is not here is
+  // fetched when it asks.
+  const DATA_FILES = [@KELVANE_PAGE_DATA_FILES@];
   async function fetchFile(name) {
     if (fromDisk && packed.has(name)) {
       try {
@@ -153,9 +177,36 @@ Kelvane.loader = (() => {
       return { error: `cannot open file (${reason(e)})` };
     }
   }
+  const fetched = new Map(fromDisk ? [] : DATA_FILES.map((name) => [name, fetchFile(name)]));
+
+  // emscripten's Module, for kelvane.js: the compiled code instantiated with its imports.
+  let runtimeReady = false;
+  const Module = {
+    instantiateWasm(imports, receive) {
+      code.then((compiled) => WebAssembly.instantiate(compiled, imports).then(
+        (instance) => receive(instance, compiled),
+        (e) => { throw cannotLoad(PACK, `its kelvane.wasm: ${String(e)}`); },
+      )).catch(fail);
+      return {}; // the exports come through receive
+    },
+    onRuntimeInitialized() {
+      runtimeReady = true;
+      pageReady.then(startGame).catch(fail);
+    },
+    // Before the runtime is ready, an abort is the code that could not be loaded or compiled.
+    onAbort: (what) => showError(runtimeReady ? `The game stopped: ${what}` : `${PACK}: cannot load the game (${what})`),
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+  };
+  globalThis.Module = Module;
+  loadScript('kelvane.js').catch(fail);
+
+  // The data files go to the game in its start-up order, each once it has come; the game reads
+  // each as it comes and stops start-up at the first that is missing or invalid, and the rest are
+  // then not handed over.
   async function startGame() {
     for (const name of game.dataFileNames()) {
-      const result = game.dataFile(name, await fetchFile(name));
+      const result = game.dataFile(name, await (fetched.get(name) ?? fetchFile(name)));
       if (result === Result.Started) page.started();
       if (result !== Result.Waiting) return; // frames run, or the error is shown
     }

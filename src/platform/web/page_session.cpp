@@ -102,8 +102,8 @@ EMSCRIPTEN_KEEPALIVE const char* kelvane_data_file_names() {
 // are then ignored), handed over in start-up order; start-up then goes on with it. Once all four
 // are there and good the session starts and the refreshes run its frames (Started). The first
 // file that is missing or invalid shows the start-up error, and no frame ever runs (Failed); while
-// the files so far are good and more are to come, the page fetches the next (Waiting). Start-up
-// thus stops at the first bad file, and the later ones are never fetched. Refused once started.
+// the files so far are good and more are to come, the page hands over the next (Waiting). Start-up
+// thus stops at the first bad file, and the later ones are never handed over. Refused once started.
 EMSCRIPTEN_KEEPALIVE int kelvane_data_file(const char* name, const std::uint8_t* bytes, int size, const char* error) {
     kelvane::PageSession& p = ThePage();
     if (p.refreshing) return kelvane::Refuse("the game has started already");
