@@ -127,6 +127,7 @@ case $TARGET in
         export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
         CONFIGURE_WITH=emcmake configure "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON \
             -DKELVANE_WEB_DATA_DIR="$BUILD_DIR/host/bin" "$@"
+        rm -f "$BUILD_DIR/bin/kelvane.wasm" # the pack carries the code: a copy beside it is an older build's
         TARGETS=(kelvane_page)
         ;;
 esac
