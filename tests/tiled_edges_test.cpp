@@ -511,7 +511,7 @@ TEST(TiledEdges, MarksOnTheStagesEdgesAreOnItAndAPixelPastAreNot) {
         for (const auto& [format, read] : readers) {
             SCOPED_TRACE(std::string(format) + ": " + c.objects.first);
             if (!c.marks) {
-                const std::string problem = Problem([&] { read(); });
+                const std::string problem = Problem(read);
                 EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
                 continue;
             }
