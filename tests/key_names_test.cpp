@@ -69,6 +69,51 @@ TEST(KeyNames, ANameGivesSdlsKeyCodeAndWindowsVirtualKey) {
     }
 }
 
+// Every family of names from its first key to its last, in either case, with the codes SDL's key
+// code list and Windows' virtual-key list give them; the names just past each family are none.
+TEST(KeyNames, EachFamilyFromItsFirstKeyToItsLast) {
+    const auto expect = [](const std::string& name, const char* found, std::int32_t sdl, int vk) {
+        const NamedKey* key = FindKey(name);
+        ASSERT_NE(key, nullptr) << name;
+        EXPECT_EQ(key->name, found) << name;
+        EXPECT_EQ(key->sdlKey, sdl) << name;
+        EXPECT_EQ(key->virtualKey, vk) << name;
+    };
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        const std::string upper(1, c), lower(1, static_cast<char>(c - 'A' + 'a'));
+        expect(upper, upper.c_str(), lower[0], c);
+        expect(lower, upper.c_str(), lower[0], c);
+    }
+    for (char c = '0'; c <= '9'; ++c) expect(std::string(1, c), std::string(1, c).c_str(), c, c);
+    for (int n = 1; n <= 12; ++n) {
+        // Appended: "F" + a string sets off a false -Wrestrict in GCC 12.
+        const std::string number = std::to_string(n), name = std::string(1, 'F').append(number);
+        expect(name, name.c_str(), 0x4000003A + n - 1, 0x70 + n - 1);
+        expect(std::string(1, 'f').append(number), name.c_str(), 0x4000003A + n - 1, 0x70 + n - 1);
+    }
+    expect("KEYPAD 0", "Keypad 0", 0x40000062, 0x60);
+    for (int n = 1; n <= 9; ++n) {
+        const std::string name = std::string("Keypad ").append(std::to_string(n));
+        expect(name, name.c_str(), 0x40000059 + n - 1, 0x61 + n - 1);
+    }
+    expect("Keypad *", "Keypad *", 0x40000055, 0x6A);
+    expect("Keypad -", "Keypad -", 0x40000056, 0x6D);
+    expect("Keypad .", "Keypad .", 0x40000063, 0x6E);
+    expect("keypad /", "Keypad /", 0x40000054, 0x6F);
+    expect(";", ";", ';', 0xBA);
+    expect("`", "`", '`', 0xC0);
+    expect("[", "[", '[', 0xDB);
+    expect("\\", "\\", '\\', 0xDC);
+    expect("]", "]", ']', 0xDD);
+    expect("PAGEUP", "PageUp", 0x4000004B, 0x21);
+    expect("left ctrl", "Left Ctrl", 0x400000E0, 0xA2);
+    expect("RIGHT SHIFT", "Right Shift", 0x400000E5, 0xA1);
+    // Next to each family, and the characters next to the letters that have no other case.
+    for (const char* name : {"F0", "F13", "F01", "Keypad 10", "Keypad  5", "Keypad5", "@", "{", "}", "~", "|", "^",
+                             "Left  Shift", "Ctrl", "\xC3\xA4"})
+        EXPECT_EQ(FindKey(name), nullptr) << '"' << name << "\" found as " << FindKey(name)->name;
+}
+
 TEST(KeyNames, EveryKeyIsOneKeyOnEachHost) {
     std::set<std::string> names;
     std::set<std::int32_t> sdl;

@@ -1,6 +1,8 @@
 // A pad's state to the game's five keys: the same table on every host.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/pad_keys.hpp"
 
 using namespace kelvane;
@@ -54,6 +56,35 @@ TEST(PadKeys, TheDpadTheStickPastHalfItsTravelAndTwoFaceButtons) {
         {"both face buttons", Buttons(true, true), Keys{false, false, false, true, true}},
     };
     for (const Case& c : cases) EXPECT_EQ(PadKeys(c.pad), c.keys) << c.what;
+}
+
+// Half the stick's travel is an arrow, on each axis and each way that has one; the nearest value
+// short of half is none, the nearest past it is still one. Up has no key.
+TEST(PadKeys, TheStickCountsFromExactlyHalfItsTravel) {
+    const float half = 0.5f, inside = std::nextafter(0.5f, 0.0f), past = std::nextafter(0.5f, 1.0f);
+    const Keys left{.Left = true}, right{.Right = true}, down{.Down = true}, none{};
+    struct Case {
+        float x, y;
+        Keys keys;
+    } cases[] = {
+        {half, 0, right},  {inside, 0, none}, {past, 0, right},  {-half, 0, left}, {-inside, 0, none},
+        {-past, 0, left},  {0, half, down},   {0, inside, none}, {0, past, down},  {0, -half, none},
+        {0, -past, none},  {0, -1, none},     {-inside, inside, none},             {half, half, Keys{false, true, true, false, false}},
+        {-half, -half, left},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PadKeys(Stick(c.x, c.y)), c.keys) << "stick at " << c.x << ", " << c.y;
+}
+
+TEST(PadKeys, EachDpadArrowAndButtonAloneAndTogetherWithTheStick) {
+    EXPECT_EQ(PadKeys(Dpad(false, true, false)), (Keys{.Right = true}));
+    EXPECT_EQ(PadKeys(Dpad(false, false, true)), (Keys{.Down = true}));
+    // The D-pad and the stick held either way together: each gives its own key.
+    PadState both = Dpad(true, false, false);
+    both.stickX = 1.0f;
+    EXPECT_EQ(PadKeys(both), (Keys{.Left = true, .Right = true}));
+    both = Dpad(false, false, true);
+    both.stickY = -1.0f;
+    EXPECT_EQ(PadKeys(both), (Keys{.Down = true}));
 }
 
 TEST(PadKeys, KeyboardAndPadsTogetherHoldWhatEitherHolds) {

@@ -7,6 +7,7 @@
 
 #include "game/data_files.hpp"
 #include "game/player_stage.hpp"
+#include "game/stage.hpp"
 #include "game_fixture.hpp"
 #include "gfx/bmp.hpp"
 #include "gfx/error.hpp"
@@ -76,6 +77,93 @@ TEST(PlayerStage, AHeroWhoFallsBelowTheBottomStartsAgainAsAtStartUp) {
     EXPECT_GT(builtIn->Player().Y, 224);
 }
 
+// A hero held still in the air (at rest, no keys), his frame's top-left corner at (x, y), for one
+// frame: nothing moves him, so the rules see him exactly there.
+void HoldFor1Frame(Game& game, std::int32_t x, std::int32_t y) {
+    Vantor& hero = game.Player();
+    hero.State = HeroState::Air;
+    hero.VSpeed = 0;
+    hero.SetPX(static_cast<float>(x));
+    hero.SetPY(static_cast<float>(y));
+    game.StepFrame(Keys{});
+}
+
+GameData PitStage(std::int32_t width, std::int32_t height, StageMarks marks) {
+    MapData stage = StageFromText(std::vector<std::string>(static_cast<std::size_t>(height / 16), std::string(static_cast<std::size_t>(width / 16), '.')));
+    stage.width = width;
+    stage.height = height;
+    return GameData{HeroSheet(), ShotSheet(), TileSheet(), std::move(stage), std::move(marks)};
+}
+
+// He starts again once the top of his frame has passed the stage's own bottom edge, which need not
+// lie on a whole tile: a pixel above it he stays.
+TEST(PlayerStage, TheFallOutLineIsTheStagesOwnBottomEdge) {
+    for (const std::int32_t height : {224, 229, 239}) {
+        for (const std::int32_t y : {height - 1, height, height + 1}) {
+            Game game(PitStage(320, height, StageMarks{StagePoint{100, 80}, std::nullopt}));
+            HoldFor1Frame(game, 150, y);
+            const bool restarted = y >= height;
+            EXPECT_EQ(game.Player().Y, restarted ? 80 - 32 : y) << "stage " << height << " high, hero at " << y;
+            EXPECT_EQ(game.Player().X, restarted ? 100 - 16 : 150) << "stage " << height << " high, hero at " << y;
+            EXPECT_EQ(game.RunFrames(), restarted ? 0u : 1u) << "stage " << height << " high, hero at " << y;
+        }
+    }
+}
+
+// A stage whose size is not whole tiles (stageWidth and stageHeight): the walk and the camera stop
+// at its own right and bottom edges, not at its last whole tile's.
+TEST(PlayerStage, TheWalkAndTheCameraStopAtTheStagesOwnEdges) {
+    MapData stage = StageFromText(Floored(40, 20));
+    stage.width = 40 * 16 + 5;
+    stage.height = 20 * 16 + 5;
+    Game game(GameData{HeroSheet(), ShotSheet(), TileSheet(), stage, StageMarks{}});
+    Steps(game, kRight, 600);
+    EXPECT_EQ(game.Player().X, 645 - 32);
+    game.StepFrame(kRight);
+    EXPECT_EQ(game.LastCamera(), (Camera{645 - 256, 325 - 224}));
+    EXPECT_EQ(game.ExtentWidth(), 645);
+    EXPECT_EQ(game.ExtentHeight(), 325);
+
+    // The camera's place at each side of its limits on such a stage: the hero's frame centred in
+    // the view until the view's edge meets the stage's.
+    struct Case {
+        std::int32_t hero, cam;
+    };
+    for (const Case c : {Case{112, 0}, Case{113, 1}, Case{500, 388}, Case{501, 389}, Case{502, 389}})
+        EXPECT_EQ(PlaceCamera(c.hero, 0, 645, 325).CamX, c.cam) << c.hero;
+    for (const Case c : {Case{96, 0}, Case{97, 1}, Case{196, 100}, Case{197, 101}, Case{198, 101}})
+        EXPECT_EQ(PlaceCamera(0, c.hero, 645, 325).CamY, c.cam) << c.hero;
+}
+
+// His 32 x 32 frame finishes the run when it shares a pixel with the goal (a point goal is one
+// pixel); a frame next to it, on any side, does not.
+TEST(PlayerStage, TheGoalIsTouchedByAPixelInCommonOnEachSide) {
+    struct Case {
+        const char* side;
+        Rect goal;
+        std::int32_t x, y;
+        bool finished;
+    };
+    const Rect box{200, 100, 20, 30}, point{200, 100, 0, 0}, line{200, 100, 0, 30};
+    const Case cases[] = {
+        {"from the left", box, 169, 100, true},     {"left of it", box, 168, 100, false},
+        {"from the right", box, 219, 100, true},    {"right of it", box, 220, 100, false},
+        {"from above", box, 200, 69, true},         {"above it", box, 200, 68, false},
+        {"from below", box, 200, 129, true},        {"below it", box, 200, 130, false},
+        {"a point from the left", point, 169, 90, true},  {"left of a point", point, 168, 90, false},
+        {"a point from the right", point, 200, 90, true}, {"right of a point", point, 201, 90, false},
+        {"a point from above", point, 190, 69, true},     {"above a point", point, 190, 68, false},
+        {"a point from below", point, 190, 100, true},    {"below a point", point, 190, 101, false},
+        {"a line from the right", line, 200, 100, true},  {"right of a line", line, 201, 100, false},
+    };
+    for (const Case& c : cases) {
+        Game game(PitStage(320, 224, StageMarks{StagePoint{40, 80}, c.goal}));
+        HoldFor1Frame(game, c.x, c.y);
+        EXPECT_EQ(game.FinishedRun().has_value(), c.finished) << c.side;
+        EXPECT_EQ(game.Player().X, c.finished ? 40 - 16 : c.x) << c.side;
+    }
+}
+
 TEST(PlayerStage, TheStartMarkPutsHisFeetOnIt) {
     auto game = MakeGame(Floored(20, 14), StageMarks{StagePoint{200, 100}, std::nullopt});
     EXPECT_EQ(game->Player().X, 200 - 16);
@@ -129,7 +217,8 @@ TEST(PlayerStage, SizeLimits) {
     for (const Case c : {Case{16, 14, nullptr}, Case{1024, 16, nullptr}, Case{256, 64, nullptr},
                          Case{15, 14, "at least 16 columns and 14 rows"}, Case{16, 13, "at least 16 columns"},
                          Case{1025, 14, "at most 1024 columns"}, Case{16, 65, "64 rows"},
-                         Case{300, 60, "16384 tiles"}, Case{0, 0, "smaller than the view"},
+                         Case{300, 60, "16384 tiles"}, Case{565, 29, "16384 tiles"},
+                         Case{512, 32, nullptr}, Case{1024, 14, nullptr}, Case{16, 64, nullptr}, Case{0, 0, "smaller than the view"},
                          Case{-16, 14, "is negative"}, Case{16, -1, "is negative"}}) {
         const std::optional<std::string> problem = PlayerStageSizeProblem(c.columns, c.rows);
         if (!c.problem) {
@@ -151,7 +240,12 @@ TEST(PlayerStage, MarksOutsideTheStageAreErrorsNamingTheFile) {
     for (const Case& c : {Case{StageMarks{StagePoint{-1, 10}, std::nullopt}, "the start (-1, 10) lies outside"},
                           Case{StageMarks{StagePoint{10, 225}, std::nullopt}, "the start (10, 225)"},
                           Case{StageMarks{std::nullopt, Rect{257, 0, 0, 0}}, "the goal at (257, 0) lies outside"},
-                          Case{StageMarks{std::nullopt, Rect{-20, 0, 10, 10}}, "the goal at (-20, 0)"}}) {
+                          Case{StageMarks{std::nullopt, Rect{-20, 0, 10, 10}}, "the goal at (-20, 0)"},
+                          Case{StageMarks{StagePoint{257, 0}, std::nullopt}, "the start (257, 0) lies outside"},
+                          Case{StageMarks{StagePoint{0, -1}, std::nullopt}, "the start (0, -1) lies outside"},
+                          Case{StageMarks{std::nullopt, Rect{0, 225, 0, 0}}, "the goal at (0, 225) lies outside"},
+                          Case{StageMarks{std::nullopt, Rect{-11, 0, 10, 10}}, "the goal at (-11, 0) lies outside"},
+                          Case{StageMarks{std::nullopt, Rect{0, -11, 10, 10}}, "the goal at (0, -11) lies outside"}}) {
         PlayerStageData stage{StageFromText(Floored(16, 14)), c.marks, "my.tmj"};
         try {
             CheckPlayerStage(stage);
@@ -164,6 +258,9 @@ TEST(PlayerStage, MarksOutsideTheStageAreErrorsNamingTheFile) {
     // On the edges is inside.
     PlayerStageData edge{StageFromText(Floored(16, 14)), StageMarks{StagePoint{256, 224}, Rect{256, 224, 0, 0}}, "e"};
     EXPECT_NO_THROW(CheckPlayerStage(edge));
+    // A goal that ends on the top or left edge still touches the stage.
+    PlayerStageData touching{StageFromText(Floored(16, 14)), StageMarks{StagePoint{0, 0}, Rect{-10, -10, 10, 10}}, "t"};
+    EXPECT_NO_THROW(CheckPlayerStage(touching));
     // A goal of negative size is named as such, wherever it lies; 0 x 0 is a point.
     for (const Rect& goal : {Rect{10, 10, -1, 0}, Rect{10, 10, 0, -1}, Rect{300, 10, -1, 5}}) {
         SCOPED_TRACE(goal.w);

@@ -328,6 +328,228 @@ TEST(StageEditor, ResizingKeepsTilesAndMarksInPlace) {
     EXPECT_EQ(editor.Columns(), 34);
 }
 
+// Cells and blocks at each edge of the 32 x 14 stage: the last column and row are on it, a block
+// may end exactly there, and one cell past on any side is refused with the stage as it was.
+TEST(StageEditor, CellsAndBlocksReachExactlyToEachEdge) {
+    struct Cells {
+        int column, row, columns, rows;
+    };
+    struct Case {
+        const char* name;
+        std::function<EditRefusal(StageEditor&)> op;
+        std::optional<Cells> changed; // the block now holding tile 5; nothing: refused
+        const char* refusal = nullptr;
+    };
+    const auto fill = [](int c, int r, int w, int h) {
+        return [=](StageEditor& e) { return e.Fill(c, r, w, h, 5); };
+    };
+    const auto paint = [](int c, int r) {
+        return [=](StageEditor& e) { return e.Paint(c, r, 5); };
+    };
+    const std::vector<Case> cases = {
+        {"paint the top-left cell", paint(0, 0), Cells{0, 0, 1, 1}},
+        {"paint the last column", paint(31, 0), Cells{31, 0, 1, 1}},
+        {"paint the last row", paint(0, 13), Cells{0, 13, 1, 1}},
+        {"paint the bottom-right cell", paint(31, 13), Cells{31, 13, 1, 1}},
+        {"paint above the last column", paint(31, -1), std::nullopt, "the cell (31, -1) lies outside the stage, 32 x 14 tiles"},
+        {"paint left of the last row", paint(-1, 13), std::nullopt, "the cell (-1, 13) lies outside"},
+        {"paint past the bottom-right cell", paint(32, 14), std::nullopt, "the cell (32, 14) lies outside"},
+        {"a block to the last column", fill(30, 0, 2, 1), Cells{30, 0, 2, 1}},
+        {"a block a column past it", fill(30, 0, 3, 1), std::nullopt,
+         "the block of 3 x 1 cells from (30, 0) reaches past the stage, 32 x 14 tiles"},
+        {"a block from the last column", fill(31, 4, 1, 2), Cells{31, 4, 1, 2}},
+        {"a block from the last column, two wide", fill(31, 4, 2, 2), std::nullopt, "the block of 2 x 2 cells from (31, 4)"},
+        {"a block to the last row", fill(3, 12, 1, 2), Cells{3, 12, 1, 2}},
+        {"a block a row past it", fill(3, 12, 1, 3), std::nullopt, "the block of 1 x 3 cells from (3, 12) reaches past"},
+        {"a block from the last row", fill(3, 13, 4, 1), Cells{3, 13, 4, 1}},
+        {"a block from the last row, two high", fill(3, 13, 4, 2), std::nullopt, "the block of 4 x 2 cells from (3, 13)"},
+        {"the bottom-right corner's block", fill(29, 11, 3, 3), Cells{29, 11, 3, 3}},
+        {"the whole stage", fill(0, 0, 32, 14), Cells{0, 0, 32, 14}},
+        {"the whole stage and a column", fill(0, 0, 33, 14), std::nullopt, "the block of 33 x 14 cells"},
+        {"the whole stage and a row", fill(0, 0, 32, 15), std::nullopt, "the block of 32 x 15 cells"},
+        {"one cell", fill(7, 7, 1, 1), Cells{7, 7, 1, 1}},
+        {"no rows", fill(7, 7, 1, 0), std::nullopt, "a block to fill is at least one cell: 1 x 0 cells"},
+        {"a negative width", fill(7, 7, -1, 1), std::nullopt, "a block to fill is at least one cell: -1 x 1 cells"},
+        {"a block from left of the stage", fill(-1, 0, 2, 1), std::nullopt, "the cell (-1, 0) lies outside"},
+        {"a block from above the stage", fill(0, -1, 1, 2), std::nullopt, "the cell (0, -1) lies outside"},
+        {"a block from past the last column", fill(32, 0, 1, 1), std::nullopt, "the cell (32, 0) lies outside"},
+        {"a block from past the last row", fill(0, 14, 1, 1), std::nullopt, "the cell (0, 14) lies outside"},
+    };
+    for (const Case& k : cases) {
+        StageEditor editor = FlatEditor();
+        const Snapshot before = Snap(editor);
+        const EditRefusal refusal = k.op(editor);
+        if (!k.changed) {
+            ASSERT_TRUE(refusal.has_value()) << k.name;
+            EXPECT_NE(refusal->find(k.refusal), std::string::npos) << k.name << ": " << *refusal;
+            EXPECT_TRUE(Snap(editor) == before) << k.name;
+            continue;
+        }
+        ASSERT_EQ(refusal, std::nullopt) << k.name;
+        const Cells& b = *k.changed;
+        for (int c = 0; c < 32; ++c) {
+            for (int r = 0; r < 14; ++r) {
+                const bool inside = c >= b.column && c < b.column + b.columns && r >= b.row && r < b.row + b.rows;
+                ASSERT_EQ(editor.Pick(c, r), inside ? 5 : before.map.at(c, r)) << k.name << " at " << c << "," << r;
+            }
+        }
+        EXPECT_TRUE(editor.Image() == Rendered(editor.Stage(), editor.TileSheet())) << k.name;
+    }
+
+    // Pick answers on the stage, its last column and row included, and nothing a cell past.
+    StageEditor editor = FlatEditor();
+    ASSERT_FALSE(editor.Paint(31, 0, 7));
+    ASSERT_FALSE(editor.Paint(0, 13, 8));
+    EXPECT_EQ(editor.Pick(31, 0), 7);
+    EXPECT_EQ(editor.Pick(0, 13), 8);
+    EXPECT_EQ(editor.Pick(31, 13), 1);
+    EXPECT_EQ(editor.Pick(0, 0), kEmptyCell);
+    for (const auto& [c, r] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{32, 13}, std::pair{31, 14}})
+        EXPECT_EQ(editor.Pick(c, r), std::nullopt) << c << "," << r;
+    // The sheet's first and last tiles, and the empty cell, may be painted and filled.
+    for (const std::int32_t tile : {0, 31, kEmptyCell}) {
+        EXPECT_FALSE(editor.Paint(4, 4, tile)) << tile;
+        EXPECT_FALSE(editor.Fill(5, 5, 2, 2, tile)) << tile;
+        EXPECT_EQ(editor.Pick(4, 4), tile);
+        EXPECT_EQ(editor.Pick(6, 6), tile);
+    }
+}
+
+// The start anywhere on the stage or its edge, the goal wholly inside it; a pixel past any edge is
+// refused.
+TEST(StageEditor, MarksLieOnTheStageUpToItsEdges) {
+    struct Case {
+        std::optional<StagePoint> start;
+        std::optional<Rect> goal;
+        bool taken;
+    };
+    const Case cases[] = {
+        {StagePoint{0, 0}, std::nullopt, true},
+        {StagePoint{512, 0}, std::nullopt, true},
+        {StagePoint{0, 224}, std::nullopt, true},
+        {StagePoint{512, 224}, std::nullopt, true},
+        {StagePoint{513, 0}, std::nullopt, false},
+        {StagePoint{0, 225}, std::nullopt, false},
+        {StagePoint{-1, 224}, std::nullopt, false},
+        {StagePoint{512, -1}, std::nullopt, false},
+        {std::nullopt, Rect{0, 0, 0, 0}, true},
+        {std::nullopt, Rect{512, 224, 0, 0}, true},
+        {std::nullopt, Rect{513, 224, 0, 0}, false},
+        {std::nullopt, Rect{512, 225, 0, 0}, false},
+        {std::nullopt, Rect{0, 0, 512, 224}, true},
+        {std::nullopt, Rect{0, 0, 513, 224}, false},
+        {std::nullopt, Rect{0, 0, 512, 225}, false},
+        {std::nullopt, Rect{496, 208, 16, 16}, true},
+        {std::nullopt, Rect{497, 208, 16, 16}, false},
+        {std::nullopt, Rect{496, 209, 16, 16}, false},
+        {std::nullopt, Rect{-1, 0, 16, 16}, false},
+        {std::nullopt, Rect{0, -1, 16, 16}, false},
+        {std::nullopt, Rect{10, 10, -1, 16}, false},
+        {std::nullopt, Rect{10, 10, 16, -1}, false},
+    };
+    for (const Case& k : cases) {
+        StageEditor editor = FlatEditor();
+        const EditRefusal refusal = k.start ? editor.PlaceStart(*k.start) : editor.PlaceGoal(*k.goal);
+        const std::string what = k.start ? "start " + std::to_string(k.start->x) + "," + std::to_string(k.start->y)
+                                         : "goal " + std::to_string(k.goal->x) + "," + std::to_string(k.goal->y) + " " +
+                                               std::to_string(k.goal->w) + "x" + std::to_string(k.goal->h);
+        EXPECT_EQ(refusal.has_value(), !k.taken) << what;
+        EXPECT_EQ(editor.Marks(), (k.taken ? StageMarks{k.start, k.goal} : StageMarks{})) << what;
+        EXPECT_EQ(editor.CanUndo(), k.taken) << what;
+    }
+}
+
+// The stage's size from 32 x 14 to each limit exactly and one past, on every side.
+TEST(StageEditor, ResizingReachesEachLimitAndNoFurther) {
+    struct Case {
+        StageSide side;
+        int count;
+        int columns, rows; // after; 0: refused
+    };
+    const Case cases[] = {
+        {StageSide::Left, -16, 16, 14},   {StageSide::Left, -17, 0, 0},    {StageSide::Right, -16, 16, 14},
+        {StageSide::Right, -17, 0, 0},    {StageSide::Top, -1, 0, 0},      {StageSide::Bottom, -1, 0, 0},
+        {StageSide::Left, 992, 1024, 14}, {StageSide::Left, 993, 0, 0},    {StageSide::Right, 992, 1024, 14},
+        {StageSide::Right, 993, 0, 0},    {StageSide::Top, 50, 32, 64},    {StageSide::Top, 51, 0, 0},
+        {StageSide::Bottom, 50, 32, 64},  {StageSide::Bottom, 51, 0, 0},   {StageSide::Top, 0, 32, 14},
+    };
+    for (const Case& k : cases) {
+        StageEditor editor = FlatEditor();
+        const EditRefusal refusal = editor.Resize(k.side, k.count);
+        const std::string what = std::to_string(static_cast<int>(k.side)) + " by " + std::to_string(k.count);
+        if (k.columns == 0) {
+            ASSERT_TRUE(refusal.has_value()) << what;
+            EXPECT_EQ(editor.Columns(), 32) << what;
+            EXPECT_EQ(editor.Rows(), 14) << what;
+            EXPECT_FALSE(editor.CanUndo()) << what;
+            continue;
+        }
+        ASSERT_EQ(refusal, std::nullopt) << what;
+        EXPECT_EQ(editor.Columns(), k.columns) << what;
+        EXPECT_EQ(editor.Rows(), k.rows) << what;
+        EXPECT_EQ(editor.Stage().width, k.columns * 16) << what;
+        EXPECT_EQ(editor.Stage().height, k.rows * 16) << what;
+        EXPECT_EQ(editor.CanUndo(), k.count != 0) << what;
+    }
+    // At 1024 columns the rows may grow to the most tiles a stage has, 16384, and no further.
+    StageEditor wide = FlatEditor();
+    ASSERT_FALSE(wide.Resize(StageSide::Right, 992));
+    EXPECT_TRUE(wide.Resize(StageSide::Bottom, 3).has_value());
+    ASSERT_FALSE(wide.Resize(StageSide::Bottom, 2));
+    EXPECT_EQ(wide.Rows(), 16);
+    EXPECT_TRUE(wide.Resize(StageSide::Top, 1).has_value());
+    EXPECT_TRUE(wide.Resize(StageSide::Left, 1).has_value());
+}
+
+// Removing columns or rows under a mark: a start on the new edge stays, one a pixel past it moves
+// onto it; a goal keeps what is left of it on the stage, and goes when nothing is, on every side.
+TEST(StageEditor, ResizingKeepsMarksUpToTheNewEdge) {
+    struct Case {
+        const char* name;
+        StageSide side;
+        int count;
+        StageMarks before, after;
+    };
+    // A 32 x 16 stage: 512 x 256 pixels.
+    const auto start = [](int x, int y) { return StageMarks{StagePoint{x, y}, std::nullopt}; };
+    const auto goal = [](int x, int y, int w, int h) { return StageMarks{std::nullopt, Rect{x, y, w, h}}; };
+    const std::vector<Case> cases = {
+        {"a start on the new right edge", StageSide::Right, -1, start(496, 100), start(496, 100)},
+        {"a start a pixel past it", StageSide::Right, -1, start(497, 100), start(496, 100)},
+        {"a start on the new left edge", StageSide::Left, -1, start(16, 100), start(0, 100)},
+        {"a start a pixel past it", StageSide::Left, -1, start(15, 100), start(0, 100)},
+        {"a start a pixel inside it", StageSide::Left, -1, start(17, 100), start(1, 100)},
+        {"a start on the new top edge", StageSide::Top, -1, start(40, 16), start(40, 0)},
+        {"a start a pixel above it", StageSide::Top, -1, start(40, 15), start(40, 0)},
+        {"a start on the new bottom edge", StageSide::Bottom, -2, start(40, 224), start(40, 224)},
+        {"a start a pixel below it", StageSide::Bottom, -2, start(40, 225), start(40, 224)},
+        {"a goal ending on the new right edge", StageSide::Right, -1, goal(480, 100, 16, 16), goal(480, 100, 16, 16)},
+        {"a goal a pixel across it", StageSide::Right, -1, goal(481, 100, 16, 16), goal(481, 100, 15, 16)},
+        {"a goal starting on it", StageSide::Right, -1, goal(496, 100, 16, 16), StageMarks{}},
+        {"a goal starting on the new left edge", StageSide::Left, -1, goal(16, 100, 16, 16), goal(0, 100, 16, 16)},
+        {"a goal a pixel across it", StageSide::Left, -1, goal(15, 100, 16, 16), goal(0, 100, 15, 16)},
+        {"a goal ending on it", StageSide::Left, -1, goal(0, 100, 16, 16), StageMarks{}},
+        {"a goal starting on the new top edge", StageSide::Top, -1, goal(40, 16, 16, 16), goal(40, 0, 16, 16)},
+        {"a goal a pixel across it", StageSide::Top, -1, goal(40, 15, 16, 16), goal(40, 0, 16, 15)},
+        {"a goal ending on it", StageSide::Top, -1, goal(40, 0, 16, 16), StageMarks{}},
+        {"a goal ending on the new bottom edge", StageSide::Bottom, -2, goal(40, 208, 16, 16), goal(40, 208, 16, 16)},
+        {"a goal a pixel across it", StageSide::Bottom, -2, goal(40, 209, 16, 16), goal(40, 209, 16, 15)},
+        {"a goal starting on it", StageSide::Bottom, -2, goal(40, 224, 16, 16), StageMarks{}},
+        {"a point on the new bottom edge", StageSide::Bottom, -2, goal(40, 224, 0, 0), goal(40, 224, 0, 0)},
+        {"a point a pixel below it", StageSide::Bottom, -2, goal(40, 225, 0, 0), StageMarks{}},
+        {"a point on the new left edge", StageSide::Left, -1, goal(16, 100, 0, 0), goal(0, 100, 0, 0)},
+        {"a point a pixel left of it", StageSide::Left, -1, goal(15, 100, 0, 0), StageMarks{}},
+    };
+    for (const Case& k : cases) {
+        StageEditor editor = FlatEditor();
+        std::vector<std::string> rows = FlatStage();
+        rows.insert(rows.begin(), 2, std::string(32, '.'));
+        ASSERT_FALSE(editor.Load({StageFromText(rows), k.before, "s"})) << k.name;
+        ASSERT_FALSE(editor.Resize(k.side, k.count)) << k.name;
+        EXPECT_EQ(editor.Marks(), k.after) << k.name;
+    }
+}
+
 TEST(StageEditor, NewIsAFlooredStageWithAStartAndResetTheGamesOwn) {
     const MapData builtIn = StageFromText(FlatStage());
     StageEditor editor(TileSheet(), builtIn);
