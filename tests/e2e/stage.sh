@@ -12,6 +12,9 @@
 #      and in the title after the name, is the one kelvane-replay tells; once the movie has ended
 #      (the hero stands, the camera scrolled right and down) the window shows the replay's
 #      picture; the recording replays on the stage to the movie's trace and the same run.
+#   2. --stage with a name: a stage we ship, found beside the game by its name in other capitals,
+#      plays in a window titled with its name; a name none of them has is a usage error (exit
+#      status 2, no window) that lists theirs.
 #   stage.sh sdl BIN_DIR CLOSE_TOOL
 #   stage.sh wine KELVANE_EXE REPLAY CLOSE_TOOL
 source "$(dirname "$0")/lib.sh"
@@ -75,6 +78,19 @@ wait_line "$E2E_TMP/game.txt" "has ended" 30 || { cat "$E2E_TMP/game.txt" >&2; f
 wait_picture "$W" "$E2E_TMP/end.txt" 10 >/dev/null || fail "after the movie the picture is not the replay's"
 echo "after the movie: the picture, the camera at ($cam_x, $cam_y), as the replay's"
 close_game "$CLOSE" "$E2E_TMP/game.txt" 20
+
+echo "== 2: a stage we ship, by its name"
+GAME_CAPTION="Kelvane - The Shaft" run_game "$E2E_TMP/named.txt" --stage "the SHAFT"
+echo "--stage \"the SHAFT\": the window titled \"Kelvane - The Shaft\""
+close_game "$CLOSE" "$E2E_TMP/named.txt" 20
+status=0
+(cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 60 "${GAME_CMD[@]}" --stage "The Shift") >"$E2E_TMP/err.txt" 2>&1 ||
+    status=$?
+[ "$status" = 2 ] || { cat "$E2E_TMP/err.txt" >&2; fail "--stage \"The Shift\": exit status $status, not 2"; }
+grep -q 'none of our stages has that name: they are "Crawlway", "Crystal Run" and "The Shaft"' "$E2E_TMP/err.txt" ||
+    { cat "$E2E_TMP/err.txt" >&2; fail "--stage \"The Shift\": the message does not list our stages"; }
+if xdotool search --name '^Kelvane' >/dev/null 2>&1; then fail "--stage \"The Shift\": a window was opened"; fi
+echo "--stage \"The Shift\": $(grep -o 'none of our stages.*Shaft"' "$E2E_TMP/err.txt"), status 2"
 [ "$KIND" = wine ] && wine_stop
 
 "$REPLAY" --assets "$DATA" --stage "$REPLAY_STAGE" --trace "$E2E_TMP/rec-trace.csv" "$CWD/rec.movie" \
