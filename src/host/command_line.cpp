@@ -70,10 +70,6 @@ HostOptions ParseOptions(const std::vector<std::string>& args, bool& help, bool&
     return o;
 }
 
-} // namespace
-
-namespace {
-
 // A usage error as the game replies with it: what is wrong, then the usage.
 void ReplyUsageError(CommandLine& line, const UsageError& e) {
     line.run = false;

@@ -45,8 +45,8 @@ std::string Listed(const std::vector<ShippedStage>& stages) {
 
 std::vector<ShippedStage> ShippedStagesIn(const fs::path& folder) {
     std::vector<ShippedStage> stages;
-    std::error_code error;
     if (folder.empty()) return stages;
+    std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string file = DisplayName(it->path().filename());
         std::error_code kind;

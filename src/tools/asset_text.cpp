@@ -231,9 +231,11 @@ struct StageHeader {
 void ReadName(Reader& in, const std::vector<std::string_view>& w, StageHeader& h) {
     if (h.name) in.Fail("the name is given twice");
     // From the first word after "name" to the end of the last: the spaces between words as written.
-    const std::string_view name = w.size() < 2 ? std::string_view()
-                                               : std::string_view(w[1].data(), static_cast<std::size_t>(
-                                                                                   w.back().data() + w.back().size() - w[1].data()));
+    std::string_view name;
+    if (w.size() > 1) {
+        const char* end = w.back().data() + w.back().size();
+        name = std::string_view(w[1].data(), static_cast<std::size_t>(end - w[1].data()));
+    }
     if (const std::optional<std::string> problem = StageNameProblem(name)) in.Fail("the name " + *problem);
     h.name = std::string(name);
 }
