@@ -111,17 +111,19 @@ def tiled_json_seeds():
     wide = tiled_gids(40, 20)
     yield 'wide_odd_size.tmj', tiled_json('"data": [%s]' % ','.join(map(str, wide)), 40, 20,
                                           '"properties": [{"name": "stageWidth", "type": "int", "value": 645}], ')
+    yield 'named.tmj', tiled_json('"data": [%s]' % ','.join(map(str, gids)), extra=
+                                  '"properties": [{"name": "name", "type": "string", "value": "Crystal Run"}], ')
 
 
-def tmx(data, columns=16, rows=14):
+def tmx(data, columns=16, rows=14, extra=''):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.10" orientation="orthogonal" '
-            'renderorder="right-down" width="%d" height="%d" tilewidth="16" tileheight="16" infinite="0">\n'
+            'renderorder="right-down" width="%d" height="%d" tilewidth="16" tileheight="16" infinite="0">\n%s'
             ' <tileset firstgid="1" name="tiles" tilewidth="16" tileheight="16" tilecount="32" columns="16">\n'
             '  <image source="zorvel.bmp" width="256" height="32"/>\n </tileset>\n'
             ' <layer id="1" name="stage" width="%d" height="%d">\n  %s\n </layer>\n'
             ' <objectgroup id="2" name="marks">\n  <object id="1" name="start" x="40" y="208"><point/></object>\n'
             '  <object id="2" name="goal" x="200" y="160" width="16" height="48"/>\n </objectgroup>\n</map>\n'
-            % (columns, rows, columns, rows, data)).encode()
+            % (columns, rows, extra, columns, rows, data)).encode()
 
 
 def tmx_seeds():
@@ -131,6 +133,8 @@ def tmx_seeds():
     yield 'zlib.tmx', tmx('<data encoding="base64" compression="zlib">%s</data>' % tiled_b64(gids, 'zlib'))
     yield 'gzip.tmx', tmx('<data encoding="base64" compression="gzip">%s</data>' % tiled_b64(gids, 'gzip'))
     yield 'tiles.tmx', tmx('<data>%s</data>' % ''.join('<tile gid="%d"/>' % g if g else '<tile/>' for g in gids))
+    yield 'named.tmx', tmx('<data encoding="csv">%s</data>' % ','.join(map(str, gids)),
+                           extra=' <properties>\n  <property name="name" value="Crystal Run"/>\n </properties>\n')
 
 
 def main():

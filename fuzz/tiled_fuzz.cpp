@@ -1,6 +1,6 @@
 // Fuzz target for the Tiled map readers, JSON (tiled_json_fuzz) or XML (tmx_fuzz) as built: any
 // input either gives a stage within a player's stage's limits or raises DataFileError naming the
-// file; a stage read is written as a map again and reads back the same.
+// file; a stage read is written as a map again, with its name, and reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TilesetImage sheet;
     sheet.height = 16 * (1 + 16384 / 16);
     try {
-        const std::string json = WriteTiledJson(map, stage.marks, sheet, "again");
+        const std::string json = WriteTiledJson(map, stage.marks, sheet, "again", stage.name);
         const PlayerStageData again = StageFromTiled(ParseTiledJson(json, "again.tmj"), "again.tmj");
         if (again.stage.width != map.width || again.stage.height != map.height || again.stage.map != map.map ||
-            !(again.marks == stage.marks))
+            !(again.marks == stage.marks) || again.name != stage.name)
             __builtin_trap();
     } catch (const DataFileError&) {
         // A tile number beyond the larger sheet: the map's tileset had more tiles than any sheet.

@@ -13,6 +13,8 @@
 #include "scratch_dir.hpp"
 #include "gfx/bmp.hpp"
 #include "host/file_io.hpp"
+#include "host/stage_file.hpp"
+#include "host/tiled.hpp"
 #include "game/game.hpp"
 #include "game/tile_map.hpp"
 
@@ -190,7 +192,8 @@ TEST_F(AssetBuilder, SourceErrorsNameTheFileAndLine) {
         std::string kind, text, expected, size;
     };
     const std::string stage = "stage 32 32\ntile . -1\n";
-    const std::array<Case, 13> cases{{
+    const std::string longest(64, 'n');
+    const std::array<Case, 17> cases{{
         {"sheet", header + "frame 0\n.k..\n.kx.\n", "bad.txt:7: unknown character 'x'", ""},
         {"sheet", header + "frame 1\n.k..\n.k.\n", "bad.txt:7: row 1 of frame 1 has 3 characters, expected 4", ""},
         {"sheet", header + "frame 4\n....\n....\n", "bad.txt:5: frame 4 lies outside the 8x4 sheet", ""},
@@ -206,6 +209,11 @@ TEST_F(AssetBuilder, SourceErrorsNameTheFileAndLine) {
         {"stage", stage + "goal 8 8\ngoal 9 9\ngrid\n..\n..\n", "bad.txt:4: the goal is given twice", ""},
         {"stage", stage + "goal 8 8 4\ngrid\n..\n..\n", "bad.txt:3: expected \"goal X Y\" or \"goal X Y WIDTH HEIGHT\"", ""},
         {"stage", stage + "\ngoal -20 0 19 4\ngrid\n..\n..\n", "bad.txt:4: the goal lies outside the stage", ""},
+        // The name: once, as a Tiled map's may be.
+        {"stage", stage + "name  \ngrid\n..\n..\n", "bad.txt:3: the name is empty", ""},
+        {"stage", stage + "name " + longest + "x\ngrid\n..\n..\n", "bad.txt:3: the name is 65 characters long", ""},
+        {"stage", stage + "name tab\tbed\ngrid\n..\n..\n", "bad.txt:3: the name holds a control character (U+0009)", ""},
+        {"stage", "name A\n" + stage + "name B\ngrid\n..\n..\n", "bad.txt:4: the name is given twice", ""},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -260,6 +268,47 @@ TEST_F(AssetBuilder, StageRoundTripsThroughText) {
     ASSERT_EQ(RunBuilder("stage-text \"" + (dir_ / "other.dat").string() + "\" \"" + text.string() + "\"").status, 0);
     ASSERT_EQ(RunBuilder("stage \"" + text.string() + "\" \"" + (dir_ / "other2.dat").string() + "\"").status, 0);
     EXPECT_EQ(ReadWholeFile(dir_ / "other2.dat"), bytes);
+}
+
+// A stage's name goes wherever there is room for it, word for word (the spaces around it aside):
+// text to either kind of map and back. A stage file has none, and writing one says what is lost.
+TEST_F(AssetBuilder, ConvertKeepsTheNameWhereThereIsRoom) {
+    const std::string name = "The  Long Way, \xC3\xA9tape 2 of " + std::string(38, 'n'); // 64 characters
+    std::string grid;
+    for (int r = 0; r < 14; ++r) grid += std::string(16, r == 13 ? '#' : '.') + "\n";
+    const std::filesystem::path text = Write("way.txt", "stage 256 224\ntile . -1\ntile # 1\nname   " + name +
+                                                            "  \nstart 40 208\ngrid\n" + grid);
+    const auto convert = [&](const std::filesystem::path& in, const std::string& out) {
+        return RunBuilder("convert \"" + in.string() + "\" \"" + (dir_ / out).string() + "\"");
+    };
+    const ToolResult made = convert(text, "way.tmj");
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_EQ(LoadPlayerStage(dir_ / "way.tmj").name, name);
+    if (CanReadTmx()) {
+        ASSERT_EQ(convert(dir_ / "way.tmj", "way.tmx").status, 0);
+        EXPECT_EQ(LoadPlayerStage(dir_ / "way.tmx").name, name);
+        ASSERT_EQ(convert(dir_ / "way.tmx", "back.txt").status, 0);
+    } else {
+        ASSERT_EQ(convert(dir_ / "way.tmj", "back.txt").status, 0);
+    }
+    const std::vector<std::uint8_t> back = ReadWholeFile(dir_ / "back.txt");
+    EXPECT_NE(std::string(back.begin(), back.end()).find("\nname " + name + "\nstage 256 224\n"), std::string::npos);
+
+    // Into a stage file: the name alone, or the name and the marks, are named as left out.
+    Write("named.txt", "stage 256 224\ntile . -1\ntile # 1\nname Plain\ngrid\n" + grid);
+    struct Case {
+        std::string command, in, out, warning;
+    };
+    for (const Case& c : {Case{"convert", "named.txt", "named.dat", "named.dat: the stage's name is left out: only a text "
+                                                                     "source or a Tiled map holds it\n"},
+                          Case{"convert", "way.tmj", "way.dat", "way.dat: the stage's name, start and goal are left out"},
+                          Case{"stage", "named.txt", "built.dat", "built.dat: the stage's name is left out"}}) {
+        SCOPED_TRACE(c.command + " " + c.in);
+        const ToolResult r = RunBuilder(c.command + " \"" + (dir_ / c.in).string() + "\" \"" + (dir_ / c.out).string() + "\"");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.output.find(c.warning), std::string::npos) << r.output;
+        EXPECT_EQ(LoadPlayerStage(dir_ / c.out).name, std::filesystem::path(c.out).stem().string());
+    }
 }
 
 TEST_F(AssetBuilder, StageTextRefusesWhatIsNotAStageFile) {

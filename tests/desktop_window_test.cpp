@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@
 namespace kelvane::testing {
 namespace {
 
-TEST(DesktopWindow, TitleSaysPausedOverTheLastRunTime) {
-    enum class Do { RunTime, Pause, Resume };
+TEST(DesktopWindow, TitleNamesThePlayersStageThenPausedOverTheLastRunTime) {
+    enum class Do { Stage, GameStage, RunTime, Pause, Resume };
     struct Step {
         Do what;
         std::string_view text = {};
@@ -26,6 +27,7 @@ TEST(DesktopWindow, TitleSaysPausedOverTheLastRunTime) {
     };
     const Case cases[] = {
         {"a new window", {}, "Kelvane"},
+        {"the game's own stage", {{Do::GameStage}}, "Kelvane"},
         {"paused", {{Do::Pause}}, "Kelvane - Paused"},
         {"paused and going on again", {{Do::Pause}, {Do::Resume}}, "Kelvane"},
         {"a run finished", {{Do::RunTime, "goal in 60 frames (1.00 s), best 60 frames (1.00 s)"}},
@@ -38,12 +40,24 @@ TEST(DesktopWindow, TitleSaysPausedOverTheLastRunTime) {
          "Kelvane - Paused"},
         {"and shows then", {{Do::Pause}, {Do::RunTime, "goal in 70"}, {Do::Resume}}, "Kelvane - goal in 70"},
         {"told paused twice, one resume ends it", {{Do::Pause}, {Do::Pause}, {Do::Resume}}, "Kelvane"},
+        // A player's stage: its name after the caption, and the rest after the name.
+        {"a player's stage", {{Do::Stage, "Crystal Run"}}, "Kelvane - Crystal Run"},
+        {"its run", {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}}, "Kelvane - pit-goal - goal in 90"},
+        {"paused on it", {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}, {Do::Pause}}, "Kelvane - pit-goal - Paused"},
+        {"the name shown as it is", {{Do::Stage, "A - B - Paused"}}, "Kelvane - A - B - Paused"},
+        {"another stage puts the last one's run time by",
+         {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}, {Do::Stage, "The Shaft"}}, "Kelvane - The Shaft"},
+        {"and a paused game stays paused on it", {{Do::Stage, "pit-goal"}, {Do::Pause}, {Do::Stage, "The Shaft"}},
+         "Kelvane - The Shaft - Paused"},
+        {"the game's own stage again", {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}, {Do::GameStage}}, "Kelvane"},
     };
     for (const Case& c : cases) {
         DesktopWindow window(PictureMode{}, KeyBindings{});
         for (const Step& step : c.steps) {
-            const std::string& shown = step.what == Do::RunTime ? window.ShowRunTime(step.text)
-                                                                : window.ShowPaused(step.what == Do::Pause);
+            const std::string& shown = step.what == Do::Stage     ? window.ShowStage(std::string(step.text))
+                                       : step.what == Do::GameStage ? window.ShowStage(std::nullopt)
+                                       : step.what == Do::RunTime   ? window.ShowRunTime(step.text)
+                                                                    : window.ShowPaused(step.what == Do::Pause);
             EXPECT_EQ(shown, window.Title()) << c.what;
         }
         EXPECT_EQ(window.Title(), c.title) << c.what;

@@ -295,5 +295,18 @@ TEST_F(ReplayTool, PlaysAPlayersStageAndTellsEachRunAtTheGoal) {
     EXPECT_NE(err.find("small.tmj: the stage is 8 x 8 tiles, smaller than the view"), std::string::npos) << err;
 }
 
+// A stage we ship, by its name, is found beside the tool wherever it runs from; a name none of
+// them has is a usage error that lists theirs.
+TEST_F(ReplayTool, PlaysAStageWeShipByItsName) {
+    const std::string movie = Quote(fs::path(KELVANE_SOURCE_DIR) / "assets" / "stages" / "the-shaft.movie");
+    ASSERT_EQ(Run("--stage 'THE SHAFT' " + movie), 0) << err;
+    EXPECT_NE(err.find(": goal in "), std::string::npos) << err;
+    EXPECT_EQ(Run("--stage 'The Shift' " + movie), 2);
+    EXPECT_NE(err.find("--stage \"The Shift\": there is no such file, and none of our stages has that name: they are "
+                       "\"Crawlway\", \"Crystal Run\" and \"The Shaft\""),
+              std::string::npos)
+        << err;
+}
+
 } // namespace
 } // namespace kelvane::testing

@@ -68,6 +68,9 @@ public:
     std::set<std::size_t> pauses;
     bool TakePauseRequest() override { return pauses.erase(presented.size()) != 0; }
     void ShowPaused(bool paused) override { calls.push_back(paused ? "paused" : "resumed"); }
+    // The stages told as they start: a player's stage's name, or none for the game's own.
+    std::vector<std::optional<std::string>> stages;
+    void ShowStage(const std::optional<std::string>& name) override { stages.push_back(name); }
     // Files dropped on the window: each is taken once, after the frame of its number.
     std::map<std::size_t, std::filesystem::path> drops;
     std::optional<std::filesystem::path> TakeDroppedFile() override {
@@ -386,6 +389,8 @@ TEST(RunDesktop, AStageDroppedOnTheWindowIsPlayedAndABadOneKeepsTheGame) {
                                        " ends here: another stage is played"});
     // The recording holds the first game's three frames, whole.
     EXPECT_EQ(LoadMovie(*options.record).frames, 3u);
+    // The window's title names the stage dropped, once it plays; the ones that failed change nothing.
+    EXPECT_EQ(platform.stages, (std::vector<std::optional<std::string>>{std::nullopt, "walled"}));
 }
 
 // A stage file a page has read itself: a new game on it from its start, its keys the keyboard's
@@ -409,6 +414,7 @@ TEST(Session, AStageHandedOverAsBytesStartsANewGameOrKeepsTheOldOne) {
     const std::string broken = "{\"type\": \"map\",\n";
     EXPECT_EQ(session.Start(platform, FlatFiles(), StageBytes{"level.tmx", {broken.begin(), broken.end()}, StageFormat::TiledJson}),
               StartUp::Failed);
+    EXPECT_EQ(platform.stages, std::vector<std::optional<std::string>>{std::nullopt}) << "a failed start named a stage";
     EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{});
     const std::vector<std::string> errors = Only(platform.calls, "unplayable: ");
     ASSERT_EQ(errors.size(), 1u);
@@ -419,6 +425,7 @@ TEST(Session, AStageHandedOverAsBytesStartsANewGameOrKeepsTheOldOne) {
 
     ASSERT_EQ(session.Start(platform, FlatFiles(), StageBytes{"walled.dat", EncodeMap(walledStage.width, walledStage.height, walledStage.map), {}}),
               StartUp::Started);
+    EXPECT_EQ(platform.stages, (std::vector<std::optional<std::string>>{std::nullopt, "walled"}));
     Game second(GameData{HeroSheet(), ShotSheet(), TileSheet(), walledStage, StageMarks{}});
     for (int i = 0; i < 2; ++i) {
         session.Frame(platform);
@@ -454,6 +461,10 @@ TEST(Session, AStageAlreadyReadStartsANewGameOrKeepsTheOldOne) {
         EXPECT_TRUE(platform.presented.back() == game.BackBuffer()) << "frame " << i + 1 << " on the new stage";
     }
     EXPECT_EQ(session.game().Player().X, 200 - 16);
+    // A stage read without a name (the stage maker's) goes by its label; one with a name by it.
+    ASSERT_EQ(session.Start(platform, FlatFiles(), PlayerStageData{StageFromText(walled), marks, "mine", "Walled In"}),
+              StartUp::Started);
+    EXPECT_EQ(platform.stages, (std::vector<std::optional<std::string>>{std::nullopt, "mine", "Walled In"}));
 }
 
 // The same file for both: the movie is read whole before the recording replaces it, so a run can

@@ -23,15 +23,16 @@ const fs::path kSourceDir = fs::path(KELVANE_SOURCE_DIR) / "assets" / "stages";
 const fs::path kBuiltDir = fs::path(KELVANE_DATA_DIR) / "stages";
 
 struct ShippedStage {
-    const char* name;
+    const char* name;  // the file's
+    const char* title; // the stage's name for players
     int minColumns, maxColumns; // the stage's extent in cells
     int minRows, maxRows;
 };
 // The long run over pits, the crawl under low walls, the tall climb.
 constexpr std::array<ShippedStage, 3> kStages{{
-    {"crystal-run", 150, 250, 14, 14},
-    {"crawlway", 16, 1024, 14, 14},
-    {"the-shaft", 16, 1024, 15, 64},
+    {"crystal-run", "Crystal Run", 150, 250, 14, 14},
+    {"crawlway", "Crawlway", 16, 1024, 14, 14},
+    {"the-shaft", "The Shaft", 16, 1024, 15, 64},
 }};
 
 std::string Quoted(const fs::path& p) {
@@ -70,10 +71,11 @@ TEST(ShippedStages, CommittedMapsAreTheirSourcesConverted) {
     }
 }
 
-TEST(ShippedStages, HaveTheirExtentAStartAndAGoal) {
+TEST(ShippedStages, HaveTheirNameExtentAStartAndAGoal) {
     for (const ShippedStage& s : kStages) {
         SCOPED_TRACE(s.name);
         const PlayerStageData stage = LoadPlayerStage(kBuiltDir / (std::string(s.name) + ".tmj"));
+        EXPECT_EQ(stage.name, s.title);
         EXPECT_GE(stage.stage.map.columns(), s.minColumns);
         EXPECT_LE(stage.stage.map.columns(), s.maxColumns);
         EXPECT_GE(stage.stage.map.rows(), s.minRows);

@@ -212,6 +212,88 @@ TEST(TiledRead, EachTmxCaseGivesItsStageOrNamesItsProblemAndLine) {
     }
 }
 
+// The map's properties, given as Tiled writes them in each format.
+std::string JsonWithProperties(const std::string& properties) {
+    return Replace(JsonMap(), "\n \"tilesets\"", "\n \"properties\": [" + properties + "],\n \"tilesets\"");
+}
+std::string TmxWithProperties(const std::string& properties) {
+    return Replace(TmxMap(), "\n <tileset", "\n <properties>\n  " + properties + "\n </properties>\n <tileset");
+}
+
+// A stage's name for players is the map's string property "name", as long as a title can show it
+// (64 characters, however many bytes they take), else its file's name without the extension.
+TEST(TiledRead, TheNameIsTheMapsPropertyElseTheFilesName) {
+    const std::string longest(64, 'x'), accents = [] {
+        std::string s;
+        for (int k = 0; k < 64; ++k) s += "\xC3\xA9"; // é, two bytes
+        return s;
+    }();
+    struct Case {
+        std::string json, tmx; // the properties in each format; "" for none
+        std::string label, name;
+    };
+    const std::vector<Case> named = {
+        {"", "", "levels/m.tmj", "m"},
+        {"", "", "my.stage.tmj", "my.stage"},
+        {R"({"name": "name", "type": "string", "value": "Crystal Run"})", R"(<property name="name" value="Crystal Run"/>)",
+         "m.tmj", "Crystal Run"},
+        {R"({"name": "name", "value": "Old Tiled"})", R"(<property name="name" type="string" value="Old Tiled"/>)", "m.tmj",
+         "Old Tiled"},
+        {R"({"name": "name", "type": "string", "value": ")" + longest + "\"}",
+         R"(<property name="name" value=")" + longest + "\"/>", "m.tmj", longest},
+        {R"({"name": "name", "type": "string", "value": ")" + accents + "\"}",
+         R"(<property name="name" value=")" + accents + "\"/>", "m.tmj", accents},
+        {R"({"name": "Name", "type": "string", "value": "not it"})", R"(<property name="Name" value="not it"/>)", "m.tmj",
+         "m"},
+    };
+    for (const Case& c : named) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StageFromTiled(ParseTiledJson(c.json.empty() ? JsonMap() : JsonWithProperties(c.json), c.label), c.label).name,
+                  c.name);
+#if KELVANE_HAVE_TMX
+        EXPECT_EQ(StageFromTiled(ParseTmx(c.tmx.empty() ? TmxMap() : TmxWithProperties(c.tmx), c.label), c.label).name, c.name);
+#endif
+    }
+    const std::vector<std::uint8_t> dat = EncodeMap(256, 224, TileMap(16, 14));
+    EXPECT_EQ(ReadPlayerStage(dat, "old.DAT").name, "old");
+
+    const std::vector<Case> refused = {
+        {R"({"name": "name", "type": "string", "value": ")" + longest + "y\"}",
+         R"(<property name="name" value=")" + longest + "y\"/>", "", "is 65 characters long; a stage's name has at most 64"},
+        {R"({"name": "name", "type": "string", "value": ""})", R"(<property name="name" value=""/>)", "", "is empty"},
+        {R"({"name": "name", "type": "string", "value": "two\nlines"})", "<property name=\"name\">two\nlines</property>", "",
+         "holds a control character (U+000A) at character 4"},
+        {R"({"name": "name", "type": "string", "value": "tab\tbed"})", R"(<property name="name" value="tab&#9;bed"/>)", "",
+         "holds a control character (U+0009) at character 4"},
+        {R"({"name": "name", "type": "string", "value": "\u0085"})", "<property name=\"name\" value=\"\xC2\x85\"/>", "",
+         "holds a control character (U+0085) at character 1"},
+        {R"({"name": "name", "type": "int", "value": 7})", R"(<property name="name" type="int" value="7"/>)", "",
+         "the map's property \"name\" is of the type int; a stage's name is a string"},
+        {R"({"name": "name", "value": 7})", "<property name=\"name\" value=\"\xE9t\xE9\"/>", "", "\"value\" is 7, not a string"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            StageFromTiled(ParseTiledJson(JsonWithProperties(c.json), "bad.tmj"), "bad.tmj");
+            ADD_FAILURE() << "accepted";
+        } catch (const DataFileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("bad.tmj: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+        }
+#if KELVANE_HAVE_TMX
+        // In XML, the last case's bytes are Latin-1, not UTF-8.
+        const std::string problem = c.name.starts_with("\"value\"") ? "is not UTF-8 text" : c.name;
+        try {
+            StageFromTiled(ParseTmx(TmxWithProperties(c.tmx), "bad.tmx"), "bad.tmx");
+            ADD_FAILURE() << "accepted";
+        } catch (const DataFileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("bad.tmx: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();
+        }
+#endif
+    }
+}
+
 // Runs kelvane-assets; its exit status.
 int Assets(const std::string& args) {
     std::string command = "\"";

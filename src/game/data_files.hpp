@@ -33,12 +33,17 @@ struct GameData {
     std::optional<StageMarks> playerStage; // set for a player's stage
 };
 
-// A stage the player brings, decoded from whichever format it came in, and the name its errors
-// give it.
+// A stage the player brings, decoded from whichever format it came in, the name its errors give
+// it (its file's), and its name for players. The game plays it the same whatever it is named.
 struct PlayerStageData {
     MapData stage;
     StageMarks marks;
     std::string label;
+    // The name the stage gives itself, else its file's name without the extension, as the
+    // readers fill it in; empty for a stage no file was read for (the stage maker's), which goes
+    // by its label then. Its initializer lets PlayerStageData{stage, marks, label} leave it out
+    // without a missing-member warning.
+    std::string name = {};
 };
 
 // One data file's bytes, and the name its errors give it (its full path, say).

@@ -1,15 +1,17 @@
 #include "host/command_line.hpp"
 
 #include "host/args.hpp"
+#include "host/shipped_stages.hpp"
 
 namespace kelvane {
 
 std::string GameUsage(const KeyBindings& keys) {
     const auto key = [&](Action a) { return std::string(keys[a].name); };
-    return "usage: kelvane [--stage FILE] [--scale N] [--fit] [--fullscreen] [--keys LIST]\n"
+    return "usage: kelvane [--stage FILE|NAME] [--scale N] [--fit] [--fullscreen] [--keys LIST]\n"
            "               [--record FILE] [--play FILE]\n"
            "  --stage FILE    play the stage in FILE: a stage data file (.dat) or a Tiled map\n"
            "                  (.tmj, .json, .tmx); without it, the game's own stage\n"
+           "  --stage NAME    play the stage of ours by that name, case aside (\"The Shaft\")\n"
            "  --scale N       show every pixel of the picture as an N x N block, N from 1 to 16\n"
            "                  (default 1: the 256 x 224 picture as it is)\n"
            "  --fit           the picture as large as it fits the window in whole steps, centred\n"
@@ -68,7 +70,23 @@ HostOptions ParseOptions(const std::vector<std::string>& args, bool& help, bool&
     return o;
 }
 
+// A usage error as the game replies with it: what is wrong, then the usage.
+void ReplyUsageError(CommandLine& line, const UsageError& e) {
+    line.run = false;
+    line.exitStatus = 2;
+    line.reply = "kelvane: " + std::string(e.what()) + "\n" + GameUsage();
+}
+
 } // namespace
+
+void FindNamedStage(CommandLine& line, const std::filesystem::path& stagesFolder) {
+    if (!line.run || !line.options.stage) return;
+    try {
+        line.options.stage = FindStage(*line.options.stage, stagesFolder);
+    } catch (const UsageError& e) {
+        ReplyUsageError(line, e);
+    }
+}
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args, std::string_view version) {
     CommandLine line;
@@ -77,9 +95,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, std::string_vi
     try {
         line.options = ParseOptions(args, help, wantsVersion);
     } catch (const UsageError& e) {
-        line.run = false;
-        line.exitStatus = 2;
-        line.reply = "kelvane: " + std::string(e.what()) + "\n" + GameUsage();
+        ReplyUsageError(line, e);
         return line;
     }
     if (help) {

@@ -1,7 +1,7 @@
 #pragma once
 // The game's command line: the player's options, shared by every desktop shell.
 //
-//   kelvane [--stage FILE] [--scale N] [--fit] [--fullscreen] [--keys LIST] [--record FILE]
+//   kelvane [--stage FILE|NAME] [--scale N] [--fit] [--fullscreen] [--keys LIST] [--record FILE]
 //           [--play FILE]
 //   kelvane --help | --version
 //
@@ -27,7 +27,8 @@ struct HostOptions {
     KeyBindings keys;        // the key of each action (--keys); the game's own by default
     std::optional<std::filesystem::path> record; // write every frame's keys to this movie
     std::optional<std::filesystem::path> play;   // take the keys from this movie until it ends
-    std::optional<std::filesystem::path> stage;  // play this stage file, a player's stage
+    std::optional<std::filesystem::path> stage;  // play this stage file, a player's stage (or, before
+                                                 // FindNamedStage, a stage of ours by its name)
 };
 
 // The command line read: options to run with, or a reply to print instead of running.
@@ -44,5 +45,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, std::string_vi
 
 // The usage that --help prints, its last lines the keys in force.
 std::string GameUsage(const KeyBindings& keys = {});
+
+// --stage's file, when it names none, is the stage of ours of that name in `stagesFolder`
+// (FindStage, host/shipped_stages.hpp); when none has it, the command line becomes the usage
+// error that lists them (status 2). Nothing changes for a line that does not run the game.
+void FindNamedStage(CommandLine& line, const std::filesystem::path& stagesFolder);
 
 } // namespace kelvane

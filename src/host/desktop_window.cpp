@@ -77,6 +77,13 @@ Placement DesktopWindow::Place(int width, int height) const noexcept {
     return PlacePicture(mode_, fullscreen_, width, height);
 }
 
+const std::string& DesktopWindow::ShowStage(const std::optional<std::string>& name) {
+    stage_ = name;
+    runTime_.clear();
+    Retitle();
+    return title_;
+}
+
 const std::string& DesktopWindow::ShowRunTime(std::string_view text) {
     runTime_ = text;
     Retitle();
@@ -92,6 +99,7 @@ const std::string& DesktopWindow::ShowPaused(bool paused) {
 
 void DesktopWindow::Retitle() {
     title_ = kWindowCaption;
+    if (stage_) (title_ += " - ") += *stage_;
     if (paused_) title_ += " - Paused";
     else if (!runTime_.empty()) (title_ += " - ") += runTime_;
 }

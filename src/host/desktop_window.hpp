@@ -75,10 +75,13 @@ public:
     // of 2 or more) rather than the window's own background: Place's onBlack, at any size.
     bool OnBlack() const noexcept { return fullscreen_ || mode_.fit || mode_.scale > 1; }
 
-    // The title: "Kelvane - Paused" while the game is paused; else "Kelvane - " and the last run
-    // time shown, or the caption alone before any. Each change returns the title to show now.
-    // Keys pressed while the game is paused count for no frame.
+    // The title: the caption, then " - " and the name of the player's stage that plays (none on
+    // the game's own), then " - Paused" while the game is paused, else " - " and the last run time
+    // shown on that stage, if any: "Kelvane", "Kelvane - Paused", "Kelvane - Crawlway - goal in
+    // ...". A stage that starts puts by the last stage's run time. Each change returns the title
+    // to show now. Keys pressed while the game is paused count for no frame.
     const std::string& Title() const noexcept { return title_; }
+    const std::string& ShowStage(const std::optional<std::string>& name);
     const std::string& ShowRunTime(std::string_view text);
     const std::string& ShowPaused(bool paused);
 
@@ -125,7 +128,8 @@ private:
     KeyBindings keys_;
     bool fullscreen_ = false;
     bool paused_ = false;
-    std::string runTime_;   // the last run time shown; empty before any
+    std::optional<std::string> stage_; // the name of the player's stage that plays
+    std::string runTime_;   // the last run time shown on it; empty before any
     std::string title_;     // what the title says now
     bool pauseRequested_ = false;
     Keys tapped_; // the actions' keys pressed since the last frame's keys

@@ -36,6 +36,9 @@ public:
     // A run of a player's stage has finished at the goal: its time and the session's best, worded
     // for the player. By default a notice; a window shows it in its title as well.
     virtual void ShowRunTime(const std::string& text);
+    // A game has started on a stage: a player's stage, by its name for players, or the game's own
+    // (none). A window names it in its title until another starts; by default nothing is shown.
+    virtual void ShowStage(const std::optional<std::string>& /*name*/) {}
 };
 
 class DesktopPlatform : public Platform, public ClockPlatform {

@@ -6,6 +6,7 @@
 #include "gfx/bmp.hpp"
 #include "gfx/error.hpp"
 #include "host/file_io.hpp"
+#include "host/stage_name.hpp"
 
 namespace kelvane {
 
@@ -86,6 +87,9 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const St
         ReportFailedStart(*this, platform, CannotPlayStage(e));
         return StartUp::Failed;
     }
+    // A stage no file was read for (the stage maker's) goes by its label.
+    std::optional<std::string> name;
+    if (player) name = player->name.empty() ? StageNameOfFile(player->label) : player->name;
     std::unique_ptr<Game> game;
     try {
         std::optional<GameData> data = player ? LoadGameData(files, std::move(*player)) : LoadGameData(files);
@@ -97,6 +101,7 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const St
     }
     game_ = std::move(game);
     keys_ = FrameKeys();
+    platform.ShowStage(name);
     return StartUp::Started;
 }
 

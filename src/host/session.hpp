@@ -55,7 +55,8 @@ public:
     // again, with the same files or others, on another stage, replaces the game and its keys'
     // sources only when the new start-up has succeeded: until then, and after a failure, the game
     // that ran goes on. A failure is reported as a start-up error while no game runs, and as a
-    // stage that cannot be played once one does.
+    // stage that cannot be played once one does. A start that succeeds tells the platform which
+    // stage now plays (ShowStage): a player's stage's name, or none for the game's own.
     StartUp Start(Platform& platform, const DataFileReader& files, const StageToPlay& stage = {});
 
     // Whether a game has been started: only then may Frame be called.

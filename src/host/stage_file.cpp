@@ -8,6 +8,7 @@
 
 #include "gfx/error.hpp"
 #include "host/file_io.hpp"
+#include "host/stage_name.hpp"
 #include "host/tiled.hpp"
 
 namespace kelvane {
@@ -47,6 +48,7 @@ PlayerStageData ReadStage(std::span<const std::uint8_t> bytes, std::string_view 
     case StageFormat::StageData: {
         PlayerStageData stage;
         stage.label = label;
+        stage.name = StageNameOfFile(label); // a stage file has no room for a name of its own
         stage.stage = ParseMap(bytes, label);
         CheckPlayerStage(stage);
         return stage;

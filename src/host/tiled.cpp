@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx/error.hpp"
+#include "host/stage_name.hpp"
 
 #if KELVANE_HAVE_ZLIB
 #include <zlib.h>
@@ -233,8 +234,13 @@ PlayerStageData StageFromTiled(const TiledMap& map, const std::string& label) {
     if (tiles->gids.size() != cells)
         fail("the tile layer holds " + std::to_string(tiles->gids.size()) + " tiles for its " + std::to_string(cells) + " cells");
 
+    if (map.name)
+        if (const std::optional<std::string> problem = StageNameProblem(*map.name))
+            fail("the map's property \"name\" " + *problem);
+
     PlayerStageData stage;
     stage.label = label;
+    stage.name = map.name ? *map.name : StageNameOfFile(label);
     const auto columns = static_cast<int>(map.width), rows = static_cast<int>(map.height);
     const std::int64_t wholeWidth = map.width * kTileSize, wholeHeight = map.height * kTileSize;
     const std::int64_t width = map.stageWidth.value_or(wholeWidth), height = map.stageHeight.value_or(wholeHeight);

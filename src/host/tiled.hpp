@@ -32,6 +32,9 @@ struct TiledMap {
     // not a whole number of tiles (a stage data file may say so).
     std::optional<std::int64_t> stageWidth;
     std::optional<std::int64_t> stageHeight;
+    // The map's string property "name": the stage's name for players (stage_name.hpp). A reader
+    // refuses a "name" property of another type itself; StageFromTiled judges the text.
+    std::optional<std::string> name;
 
     struct Tileset {
         std::int64_t firstGid = 0;
@@ -61,8 +64,9 @@ struct TiledMap {
     std::vector<Object> objects; // of every object layer
 };
 
-// The stage a Tiled map holds, checked against every rule above and a player's stage's limits.
-// Raises DataFileError naming `label` and the problem.
+// The stage a Tiled map holds, checked against every rule above and a player's stage's limits,
+// named by its "name" property or else by `label`, its file's name (StageNameOfFile). Raises
+// DataFileError naming `label` and the problem.
 PlayerStageData StageFromTiled(const TiledMap& map, const std::string& label);
 
 // Decodes a tile layer's data: `encoding` "csv" or "base64"; with base64, `compression` "" (none),
@@ -97,11 +101,13 @@ struct TilesetImage {
 // The stage's cells as a map's gids, row after row, for the writers; a cell a map cannot hold
 // raises DataFileError naming `label`.
 std::vector<std::uint32_t> GidsOf(const MapData& stage, const TilesetImage& sheet, const std::string& label);
+// The writers: a map of the stage with its marks and, when it has one, its name as the map's
+// "name" property.
 std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet,
-                           const std::string& label);
+                           const std::string& label, const std::optional<std::string>& name = std::nullopt);
 #if KELVANE_HAVE_TMX
 std::string WriteTmx(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet,
-                     const std::string& label);
+                     const std::string& label, const std::optional<std::string>& name = std::nullopt);
 #endif
 
 } // namespace kelvane

@@ -131,6 +131,14 @@ TiledMap ParseTiledJson(std::string_view text, const std::string& label) {
             if (name == "stageWidth") map.stageWidth = Member<std::int64_t>(p, "value", 0, "the property stageWidth's ", label);
             if (name == "stageHeight")
                 map.stageHeight = Member<std::int64_t>(p, "value", 0, "the property stageHeight's ", label);
+            if (name == "name") {
+                // Tiled writes a string property's "type" as "string"; older maps leave it out.
+                const std::string type = Member<std::string>(p, "type", "string", "the property name's ", label);
+                if (type != "string")
+                    throw DataFileError(label, "the map's property \"name\" is of the type " + type +
+                                                   "; a stage's name is a string");
+                map.name = Member<std::string>(p, "value", "", "the property name's ", label);
+            }
         }
     }
     if (const auto tilesets = doc.find("tilesets"); tilesets != doc.end()) {
@@ -153,7 +161,7 @@ TiledMap ParseTiledJson(std::string_view text, const std::string& label) {
 }
 
 std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet,
-                           const std::string& label) {
+                           const std::string& label, const std::optional<std::string>& name) {
     const int columns = stage.map.columns(), rows = stage.map.rows();
     const std::int64_t tileCount = std::int64_t{sheet.width / kTileSize} * (sheet.height / kTileSize);
     // The gids a row to a line, as the map reads: written in place of a placeholder.
@@ -205,6 +213,7 @@ std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const 
                                            {"margin", 0},
                                            {"spacing", 0}}})}};
     json properties = json::array();
+    if (name) properties.push_back({{"name", "name"}, {"type", "string"}, {"value", *name}});
     if (stage.width != columns * kTileSize)
         properties.push_back({{"name", "stageWidth"}, {"type", "int"}, {"value", stage.width}});
     if (stage.height != rows * kTileSize)

@@ -153,6 +153,15 @@ TiledMap ParseTmx(std::string_view text, const std::string& label) {
         const std::string_view name = p.attribute("name").value();
         if (name == "stageWidth") map.stageWidth = in.Int(p, "value", 0);
         if (name == "stageHeight") map.stageHeight = in.Int(p, "value", 0);
+        if (name == "name") {
+            // A string property leaves its type out; a text of several lines is the element's
+            // content instead of its value.
+            const std::string_view type = p.attribute("type").as_string("string");
+            if (type != "string")
+                in.Fail(p, "the map's property \"name\" is of the type " + std::string(type) +
+                               "; a stage's name is a string");
+            map.name = p.attribute("value") ? p.attribute("value").value() : p.child_value();
+        }
     }
     for (const pugi::xml_node& t : root.children("tileset")) {
         TiledMap::Tileset tileset;
@@ -168,7 +177,8 @@ TiledMap ParseTmx(std::string_view text, const std::string& label) {
     return map;
 }
 
-std::string WriteTmx(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet, const std::string& label) {
+std::string WriteTmx(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet, const std::string& label,
+                     const std::optional<std::string>& name) {
     const int columns = stage.map.columns(), rows = stage.map.rows();
     const std::int64_t tileCount = std::int64_t{sheet.width / kTileSize} * (sheet.height / kTileSize);
     const std::vector<std::uint32_t> gids = GidsOf(stage, sheet, label);
@@ -193,11 +203,16 @@ std::string WriteTmx(const MapData& stage, const StageMarks& marks, const Tilese
     map.append_attribute("infinite") = 0;
     map.append_attribute("nextlayerid") = 3;
     map.append_attribute("nextobjectid") = 1 + (marks.start ? 1 : 0) + (marks.goal ? 1 : 0);
-    if (stage.width != columns * kTileSize || stage.height != rows * kTileSize) {
+    if (name || stage.width != columns * kTileSize || stage.height != rows * kTileSize) {
         pugi::xml_node properties = map.append_child("properties");
-        const auto property = [&](const char* name, std::int32_t value) {
+        if (name) { // a string property: no type
             pugi::xml_node p = properties.append_child("property");
-            p.append_attribute("name") = name;
+            p.append_attribute("name") = "name";
+            p.append_attribute("value") = name->c_str();
+        }
+        const auto property = [&](const char* key, std::int32_t value) {
+            pugi::xml_node p = properties.append_child("property");
+            p.append_attribute("name") = key;
             p.append_attribute("type") = "int";
             p.append_attribute("value") = value;
         };

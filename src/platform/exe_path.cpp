@@ -21,6 +21,11 @@ std::filesystem::path DataDirectory() {
     return MakeAssetDir(exe);
 }
 
+std::filesystem::path ShippedStagesDirectory() {
+    const std::filesystem::path exe = ExecutablePath();
+    return exe.empty() ? std::filesystem::path() : MakeAssetDir(exe) / "stages";
+}
+
 DataFileReader FilesNextToExecutable() {
     return [](const std::string& name) { return FilesIn(DataDirectory())(name); };
 }

@@ -16,4 +16,8 @@ std::filesystem::path DataDirectory();
 // The data files in DataDirectory(), found when the first one is read (FilesIn).
 DataFileReader FilesNextToExecutable();
 
+// The folder of the stages we ship, stages/ in the executable's directory, where the build and
+// the packages put them; an empty path when the system cannot tell where the executable is.
+std::filesystem::path ShippedStagesDirectory();
+
 } // namespace kelvane

@@ -12,7 +12,8 @@
 // stage-text takes only a whole stage file: its header and exactly the cells its size calls for.
 // convert turns a stage from one format into another, each known by its file's extension: the
 // stage file (.dat), its text source (.txt), a Tiled map in JSON (.tmj, .json) or XML (.tmx).
-// The start and goal a stage marks go wherever there is room for them: in a text source or a map.
+// The name a stage gives itself and the start and goal it marks go wherever there is room for
+// them: in a text source or a map.
 // Exit status: 0 on success, 2 for a usage error, 1 for an error in a source or a file.
 #include <cctype>
 #include <cstdio>
@@ -82,11 +83,14 @@ void WriteText(const std::string& out, const std::string& text) {
 
 void CheckStageFile(std::span<const std::uint8_t> bytes, const std::string& name);
 
-// A stage file has no room for a start or a goal: writing one from a stage that marks them says so.
-void WarnMarksLeftOut(const StageMarks& marks, const std::string& outName) {
-    if (marks.start || marks.goal)
-        std::cerr << "kelvane-assets: " << outName
-                  << ": the stage's start and goal are left out: only a text source or a Tiled map holds them\n";
+// A stage file has no room for a name, a start or a goal: writing one from a stage that has them
+// says so.
+void WarnLeftOut(const StageMarks& marks, const std::optional<std::string>& name, const std::string& outName) {
+    const bool marked = marks.start || marks.goal;
+    if (!marked && !name) return;
+    std::cerr << "kelvane-assets: " << outName << ": the stage's "
+              << (name && marked ? "name, start and goal are" : name ? "name is" : "start and goal are")
+              << " left out: only a text source or a Tiled map holds " << (marked ? "them" : "it") << "\n";
 }
 
 enum class ConvertFormat { Dat, Text, TiledJson, Tmx };
@@ -108,6 +112,7 @@ void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
     const std::string inName = DisplayName(in), outName = DisplayName(out);
     MapData stage;
     StageMarks marks;
+    std::optional<std::string> name; // only the one the stage gives itself: a file's goes with the file
     switch (from) {
     case ConvertFormat::Dat: {
         const std::vector<std::uint8_t> bytes = ReadPlayerFile(in, kMaxStageFileBytes, kMaxStageFileWhy);
@@ -119,6 +124,7 @@ void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
         StageSource source = ParseStageSource(ReadText(in), inName);
         stage = std::move(source.stage);
         marks = source.marks;
+        name = std::move(source.name);
         break;
     }
     case ConvertFormat::TiledJson:
@@ -134,10 +140,11 @@ void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
         PlayerStageData read = StageFromTiled(map, inName);
         stage = std::move(read.stage);
         marks = read.marks;
+        name = map.name;
         break;
     }
     }
-    if (to == ConvertFormat::Dat) WarnMarksLeftOut(marks, outName);
+    if (to == ConvertFormat::Dat) WarnLeftOut(marks, name, outName);
     TilesetImage sheet;
     if (tilesFile) {
         const Bitmap tiles = LoadBmp(*tilesFile);
@@ -154,13 +161,13 @@ void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
     case ConvertFormat::Text: {
         std::map<char, std::int32_t> legend;
         if (legendFile) legend = ParseStageLegend(ReadText(*legendFile), DisplayName(*legendFile));
-        WriteText(DisplayName(out), StageToText(stage, legend, marks));
+        WriteText(DisplayName(out), StageToText(stage, legend, marks, name));
         break;
     }
-    case ConvertFormat::TiledJson: WriteText(DisplayName(out), WriteTiledJson(stage, marks, sheet, inName)); break;
+    case ConvertFormat::TiledJson: WriteText(DisplayName(out), WriteTiledJson(stage, marks, sheet, inName, name)); break;
     case ConvertFormat::Tmx:
 #if KELVANE_HAVE_TMX
-        WriteText(DisplayName(out), WriteTmx(stage, marks, sheet, inName));
+        WriteText(DisplayName(out), WriteTmx(stage, marks, sheet, inName, name));
 #else
         throw DataFileError(outName, "this build does not write .tmx maps");
 #endif
@@ -245,7 +252,7 @@ int Run(const std::vector<std::string>& args) {
             throw SourceError(name, 1,
                               "the stage is " + std::to_string(stage.width) + "x" + std::to_string(stage.height) +
                                   ", it must be " + std::to_string(size->w) + "x" + std::to_string(size->h));
-        WarnMarksLeftOut(source.marks, out);
+        WarnLeftOut(source.marks, source.name, out);
         const std::vector<std::uint8_t> bytes = EncodeMap(stage.width, stage.height, stage.map);
         WriteWholeFile(PathFromUtf8(out), bytes);
     } else if (command == "stage-text") {

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "host/stage_name.hpp"
+
 namespace kelvane {
 
 namespace {
@@ -222,7 +224,21 @@ struct StageHeader {
     int width = 0, height = 0;
     std::map<char, std::int32_t> legend;
     StageMarks marks;
+    std::optional<std::string> name;
 };
+
+// "name TEXT": the rest of the line, as a Tiled map's "name" property may be.
+void ReadName(Reader& in, const std::vector<std::string_view>& w, StageHeader& h) {
+    if (h.name) in.Fail("the name is given twice");
+    // From the first word after "name" to the end of the last: the spaces between words as written.
+    std::string_view name;
+    if (w.size() > 1) {
+        const char* end = w.back().data() + w.back().size();
+        name = std::string_view(w[1].data(), static_cast<std::size_t>(end - w[1].data()));
+    }
+    if (const std::optional<std::string> problem = StageNameProblem(name)) in.Fail("the name " + *problem);
+    h.name = std::string(name);
+}
 
 constexpr int kMaxMarkPixel = static_cast<int>(kMaxStageSide);
 
@@ -267,6 +283,8 @@ StageHeader ReadStageHeader(Reader& in, bool requireGrid) {
             const char c = in.Key(w[1]);
             if (h.legend.count(c)) in.Fail("the key " + Quoted(c) + " is defined twice");
             h.legend[c] = in.Int(w[2], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), "cell value");
+        } else if (key == "name") {
+            ReadName(in, w, h);
         } else if (key == "start") {
             ReadStart(in, w, h);
         } else if (key == "goal") {
@@ -308,7 +326,7 @@ StageSource ParseStageSource(std::string_view text, const std::string& name) {
     }
     std::vector<std::string_view> w;
     if (in.NextDirective(w)) in.Fail("text after the last grid row");
-    return StageSource{std::move(stage), h.marks};
+    return StageSource{std::move(stage), h.marks, h.name};
 }
 
 std::map<char, std::int32_t> ParseStageLegend(std::string_view text, const std::string& name) {
@@ -316,7 +334,8 @@ std::map<char, std::int32_t> ParseStageLegend(std::string_view text, const std::
     return ReadStageHeader(in, false).legend;
 }
 
-std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend, const StageMarks& marks) {
+std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend, const StageMarks& marks,
+                        const std::optional<std::string>& name) {
     std::map<std::int32_t, char> key;
     std::set<char> used;
     for (const auto& [c, v] : legend)
@@ -347,6 +366,7 @@ std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>
 
     std::ostringstream out;
     out << "# " << map.columns() << " columns by " << map.rows() << " rows of 16x16 cells\n";
+    if (name) out << "name " << *name << "\n";
     out << "stage " << stage.width << ' ' << stage.height << "\n";
     for (const auto& [c, v] : legend) out << "tile " << c << ' ' << v << "\n";
     for (std::int32_t v : order) out << "tile " << key.at(v) << ' ' << v << "\n";

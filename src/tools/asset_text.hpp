@@ -20,18 +20,22 @@
 //     stage 512 224             the stage's width and height in pixels: (width div 16) columns
 //                               and (height div 16) rows of cells
 //     tile . -1                 a character and the cell value it stands for (-1 = empty)
+//     name Crystal Run          optional: the stage's name for players, the rest of the line
+//                               (its spaces at either end aside); at most 64 characters, no tab
 //     start 40 208              optional, after "stage": where the hero starts, in stage pixels:
 //                               his feet, the bottom centre of his 32 x 32 frame
 //     goal 3000 160 16 48       optional, after "stage": the goal, a rectangle X Y W H or a point
 //                               X Y, in stage pixels; touching it finishes a run
 //     grid                      the rows follow: exactly one line per row, one character a cell
 //
-// The start and the goal mean what a Tiled map's objects of those names mean (StageMarks), and
-// must lie inside the stage as they must there; a stage file (.dat) has no room for them.
+// The name, the start and the goal mean what a Tiled map's property and objects of those names
+// mean (host/stage_name.hpp, StageMarks), and must be what they must be there; a stage file
+// (.dat) has no room for them.
 //
 // Every mistake raises SourceError naming the file and the line.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,11 +55,12 @@ public:
 // Builds a sheet from its source text. `name` is the file's name, used in messages.
 Bitmap ParseSheetText(std::string_view text, const std::string& name);
 
-// A stage source's content: the stage (its size in pixels and its grid) and the start and goal
-// it marks, if any.
+// A stage source's content: the stage (its size in pixels and its grid), the start and goal it
+// marks, and its name, if any.
 struct StageSource {
     MapData stage;
     StageMarks marks;
+    std::optional<std::string> name;
 };
 
 // Builds a stage and its marks from its source text.
@@ -66,9 +71,10 @@ std::map<char, std::int32_t> ParseStageLegend(std::string_view text, const std::
 
 // Writes a stage as source text. Characters for cell values come from `legend` where it has
 // them; -1 gets '.' and other values get free characters in the order they first appear.
-// The marks, if any, become "start" and "goal" lines before the grid. Raises std::runtime_error
-// when the stage uses more distinct values than there are characters.
+// The name, if any, becomes a "name" line before the stage's size, the marks "start" and "goal"
+// lines before the grid. Raises std::runtime_error when the stage uses more distinct values than
+// there are characters.
 std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend,
-                        const StageMarks& marks = {});
+                        const StageMarks& marks = {}, const std::optional<std::string>& name = std::nullopt);
 
 } // namespace kelvane

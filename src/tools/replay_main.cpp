@@ -1,7 +1,8 @@
 // kelvane-replay: runs the game headless from a movie of per-frame key states and writes a
 // per-frame trace and back-buffer snapshots.
 //
-//   kelvane-replay [--assets DIR] [--frames N] [--trace FILE] [--snapshot N:FILE]... MOVIE
+//   kelvane-replay [--assets DIR] [--stage FILE|NAME] [--frames N] [--trace FILE] [--snapshot N:FILE]...
+//                  MOVIE
 //   kelvane-replay --help | --version
 //
 // Exit status: 0 on success, 2 for a usage or movie error, 1 when a data file is missing or
@@ -35,6 +36,7 @@
 #include "host/args.hpp"
 #include "host/file_io.hpp"
 #include "host/session.hpp"
+#include "host/shipped_stages.hpp"
 #include "host/stage_file.hpp"
 #include "kelvane_version.h"
 #include "replay_lib.hpp"
@@ -44,12 +46,13 @@ namespace {
 using namespace kelvane;
 
 constexpr const char* kUsage =
-    "usage: kelvane-replay [--assets DIR] [--stage FILE] [--frames N] [--trace FILE] [--snapshot N:FILE]...\n"
-    "                      MOVIE\n"
+    "usage: kelvane-replay [--assets DIR] [--stage FILE|NAME] [--frames N] [--trace FILE]\n"
+    "                      [--snapshot N:FILE]... MOVIE\n"
     "  MOVIE            a movie file, or - for standard input\n"
     "  --assets DIR     read the data files from DIR (default: the executable's directory)\n"
     "  --stage FILE     play the stage in FILE (.dat, .tmj, .json, .tmx) as kelvane --stage does;\n"
     "                   each run that reaches the goal is told on standard error\n"
+    "  --stage NAME     play the stage of ours by that name, case aside (\"The Shaft\")\n"
     "  --frames N       run N frames (default: the movie's length; frames past its end hold no key)\n"
     "  --trace FILE     write the per-frame CSV trace to FILE (- for standard output)\n"
     "  --snapshot N:FILE  after frame N, write the back buffer to FILE as a 24-bit BMP (repeatable)\n"
@@ -177,6 +180,7 @@ int Run(std::vector<std::string> args) {
             std::cout << "kelvane-replay " KELVANE_VERSION "\n";
             return 0;
         }
+        if (opt.stage) opt.stage = FindStage(*opt.stage, ShippedStagesDirectory());
         movie = *opt.movie == "-" ? ParseMovieStream(std::cin) : LoadMovie(PathFromUtf8(*opt.movie));
     } catch (const UsageError& e) {
         std::cerr << "kelvane-replay: " << e.what() << "\n" << kUsage;

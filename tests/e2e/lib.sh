@@ -145,7 +145,8 @@ still_pictures() {
 
 # start_game LOG COMMAND...: starts the game from $E2E_TMP/cwd, a directory of its own (so it
 # must find its data next to itself, and recordings are named relative to it), its output in LOG;
-# sets GAME to its process id and W to its window, once one captioned Kelvane is shown. A start-up
+# sets GAME to its process id and W to its window, once one captioned Kelvane (or GAME_CAPTION,
+# as a player's stage names it: "Kelvane - NAME") is shown. A start-up
 # error goes to LOG, not to a message box (KELVANE_NO_MESSAGE_BOX), and a game that ends or shows
 # no window fails at once with what it said and what the screen holds.
 start_game() {
@@ -154,7 +155,8 @@ start_game() {
     (cd "$E2E_TMP/cwd" && KELVANE_NO_MESSAGE_BOX=1 exec "$@") >"$log" 2>&1 &
     GAME=$!
     E2E_PIDS+=("$GAME")
-    if W=$(picture find Kelvane 60 --pid "$GAME" 2>"$E2E_TMP/find.txt"); then return 0; fi
+    local caption=${GAME_CAPTION:-Kelvane}
+    if W=$(picture find "$caption" 60 --pid "$GAME" 2>"$E2E_TMP/find.txt"); then return 0; fi
     if ! kill -0 "$GAME" 2>/dev/null; then
         status=0
         wait "$GAME" || status=$?
@@ -163,7 +165,7 @@ start_game() {
     fi
     cat "$log" "$E2E_TMP/find.txt" >&2
     screen_report >&2
-    fail "no window captioned Kelvane after 60 s, the game still running ($*)"
+    fail "no window captioned $caption after 60 s, the game still running ($*)"
 }
 
 # The game under test, for a script that runs either: GAME_CMD=("$BIN/kelvane") or

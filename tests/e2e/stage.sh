@@ -7,10 +7,14 @@
 # the Linux game the .tmj, and the replay always the .tmj.
 #   0. --stage with a file that cannot be played (missing, not JSON, not XML): exit status 1, a
 #      message naming the file, no window.
-#   1. --stage the map --play the movie --record: the finished run's time, on stderr and in the
-#      window's title, is the one kelvane-replay tells; once the movie has ended (the hero stands,
-#      the camera scrolled right and down) the window shows the replay's picture; the recording
-#      replays on the stage to the movie's trace and the same run.
+#   1. --stage the map --play the movie --record: the window's title names the stage (the map has
+#      no name of its own: "Kelvane - pit-goal", its file's); the finished run's time, on stderr
+#      and in the title after the name, is the one kelvane-replay tells; once the movie has ended
+#      (the hero stands, the camera scrolled right and down) the window shows the replay's
+#      picture; the recording replays on the stage to the movie's trace and the same run.
+#   2. --stage with a name: a stage we ship, found beside the game by its name in other capitals,
+#      plays in a window titled with its name; a name none of them has is a usage error (exit
+#      status 2, no window) that lists theirs.
 #   stage.sh sdl BIN_DIR CLOSE_TOOL
 #   stage.sh wine KELVANE_EXE REPLAY CLOSE_TOOL
 source "$(dirname "$0")/lib.sh"
@@ -19,11 +23,10 @@ DATA="$BIN/"
 CWD="$E2E_TMP/cwd"
 mkdir -p "$CWD"
 # The game is given the names relative to its working directory, as a player types them.
-cp "$E2E_DIR/fixtures/pit-goal.tmj" "$CWD/stage.tmj"
-cp "$E2E_DIR/fixtures/pit-goal.tmx" "$CWD/stage.tmx"
+cp "$E2E_DIR/fixtures/pit-goal.tmj" "$E2E_DIR/fixtures/pit-goal.tmx" "$CWD/"
 cp "$E2E_DIR/fixtures/pit-goal.movie" "$CWD/run.movie"
-REPLAY_STAGE="$CWD/stage.tmj"
-GAME_STAGE=$([ "$KIND" = wine ] && echo stage.tmx || echo stage.tmj)
+REPLAY_STAGE="$CWD/pit-goal.tmj"
+GAME_STAGE=$([ "$KIND" = wine ] && echo pit-goal.tmx || echo pit-goal.tmj)
 MOVIE=$(cat "$CWD/run.movie")
 FRAMES=$(movie_frames "$CWD/run.movie")
 
@@ -40,7 +43,7 @@ IFS=, read -r _ cam_x cam_y _ < <(tail -n 1 "$E2E_TMP/movie-trace.csv")
 [ "$cam_x" -gt 0 ] && [ "$cam_y" -gt 0 ] || fail "at the movie's end the camera is at ($cam_x, $cam_y), not scrolled both ways"
 echo "replay: $(tr -d '\r' <"$E2E_TMP/replay.txt")"
 # The .tmx is the same stage as the .tmj: on it the replay makes the same trace.
-"$REPLAY" --assets "$DATA" --stage "$CWD/stage.tmx" --trace "$E2E_TMP/tmx-trace.csv" "$CWD/run.movie" 2>/dev/null &&
+"$REPLAY" --assets "$DATA" --stage "$CWD/pit-goal.tmx" --trace "$E2E_TMP/tmx-trace.csv" "$CWD/run.movie" 2>/dev/null &&
     cmp -s "$E2E_TMP/movie-trace.csv" "$E2E_TMP/tmx-trace.csv" ||
     fail "fixtures/pit-goal.tmx is not the stage fixtures/pit-goal.tmj is (write it anew from the .tmj)"
 
@@ -49,7 +52,7 @@ start_xvfb
 
 echo "== 0: a stage that cannot be played stops the start-up"
 printf '{"type": "map", "width": 24,\n' >"$CWD/bad.tmj"
-cp "$CWD/stage.tmj" "$CWD/bad.tmx" # JSON where XML belongs
+cp "$CWD/pit-goal.tmj" "$CWD/bad.tmx" # JSON where XML belongs
 for stage in no-such.tmj bad.tmj bad.tmx; do
     expect_start_error "$stage" --stage "$stage" --play run.movie
 done
@@ -60,19 +63,34 @@ echo "== 1: the movie on the stage in the window, recorded"
 # the look.
 replay_hashes "$REPLAY" "$DATA" "$MOVIE
 .*600" $(seq "$FRAMES" $((FRAMES + 200))) >"$E2E_TMP/end.txt"
-run_game "$E2E_TMP/game.txt" --stage "$GAME_STAGE" --play run.movie --record rec.movie
+GAME_CAPTION="Kelvane - pit-goal" run_game "$E2E_TMP/game.txt" --stage "$GAME_STAGE" --play run.movie --record rec.movie
+echo "title: \"Kelvane - pit-goal\" from the start"
 [ "$(window_size "$W")" = 256x224 ] || fail "client area is $(window_size "$W"), not 256x224"
 
 wait_line "$E2E_TMP/game.txt" "goal in" 60 || { cat "$E2E_TMP/game.txt" >&2; fail "the game told no finished run"; }
 [ "$(runs_told "$E2E_TMP/game.txt")" = "$RUN" ] ||
     fail "the game told \"$(runs_told "$E2E_TMP/game.txt")\", the replay \"$RUN\""
-picture find "Kelvane - $RUN" 20 --pid "$GAME" >/dev/null || fail "the window's title never became \"Kelvane - $RUN\""
+picture find "Kelvane - pit-goal - $RUN" 20 --pid "$GAME" >/dev/null ||
+    fail "the window's title never became \"Kelvane - pit-goal - $RUN\""
 echo "run: \"$RUN\" on stderr and in the title, as the replay's"
 
 wait_line "$E2E_TMP/game.txt" "has ended" 30 || { cat "$E2E_TMP/game.txt" >&2; fail "the game did not say the movie ended"; }
 wait_picture "$W" "$E2E_TMP/end.txt" 10 >/dev/null || fail "after the movie the picture is not the replay's"
 echo "after the movie: the picture, the camera at ($cam_x, $cam_y), as the replay's"
 close_game "$CLOSE" "$E2E_TMP/game.txt" 20
+
+echo "== 2: a stage we ship, by its name"
+GAME_CAPTION="Kelvane - The Shaft" run_game "$E2E_TMP/named.txt" --stage "the SHAFT"
+echo "--stage \"the SHAFT\": the window titled \"Kelvane - The Shaft\""
+close_game "$CLOSE" "$E2E_TMP/named.txt" 20
+status=0
+(cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 60 "${GAME_CMD[@]}" --stage "The Shift") >"$E2E_TMP/err.txt" 2>&1 ||
+    status=$?
+[ "$status" = 2 ] || { cat "$E2E_TMP/err.txt" >&2; fail "--stage \"The Shift\": exit status $status, not 2"; }
+grep -q 'none of our stages has that name: they are "Crawlway", "Crystal Run" and "The Shaft"' "$E2E_TMP/err.txt" ||
+    { cat "$E2E_TMP/err.txt" >&2; fail "--stage \"The Shift\": the message does not list our stages"; }
+if xdotool search --name '^Kelvane' >/dev/null 2>&1; then fail "--stage \"The Shift\": a window was opened"; fi
+echo "--stage \"The Shift\": $(grep -o 'none of our stages.*Shaft"' "$E2E_TMP/err.txt"), status 2"
 [ "$KIND" = wine ] && wine_stop
 
 "$REPLAY" --assets "$DATA" --stage "$REPLAY_STAGE" --trace "$E2E_TMP/rec-trace.csv" "$CWD/rec.movie" \

@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const kelvane::CommandLine line = kelvane::ReadCommandLine(args, KELVANE_VERSION);
+    kelvane::CommandLine line = kelvane::ReadCommandLine(args, KELVANE_VERSION);
+    kelvane::FindNamedStage(line, kelvane::ShippedStagesDirectory());
     if (!line.run) {
         std::fputs(line.reply.c_str(), line.exitStatus == 0 ? stdout : stderr);
         return line.exitStatus;

@@ -151,6 +151,11 @@ void SdlPlatform::ShowRunTime(const std::string& text) {
     if (window_) SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
+void SdlPlatform::ShowStage(const std::optional<std::string>& name) {
+    const std::string& title = desktop_.ShowStage(name);
+    if (window_) SDL_SetWindowTitle(window_.get(), title.c_str());
+}
+
 void SdlPlatform::ShowPaused(bool paused) {
     const std::string& title = desktop_.ShowPaused(paused);
     if (window_) SDL_SetWindowTitle(window_.get(), title.c_str());

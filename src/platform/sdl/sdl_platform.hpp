@@ -43,6 +43,7 @@ public:
     void ReportUnplayableStage(const std::string& message) override;
     // On the standard error stream and in the window's title.
     void ShowRunTime(const std::string& text) override;
+    void ShowStage(const std::optional<std::string>& name) override;
     bool BeginFrames() override;
     std::optional<std::filesystem::path> TakeDroppedFile() override;
     bool TakePauseRequest() override;

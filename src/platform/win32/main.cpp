@@ -35,7 +35,8 @@ std::vector<std::string> Arguments() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     using namespace kelvane;
-    const CommandLine line = ReadCommandLine(Arguments(), KELVANE_VERSION);
+    CommandLine line = ReadCommandLine(Arguments(), KELVANE_VERSION);
+    FindNamedStage(line, ShippedStagesDirectory());
     if (!line.run) {
         ShowReply(line.reply, line.exitStatus != 0);
         return line.exitStatus;

@@ -153,6 +153,8 @@ void Win32Platform::ShowRunTime(const std::string& text) {
 
 bool Win32Platform::TakePauseRequest() { return desktop_.TakePauseRequest(); }
 
+void Win32Platform::ShowStage(const std::optional<std::string>& name) { SetTitle(desktop_.ShowStage(name)); }
+
 void Win32Platform::ShowPaused(bool paused) { SetTitle(desktop_.ShowPaused(paused)); }
 
 std::optional<std::filesystem::path> Win32Platform::TakeDroppedFile() { return desktop_.TakeDroppedFile(); }

@@ -50,6 +50,7 @@ public:
     void ReportNotice(const std::string& message) override;
     // As a notice and in the window's title.
     void ShowRunTime(const std::string& text) override;
+    void ShowStage(const std::optional<std::string>& name) override;
     bool TakePauseRequest() override;
     void ShowPaused(bool paused) override;
     std::optional<std::filesystem::path> TakeDroppedFile() override;
