@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine (installs what is missing), builds everything and runs every test:
-# the normal build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
+# Sets up a fresh Debian machine (installs what is missing), checks the C++ files' formatting,
+# builds everything and runs every test: the normal build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
 # fuzzing runs, the Windows build with its end-to-end check under wine, the web build in headless
 # Chromium, and the release packages (scripts/package.sh), each unpacked and run.
 # The builds run one after the other, each on every processor; then two lanes run side by side,
@@ -65,6 +65,8 @@ wait_lanes() {
 }
 
 step "installing what is missing" install_packages
+# The house style first: a file out of it fails at once (scripts/format.sh formats it).
+step "format check" scripts/format.sh --check
 
 # The Windows executable, cross-built with MinGW-w64; the main build's tests run it under wine.
 step "Windows build" scripts/cross-build.sh windows "$ROOT/build-win"

@@ -23,7 +23,8 @@ void BM_MemcpyFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kBackBufferBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kBackBufferBytes));
 }
 BENCHMARK(BM_MemcpyFloor);
 

@@ -20,10 +20,10 @@ GAME_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev)
 # To build the game for browsers (scripts/cross-build.sh web): emscripten, which brings Node.js.
 WEB_PACKAGES=(emscripten)
-# In addition, to run every test: the fuzzers, the Windows game under wine, the window tests, and
+# In addition, to run every test: the format check (clang-format), the fuzzers, the Windows game under wine, the window tests, and
 # unpacking the release packages; and the browser tests: headless Chromium, driven from Node.js
 # (which the tests run as node) with its standard library alone.
-TEST_PACKAGES=(clang libclang-rt-14-dev wine64 xvfb xdotool x11-utils imagemagick libx11-dev unzip chromium nodejs)
+TEST_PACKAGES=(clang clang-format libclang-rt-14-dev wine64 xvfb xdotool x11-utils imagemagick libx11-dev unzip chromium nodejs)
 PACKAGES=("${GAME_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 # install_packages [PACKAGE...]: installs those of the packages (default: all of PACKAGES) that

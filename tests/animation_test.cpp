@@ -38,12 +38,11 @@ TEST_P(AnimationTiming, EachFrameShowsForItsTicks) {
 INSTANTIATE_TEST_SUITE_P(
     Sets, AnimationTiming,
     ::testing::Values(
-        std::make_pair(Stand, std::vector<Span>{{1, 180, 11}, {181, 191, 12}, {192, 371, 11},
-                                                             {372, 382, 12}, {383, 400, 11}}),
-        std::make_pair(Walk, std::vector<Span>{{1, 10, 13}, {11, 21, 14}, {22, 32, 15}, {33, 43, 14},
-                                                            {44, 53, 13}, {54, 64, 14}}),
-        std::make_pair(Air, std::vector<Span>{{1, 500, 6}}),
-        std::make_pair(Slide, std::vector<Span>{{1, 500, 10}})),
+        std::make_pair(Stand,
+                       std::vector<Span>{{1, 180, 11}, {181, 191, 12}, {192, 371, 11}, {372, 382, 12}, {383, 400, 11}}),
+        std::make_pair(
+            Walk, std::vector<Span>{{1, 10, 13}, {11, 21, 14}, {22, 32, 15}, {33, 43, 14}, {44, 53, 13}, {54, 64, 14}}),
+        std::make_pair(Air, std::vector<Span>{{1, 500, 6}}), std::make_pair(Slide, std::vector<Span>{{1, 500, 10}})),
     [](const ::testing::TestParamInfo<AnimationTiming::ParamType>& p) { return Name(p.param.first); });
 
 TEST(SetAnim, RestartsTheSetAndIgnoresUnknownSets) {
@@ -96,9 +95,8 @@ TEST(ShootingPose, StandingShiftsFourPixelsTheWayHeFacesAndShowsFramePlusTen) {
     // X 150, CamX 38: the block's destination x is 112 + shift. Unmirrored, the square sits at
     // dest + 12; mirrored, sheet columns 12..19 land in dest + 32 - 19 .. dest + 32 - 12.
     const Case cases[] = {
-        {Stand, Right, 5, 21, 116 + 12}, {Stand, Left, 5, 21, 108 + 13},
-        {Stand, Right, 1, 21, 116 + 12}, {Stand, Right, 0, 11, 112 + 12},
-        {Walk, Right, 5, 23, 112 + 12},  {Air, Left, 5, 16, 112 + 13},
+        {Stand, Right, 5, 21, 116 + 12}, {Stand, Left, 5, 21, 108 + 13}, {Stand, Right, 1, 21, 116 + 12},
+        {Stand, Right, 0, 11, 112 + 12}, {Walk, Right, 5, 23, 112 + 12}, {Air, Left, 5, 16, 112 + 13},
         {Slide, Right, 5, 20, 112 + 12}, {Stand, Left, 0, 11, 112 + 13},
     };
     for (const Case& c : cases) {

@@ -103,9 +103,20 @@ TEST(DataFiles, EveryHeroFrameIsDrawnInsideItsCellOnTheFloorLine) {
         int frame;
         bool onFloor; // feet on the cell's last row, where landing puts the floor
     };
-    const std::array<Case, 14> cases{{{6, false},  {10, true}, {11, true}, {12, true}, {13, true},
-                                      {14, true},  {15, true}, {16, false}, {20, true}, {21, true},
-                                      {22, true},  {23, true}, {24, true}, {25, true}}};
+    const std::array<Case, 14> cases{{{6, false},
+                                      {10, true},
+                                      {11, true},
+                                      {12, true},
+                                      {13, true},
+                                      {14, true},
+                                      {15, true},
+                                      {16, false},
+                                      {20, true},
+                                      {21, true},
+                                      {22, true},
+                                      {23, true},
+                                      {24, true},
+                                      {25, true}}};
     for (const Case& c : cases) {
         SCOPED_TRACE("frame " + std::to_string(c.frame));
         const Box b = OpaqueBox(hero, (c.frame % 10) * 32, (c.frame / 10) * 32, 32, 32);
@@ -204,15 +215,18 @@ TEST_F(AssetBuilder, SourceErrorsNameTheFileAndLine) {
          ""},
         {"stage", "stage 32 32\ntile . -1\ngrid\n..\n.=\n", "bad.txt:5: unknown character '=' in column 1", ""},
         // The start and goal: after the stage's size, once each, inside the stage.
-        {"stage", "start 8 16\n" + stage + "grid\n..\n..\n", "bad.txt:1: \"stage WIDTH HEIGHT\" must come before the start", ""},
+        {"stage", "start 8 16\n" + stage + "grid\n..\n..\n",
+         "bad.txt:1: \"stage WIDTH HEIGHT\" must come before the start", ""},
         {"stage", stage + "start 8 33\ngrid\n..\n..\n", "bad.txt:3: the start's y 33 is out of range 0..32", ""},
         {"stage", stage + "goal 8 8\ngoal 9 9\ngrid\n..\n..\n", "bad.txt:4: the goal is given twice", ""},
-        {"stage", stage + "goal 8 8 4\ngrid\n..\n..\n", "bad.txt:3: expected \"goal X Y\" or \"goal X Y WIDTH HEIGHT\"", ""},
+        {"stage", stage + "goal 8 8 4\ngrid\n..\n..\n", "bad.txt:3: expected \"goal X Y\" or \"goal X Y WIDTH HEIGHT\"",
+         ""},
         {"stage", stage + "\ngoal -20 0 19 4\ngrid\n..\n..\n", "bad.txt:4: the goal lies outside the stage", ""},
         // The name: once, as a Tiled map's may be.
         {"stage", stage + "name  \ngrid\n..\n..\n", "bad.txt:3: the name is empty", ""},
         {"stage", stage + "name " + longest + "x\ngrid\n..\n..\n", "bad.txt:3: the name is 65 characters long", ""},
-        {"stage", stage + "name tab\tbed\ngrid\n..\n..\n", "bad.txt:3: the name holds a control character (U+0009)", ""},
+        {"stage", stage + "name tab\tbed\ngrid\n..\n..\n", "bad.txt:3: the name holds a control character (U+0009)",
+         ""},
         {"stage", "name A\n" + stage + "name B\ngrid\n..\n..\n", "bad.txt:4: the name is given twice", ""},
     }};
     for (const Case& c : cases) {
@@ -229,10 +243,9 @@ TEST_F(AssetBuilder, SourceErrorsNameTheFileAndLine) {
 }
 
 TEST_F(AssetBuilder, SheetSourceBuildsItsPixels) {
-    const std::filesystem::path src = Write("s.txt",
-                                            "# two frames of 2x2 on a 4x4 sheet\nsheet 4 4\ncells 2 2\n"
-                                            "transparent .\ncolour # 0a0b0c\ncolour w fefefe\n"
-                                            "frame 1\n#w\n.#\nframe 2\nw.\n..\n");
+    const std::filesystem::path src = Write("s.txt", "# two frames of 2x2 on a 4x4 sheet\nsheet 4 4\ncells 2 2\n"
+                                                     "transparent .\ncolour # 0a0b0c\ncolour w fefefe\n"
+                                                     "frame 1\n#w\n.#\nframe 2\nw.\n..\n");
     ASSERT_EQ(RunBuilder("sheet \"" + src.string() + "\" \"" + (dir_ / "s.bmp").string() + "\"").status, 0);
     const Bitmap b = LoadBmp(dir_ / "s.bmp");
     ASSERT_EQ(b.width(), 4);
@@ -276,8 +289,8 @@ TEST_F(AssetBuilder, ConvertKeepsTheNameWhereThereIsRoom) {
     const std::string name = "The  Long Way, \xC3\xA9tape 2 of " + std::string(38, 'n'); // 64 characters
     std::string grid;
     for (int r = 0; r < 14; ++r) grid += std::string(16, r == 13 ? '#' : '.') + "\n";
-    const std::filesystem::path text = Write("way.txt", "stage 256 224\ntile . -1\ntile # 1\nname   " + name +
-                                                            "  \nstart 40 208\ngrid\n" + grid);
+    const std::filesystem::path text =
+        Write("way.txt", "stage 256 224\ntile . -1\ntile # 1\nname   " + name + "  \nstart 40 208\ngrid\n" + grid);
     const auto convert = [&](const std::filesystem::path& in, const std::string& out) {
         return RunBuilder("convert \"" + in.string() + "\" \"" + (dir_ / out).string() + "\"");
     };
@@ -299,12 +312,15 @@ TEST_F(AssetBuilder, ConvertKeepsTheNameWhereThereIsRoom) {
     struct Case {
         std::string command, in, out, warning;
     };
-    for (const Case& c : {Case{"convert", "named.txt", "named.dat", "named.dat: the stage's name is left out: only a text "
-                                                                     "source or a Tiled map holds it\n"},
-                          Case{"convert", "way.tmj", "way.dat", "way.dat: the stage's name, start and goal are left out"},
-                          Case{"stage", "named.txt", "built.dat", "built.dat: the stage's name is left out"}}) {
+    for (const Case& c :
+         {Case{"convert", "named.txt", "named.dat",
+               "named.dat: the stage's name is left out: only a text "
+               "source or a Tiled map holds it\n"},
+          Case{"convert", "way.tmj", "way.dat", "way.dat: the stage's name, start and goal are left out"},
+          Case{"stage", "named.txt", "built.dat", "built.dat: the stage's name is left out"}}) {
         SCOPED_TRACE(c.command + " " + c.in);
-        const ToolResult r = RunBuilder(c.command + " \"" + (dir_ / c.in).string() + "\" \"" + (dir_ / c.out).string() + "\"");
+        const ToolResult r =
+            RunBuilder(c.command + " \"" + (dir_ / c.in).string() + "\" \"" + (dir_ / c.out).string() + "\"");
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.output.find(c.warning), std::string::npos) << r.output;
         EXPECT_EQ(LoadPlayerStage(dir_ / c.out).name, std::filesystem::path(c.out).stem().string());
@@ -323,10 +339,8 @@ TEST_F(AssetBuilder, StageTextRefusesWhatIsNotAStageFile) {
     WriteWholeFile(dir_ / "longer.dat", longer);
     Write("tiny.dat", "abc");
     const std::filesystem::path cases[] = {
-        kDataDir / kHeroSheetFile,
-        std::filesystem::path(KELVANE_SOURCE_DIR) / "assets" / "zorvel002.stage.txt",
-        dir_ / "cut.dat",
-        dir_ / "longer.dat",
+        kDataDir / kHeroSheetFile, std::filesystem::path(KELVANE_SOURCE_DIR) / "assets" / "zorvel002.stage.txt",
+        dir_ / "cut.dat",          dir_ / "longer.dat",
         dir_ / "tiny.dat",
     };
     const std::filesystem::path out = dir_ / "stage.txt";

@@ -22,9 +22,7 @@ std::uint8_t apply(Rop rop, std::uint8_t s, std::uint8_t d) {
     return d;
 }
 
-bool inside(const Bitmap& b, long long x, long long y) {
-    return x >= 0 && y >= 0 && x < b.width() && y < b.height();
-}
+bool inside(const Bitmap& b, long long x, long long y) { return x >= 0 && y >= 0 && x < b.width() && y < b.height(); }
 
 // The model: block offset (i, j) takes source pixel (sx + i, sy + j) to destination column
 // dx + i (or dx + w - i when mirrored) and row dy + j, whenever both pixels exist.
@@ -116,10 +114,8 @@ TEST(Blit, RasterOperationsCombineSourceAndDestinationBitwise) {
             Bitmap src(1, 1), dst(1, 1);
             src.set_pixel(0, 0, s);
             dst.set_pixel(0, 0, d);
-            if (mirrored)
-                Blit(dst, -1, 0, 1, 1, src, 0, 0, c.rop, Facing::Left); // 1 wide at -1 lands in column 0
-            else
-                Blit(dst, 0, 0, 1, 1, src, 0, 0, c.rop);
+            if (mirrored) Blit(dst, -1, 0, 1, 1, src, 0, 0, c.rop, Facing::Left); // 1 wide at -1 lands in column 0
+            else Blit(dst, 0, 0, 1, 1, src, 0, 0, c.rop);
             EXPECT_EQ(dst.pixel(0, 0), c.want);
         }
     }
@@ -153,10 +149,8 @@ TEST(Blit, RandomGeometriesMatchThePerPixelModel) {
         const bool mirrored = Pick(rng, 0, 1) == 1;
         Bitmap want = dst;
         ReferenceBlit(want, dx, dy, w, h, src, sx, sy, rop, mirrored);
-        if (mirrored)
-            Blit(dst, dx, dy, w, h, src, sx, sy, rop, Facing::Left);
-        else
-            Blit(dst, dx, dy, w, h, src, sx, sy, rop);
+        if (mirrored) Blit(dst, dx, dy, w, h, src, sx, sy, rop, Facing::Left);
+        else Blit(dst, dx, dy, w, h, src, sx, sy, rop);
         ASSERT_EQ(dst, want) << Name(rop) << (mirrored ? " mirrored" : "") << " src " << src.width() << "x"
                              << src.height() << " at " << sx << "," << sy << " dst " << want.width() << "x"
                              << want.height() << " at " << dx << "," << dy << " size " << w << "x" << h;
@@ -178,15 +172,13 @@ TEST(Blit, WideAndTallBlocksMatchThePerPixelModel) {
         const Bitmap src = Noise(c.srcW, c.srcH, rng);
         for (Rop rop : {Rop::Copy, Rop::Erase, Rop::Invert}) {
             for (bool mirrored : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << Name(rop) << (mirrored ? " mirrored " : " ") << c.w << "x"
-                                                  << c.h << " at " << c.dx << "," << c.dy);
+                SCOPED_TRACE(::testing::Message() << Name(rop) << (mirrored ? " mirrored " : " ") << c.w << "x" << c.h
+                                                  << " at " << c.dx << "," << c.dy);
                 Bitmap dst = Noise(c.dstW, c.dstH, rng);
                 Bitmap want = dst;
                 ReferenceBlit(want, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop, mirrored);
-                if (mirrored)
-                    Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop, Facing::Left);
-                else
-                    Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop);
+                if (mirrored) Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop, Facing::Left);
+                else Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, rop);
                 EXPECT_EQ(dst, want);
             }
         }
@@ -203,16 +195,14 @@ TEST(Blit, ABitmapDrawnOntoItselfReadsTheBlockBeforeWritingIt) {
     for (const Case& c : cases) {
         for (Rop rop : {Rop::Copy, Rop::Erase, Rop::Invert}) {
             for (bool mirrored : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << Name(rop) << (mirrored ? " mirrored " : " ") << c.sx << ","
-                                                  << c.sy << " -> " << c.dx << "," << c.dy);
+                SCOPED_TRACE(::testing::Message() << Name(rop) << (mirrored ? " mirrored " : " ") << c.sx << "," << c.sy
+                                                  << " -> " << c.dx << "," << c.dy);
                 Bitmap b = Noise(80, 6, rng);
                 const Bitmap before = b;
                 Bitmap want = b;
                 ReferenceBlit(want, c.dx, c.dy, 70, 5, before, c.sx, c.sy, rop, mirrored);
-                if (mirrored)
-                    Blit(b, c.dx, c.dy, 70, 5, b, c.sx, c.sy, rop, Facing::Left);
-                else
-                    Blit(b, c.dx, c.dy, 70, 5, b, c.sx, c.sy, rop);
+                if (mirrored) Blit(b, c.dx, c.dy, 70, 5, b, c.sx, c.sy, rop, Facing::Left);
+                else Blit(b, c.dx, c.dy, 70, 5, b, c.sx, c.sy, rop);
                 EXPECT_EQ(b, want);
             }
         }
@@ -224,27 +214,32 @@ TEST(Blit, ExtremeCoordinatesAndSizesAreClippedWithoutOverflow) {
     struct Case {
         int dx, dy, w, h, sx, sy;
     } cases[] = {
-        {INT_MAX, 0, 4, 4, 0, 0},       {INT_MIN, 0, 4, 4, 0, 0},    {0, INT_MAX, 4, 4, 0, 0},
-        {0, INT_MIN, 4, 4, 0, 0},       {0, 0, 4, 4, INT_MAX, 0},    {0, 0, 4, 4, INT_MIN, INT_MIN},
-        {0, 0, INT_MAX, INT_MAX, 0, 0}, {-2, -3, INT_MAX, INT_MAX, 1, 1}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 0, 0},
-        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MIN}, {2, 1, INT_MIN, INT_MIN, 0, 0},
+        {INT_MAX, 0, 4, 4, 0, 0},
+        {INT_MIN, 0, 4, 4, 0, 0},
+        {0, INT_MAX, 4, 4, 0, 0},
+        {0, INT_MIN, 4, 4, 0, 0},
+        {0, 0, 4, 4, INT_MAX, 0},
+        {0, 0, 4, 4, INT_MIN, INT_MIN},
+        {0, 0, INT_MAX, INT_MAX, 0, 0},
+        {-2, -3, INT_MAX, INT_MAX, 1, 1},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 0, 0},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+        {2, 1, INT_MIN, INT_MIN, 0, 0},
         {-INT_MAX + 3, 0, INT_MAX, 5, 0, 0},
     };
     std::mt19937 rng(3);
     const Bitmap src = Noise(6, 5, rng);
     for (const Case& c : cases) {
         for (bool mirrored : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy << " " << c.w << "x" << c.h << " from "
-                                              << c.sx << "," << c.sy << (mirrored ? " mirrored" : ""));
+            SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy << " " << c.w << "x" << c.h << " from " << c.sx
+                                              << "," << c.sy << (mirrored ? " mirrored" : ""));
             Bitmap dst = Noise(7, 4, rng);
             Bitmap want = dst;
             // The model walks every block offset: feed it only blocks it can walk quickly.
             if (static_cast<long long>(c.w) * c.h < 100)
                 ReferenceBlit(want, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::Invert, mirrored);
-            if (mirrored)
-                Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::Invert, Facing::Left);
-            else
-                Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::Invert);
+            if (mirrored) Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::Invert, Facing::Left);
+            else Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::Invert);
             if (static_cast<long long>(c.w) * c.h < 100) {
                 EXPECT_EQ(dst, want);
             }
@@ -261,9 +256,18 @@ TEST(Fill, FillsOnlyTheClippedRectangle) {
     struct Case {
         int x, y, w, h;
     } cases[] = {
-        {1, 1, 3, 2},   {-2, -1, 4, 3},       {4, 3, 10, 10},          {0, 0, 0, 5},   {0, 0, 5, -1},
-        {6, 0, 2, 2},   {0, 5, 2, 2},         {-5, 0, 5, 5},           {0, 0, INT_MAX, INT_MAX},
-        {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {-3, -3, INT_MAX, 5},
+        {1, 1, 3, 2},
+        {-2, -1, 4, 3},
+        {4, 3, 10, 10},
+        {0, 0, 0, 5},
+        {0, 0, 5, -1},
+        {6, 0, 2, 2},
+        {0, 5, 2, 2},
+        {-5, 0, 5, 5},
+        {0, 0, INT_MAX, INT_MAX},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+        {-3, -3, INT_MAX, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
@@ -350,8 +354,8 @@ TEST(BlitIsa, EverySupportedSetMatchesThePerPixelModel) {
             }
             ASSERT_EQ(dst, want) << (kind == 3 ? "masked" : Name(static_cast<Rop>(kind)))
                                  << (mirrored ? " mirrored" : "") << " src " << srcW << "x" << srcH << " at " << sx
-                                 << "," << sy << " dst " << want.width() << "x" << want.height() << " at " << dx
-                                 << "," << dy << " size " << w << "x" << h;
+                                 << "," << sy << " dst " << want.width() << "x" << want.height() << " at " << dx << ","
+                                 << dy << " size " << w << "x" << h;
         }
     }
 }

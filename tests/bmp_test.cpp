@@ -49,13 +49,13 @@ void Set16(Bytes& o, std::size_t at, std::uint32_t v) {
 struct BmpSpec {
     std::uint32_t header = 40; // 12 (core), 40, 52, 56, 108 (V4) or 124 (V5)
     std::int32_t width = 0;
-    std::int32_t height = 0;   // negative: top-down rows
+    std::int32_t height = 0; // negative: top-down rows
     std::uint32_t bpp = 24;
     std::uint32_t compression = kRgb;
     std::uint32_t coloursUsed = 0;
-    std::vector<Rgb> palette;  // 3-byte entries after a core header, 4-byte otherwise
+    std::vector<Rgb> palette;             // 3-byte entries after a core header, 4-byte otherwise
     std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha
-    Bytes pixels;              // the pixel array as stored in the file
+    Bytes pixels;                         // the pixel array as stored in the file
 };
 
 Bytes WriteBmp(const BmpSpec& s) {
@@ -177,10 +177,8 @@ void EncodeStretch(Bytes& o, const std::vector<std::uint32_t>& row, std::size_t 
         o.push_back(static_cast<std::uint8_t>(n));
         std::size_t bytes = 0;
         for (std::size_t k = 0; k < n; k += four ? 2 : 1, ++bytes) {
-            if (four)
-                o.push_back(static_cast<std::uint8_t>(row[i + k] << 4 | (k + 1 < n ? row[i + k + 1] : 0)));
-            else
-                o.push_back(static_cast<std::uint8_t>(row[i + k]));
+            if (four) o.push_back(static_cast<std::uint8_t>(row[i + k] << 4 | (k + 1 < n ? row[i + k + 1] : 0)));
+            else o.push_back(static_cast<std::uint8_t>(row[i + k]));
         }
         if (bytes % 2 != 0) o.push_back(0);
         i = j;
@@ -335,10 +333,8 @@ Variant MakeVariant(std::uint32_t header, const Format& f, bool topDown, int wid
         if (f.padRows) row.resize((w + 3) / 4 * 4, 1);
         rows.push_back(std::move(row));
     }
-    if (f.compression == kRle8 || f.compression == kRle4)
-        s.pixels = EncodeRle(rows, f.compression == kRle4, f.skips);
-    else
-        s.pixels = PackRows(rows, f.bpp);
+    if (f.compression == kRle8 || f.compression == kRle4) s.pixels = EncodeRle(rows, f.compression == kRle4, f.skips);
+    else s.pixels = PackRows(rows, f.bpp);
     return v;
 }
 
@@ -352,9 +348,8 @@ std::vector<Variant> AllVariants() {
             for (bool topDown : {false, true})
                 for (auto [w, h] : sizes) {
                     const bool rle = f.compression == kRle8 || f.compression == kRle4;
-                    if (header == 12 &&
-                        (topDown || f.compression != kRgb || f.bpp == 16 || f.bpp == 32 ||
-                         (f.colours != 0 && f.colours != (1u << f.bpp))))
+                    if (header == 12 && (topDown || f.compression != kRgb || f.bpp == 16 || f.bpp == 32 ||
+                                         (f.colours != 0 && f.colours != (1u << f.bpp))))
                         continue;
                     if (rle && topDown) continue;
                     out.push_back(MakeVariant(header, f, topDown, w, h));
@@ -460,46 +455,95 @@ TEST(BmpDecode, FixturesGiveTheirKnownPixels) {
     };
     const Case cases[] = {
         // Bottom-up: the first row in the file is the picture's bottom row.
-        {"24-bit bottom-up", {40, 2, 2, 24, kRgb, 0, {}, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0}},
-         2, 2, {kBlue, kBlack, kRed, kGreen}},
+        {"24-bit bottom-up",
+         {40, 2, 2, 24, kRgb, 0, {}, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0}},
+         2,
+         2,
+         {kBlue, kBlack, kRed, kGreen}},
         // 1-bit top-down, 3 pixels in the high bits of one byte.
-        {"1-bit top-down", {40, 3, -2, 1, kRgb, 0, {kBlack, kWhite}, {}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}},
-         3, 2, {kWhite, kBlack, kWhite, kBlack, kWhite, kBlack}},
+        {"1-bit top-down",
+         {40, 3, -2, 1, kRgb, 0, {kBlack, kWhite}, {}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}},
+         3,
+         2,
+         {kWhite, kBlack, kWhite, kBlack, kWhite, kBlack}},
         // Core header: 3-byte palette entries.
-        {"4-bit core", {12, 3, 1, 4, kRgb, 0, {kRed, kGreen, kBlue, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack,
-                                                 kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack},
-                        {}, {0x12, 0x30, 0, 0}},
-         3, 1, {kGreen, kBlue, kWhite}},
+        {"4-bit core",
+         {12,
+          3,
+          1,
+          4,
+          kRgb,
+          0,
+          {kRed, kGreen, kBlue, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack,
+           kBlack, kBlack},
+          {},
+          {0x12, 0x30, 0, 0}},
+         3,
+         1,
+         {kGreen, kBlue, kWhite}},
         // Index 5 lies beyond a 2-entry palette: black.
-        {"8-bit index beyond palette", {40, 3, 1, 8, kRgb, 2, {kRed, kGreen}, {}, {1, 5, 0, 0}},
-         3, 1, {kGreen, kBlack, kRed}},
+        {"8-bit index beyond palette",
+         {40, 3, 1, 8, kRgb, 2, {kRed, kGreen}, {}, {1, 5, 0, 0}},
+         3,
+         1,
+         {kGreen, kBlack, kRed}},
         // 5-6-5: a channel scales to 0..255 truncating (5 bits: 16 -> 131; 6 bits: 32 -> 129);
         // plain 16 bits are 5-5-5 with the top bit unused.
-        {"16-bit 5-6-5", {40, 4, 1, 16, kBitfields, 0, {}, {0xF800, 0x07E0, 0x001F, 0},
-                          {0x00, 0xF8, 0xE0, 0x07, 0x10, 0x00, 0x00, 0x84}},
-         4, 1, {kRed, kGreen, Rgb{0, 0, 131}, Rgb{131, 129, 0}}},
+        {"16-bit 5-6-5",
+         {40,
+          4,
+          1,
+          16,
+          kBitfields,
+          0,
+          {},
+          {0xF800, 0x07E0, 0x001F, 0},
+          {0x00, 0xF8, 0xE0, 0x07, 0x10, 0x00, 0x00, 0x84}},
+         4,
+         1,
+         {kRed, kGreen, Rgb{0, 0, 131}, Rgb{131, 129, 0}}},
         {"16-bit 5-5-5", {40, 2, 1, 16, kRgb, 0, {}, {}, {0x00, 0xFC, 0x1F, 0x00}}, 2, 1, {kRed, kBlue}},
         // 32 bits: the fourth byte (alpha) is ignored.
-        {"32-bit alpha ignored", {40, 2, 1, 32, kRgb, 0, {}, {}, {0x80, 0x80, 0x80, 0x00, 0x00, 0x00, 0xFF, 0x7F}},
-         2, 1, {grey, kRed}},
+        {"32-bit alpha ignored",
+         {40, 2, 1, 32, kRgb, 0, {}, {}, {0x80, 0x80, 0x80, 0x00, 0x00, 0x00, 0xFF, 0x7F}},
+         2,
+         1,
+         {grey, kRed}},
         // RLE8: a run, a delta over 2 pixels, end of line; the next row is an absolute run of 3
         // (padded to a word) and end of bitmap. Unwritten pixels take palette entry 0 (grey).
-        {"RLE8 run, delta, absolute", {40, 5, 2, 8, kRle8, 0, {grey, kRed, kGreen, kBlue},
-                                       {}, {2, 1, 0, 2, 2, 0, 1, 3, 0, 0, 0, 3, 2, 3, 1, 0, 0, 1}},
-         5, 2, {kGreen, kBlue, kRed, grey, grey, kRed, kRed, grey, grey, kBlue}},
+        {"RLE8 run, delta, absolute",
+         {40,
+          5,
+          2,
+          8,
+          kRle8,
+          0,
+          {grey, kRed, kGreen, kBlue},
+          {},
+          {2, 1, 0, 2, 2, 0, 1, 3, 0, 0, 0, 3, 2, 3, 1, 0, 0, 1}},
+         5,
+         2,
+         {kGreen, kBlue, kRed, grey, grey, kRed, kRed, grey, grey, kBlue}},
         // RLE4: a run alternates its two nibbles; an absolute run of 3 nibbles takes 2 bytes,
         // already a whole word.
-        {"RLE4 alternating run and absolute", {40, 4, 2, 4, kRle4, 0, {grey, kRed, kGreen, kBlue}, {},
-                                               {4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1}},
-         4, 2, {kBlue, kRed, kGreen, grey, kRed, kGreen, kRed, kGreen}},
+        {"RLE4 alternating run and absolute",
+         {40, 4, 2, 4, kRle4, 0, {grey, kRed, kGreen, kBlue}, {}, {4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1}},
+         4,
+         2,
+         {kBlue, kRed, kGreen, grey, kRed, kGreen, kRed, kGreen}},
         // Runs, absolute runs and deltas past the end of a row are clipped there; the next row
         // starts at its first pixel after the end of line.
-        {"RLE8 clipped at the row end", {40, 3, 2, 8, kRle8, 0, {grey, kRed, kGreen}, {},
-                                         {5, 1, 0, 0, 0, 5, 2, 2, 2, 1, 1, 0, 0, 2, 4, 0, 1, 1, 0, 1}},
-         3, 2, {kGreen, kGreen, kGreen, kRed, kRed, kRed}},
-        {"RLE4 clipped at the row end", {40, 3, 2, 4, kRle4, 0, {grey, kRed, kGreen}, {},
-                                         {5, 0x12, 0, 0, 0, 5, 0x22, 0x21, 0x10, 0, 0, 1}},
-         3, 2, {kGreen, kGreen, kGreen, kRed, kGreen, kRed}},
+        {"RLE8 clipped at the row end",
+         {40, 3, 2, 8, kRle8, 0, {grey, kRed, kGreen}, {}, {5, 1, 0, 0, 0, 5, 2, 2, 2, 1,
+                                                            1, 0, 0, 2, 4, 0, 1, 1, 0, 1}},
+         3,
+         2,
+         {kGreen, kGreen, kGreen, kRed, kRed, kRed}},
+        {"RLE4 clipped at the row end",
+         {40, 3, 2, 4, kRle4, 0, {grey, kRed, kGreen}, {}, {5, 0x12, 0, 0, 0, 5, 0x22, 0x21, 0x10, 0, 0, 1}},
+         3,
+         2,
+         {kGreen, kGreen, kGreen, kRed, kGreen, kRed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,8 +561,9 @@ Bitmap Pattern(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::uint32_t v = Hash(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
-            bm.set_pixel(x, y, Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                   static_cast<std::uint8_t>(v >> 16)});
+            bm.set_pixel(x, y,
+                         Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                             static_cast<std::uint8_t>(v >> 16)});
         }
     return bm;
 }
@@ -532,11 +577,11 @@ TEST(BmpEncode, WritesUncompressed24BitBottomUpRowsAndDecodesBack) {
         ASSERT_EQ(file.size(), 54 + stride * 3);
         EXPECT_EQ(file[0], 'B');
         EXPECT_EQ(file[1], 'M');
-        EXPECT_EQ(file[10], 54);  // pixel data offset
-        EXPECT_EQ(file[14], 40);  // info header
-        EXPECT_EQ(file[22], 3);   // positive height: bottom-up
-        EXPECT_EQ(file[28], 24);  // bits per pixel
-        EXPECT_EQ(file[30], 0);   // uncompressed
+        EXPECT_EQ(file[10], 54); // pixel data offset
+        EXPECT_EQ(file[14], 40); // info header
+        EXPECT_EQ(file[22], 3);  // positive height: bottom-up
+        EXPECT_EQ(file[28], 24); // bits per pixel
+        EXPECT_EQ(file[30], 0);  // uncompressed
         // The first stored row is the bottom one, blue first.
         EXPECT_EQ(file[54], bm.pixel(0, 2).b);
         EXPECT_EQ(file[56], bm.pixel(0, 2).r);
@@ -567,9 +612,7 @@ TEST(BmpFiles, SaveAndLoadRoundTripAndAMissingFileNamesItself) {
 // ---- malformed files ------------------------------------------------------------------------
 
 Bytes Valid24() { return WriteBmp({40, 2, 2, 24, kRgb, 0, {}, {}, Bytes(16, 0x40)}); }
-Bytes Valid8() {
-    return WriteBmp({40, 3, 2, 8, kRgb, 4, {kRed, kGreen, kBlue, kWhite}, {}, {0, 1, 2, 0, 3, 2, 1, 0}});
-}
+Bytes Valid8() { return WriteBmp({40, 3, 2, 8, kRgb, 4, {kRed, kGreen, kBlue, kWhite}, {}, {0, 1, 2, 0, 3, 2, 1, 0}}); }
 Bytes ValidRle8() {
     return WriteBmp({40, 4, 2, 8, kRle8, 2, {kRed, kGreen}, {}, {4, 1, 0, 0, 0, 3, 1, 0, 1, 0, 0, 1}});
 }
@@ -611,9 +654,28 @@ TEST(BmpDecode, MalformedFilesRaiseDataFileErrorNamingTheFile) {
         {"negative width", With(Valid24(), [](Bytes& b) { Set32(b, 18, 0xFFFFFFFE); }), "size"},
         {"most negative height", With(Valid24(), [](Bytes& b) { Set32(b, 22, 0x80000000); }), "larger than supported"},
         {"absurd width", With(Valid24(), [](Bytes& b) { Set32(b, 18, 0x7FFFFFFF); }), "larger than supported"},
-        {"absurd area", With(Valid24(), [](Bytes& b) { Set32(b, 18, 60000); Set32(b, 22, 60000); }), "larger than supported"},
-        {"large image in a small file", With(Valid24(), [](Bytes& b) { Set32(b, 18, 4000); Set32(b, 22, 4000); }), "truncated"},
-        {"1-bit image in a small file", With(Valid8(), [](Bytes& b) { Set16(b, 28, 1); Set32(b, 46, 0); Set32(b, 22, 65536); }), "truncated"},
+        {"absurd area",
+         With(Valid24(),
+              [](Bytes& b) {
+                  Set32(b, 18, 60000);
+                  Set32(b, 22, 60000);
+              }),
+         "larger than supported"},
+        {"large image in a small file",
+         With(Valid24(),
+              [](Bytes& b) {
+                  Set32(b, 18, 4000);
+                  Set32(b, 22, 4000);
+              }),
+         "truncated"},
+        {"1-bit image in a small file",
+         With(Valid8(),
+              [](Bytes& b) {
+                  Set16(b, 28, 1);
+                  Set32(b, 46, 0);
+                  Set32(b, 22, 65536);
+              }),
+         "truncated"},
         {"bit count 0", With(Valid24(), [](Bytes& b) { Set16(b, 28, 0); }), "bit count"},
         {"bit count 2", With(Valid24(), [](Bytes& b) { Set16(b, 28, 2); }), "bit count"},
         {"bit count 64", With(Valid24(), [](Bytes& b) { Set16(b, 28, 64); }), "bit count"},
@@ -632,8 +694,7 @@ TEST(BmpDecode, MalformedFilesRaiseDataFileErrorNamingTheFile) {
         {"bit fields: split mask", With(Valid16(), [](Bytes& b) { Set32(b, 54, 0xE800); }), "mask"},
         {"bit fields: mask past 16 bits", With(Valid16(), [](Bytes& b) { Set32(b, 54, 0x1F800); }), "mask"},
         {"bit fields cut short after a 40-byte header",
-         Cut(WriteBmp({40, 1, 1, 16, kBitfields, 0, {}, {0xF800, 0x7E0, 0x1F, 0}, {}}), 60),
-         "truncated"},
+         Cut(WriteBmp({40, 1, 1, 16, kBitfields, 0, {}, {0xF800, 0x7E0, 0x1F, 0}, {}}), 60), "truncated"},
         {"RLE8 run past the last row", Rle8(2, 1, {2, 1, 0, 0, 1, 1, 0, 1}), "past the last row"},
         {"RLE8 delta past the last row", Rle8(4, 2, {0, 2, 0, 3, 0, 1}), "past the last row"},
         {"RLE8 data ends inside a row", Rle8(4, 2, {4, 1, 0, 0, 2, 1}), "without an end-of-bitmap"},
@@ -658,16 +719,22 @@ TEST(BmpDecode, MalformedFilesRaiseDataFileErrorNamingTheFile) {
 
 TEST(BmpDecode, EveryTruncationOfAValidFileFailsCleanlyOrDecodes) {
     const std::pair<const char*, Bytes> files[] = {
-        {"24-bit", Valid24()},   {"8-bit", Valid8()},       {"RLE8", ValidRle8()},
-        {"RLE4", ValidRle4()},   {"V5 bit fields", Valid16()}, {"core", ValidCore()},
-        {"RLE8 with skips", WriteBmp(MakeVariant(40, FormatNamed("RLE8, 30 colours, with skips"), false, 13, 5).layout)},
+        {"24-bit", Valid24()},
+        {"8-bit", Valid8()},
+        {"RLE8", ValidRle8()},
+        {"RLE4", ValidRle4()},
+        {"V5 bit fields", Valid16()},
+        {"core", ValidCore()},
+        {"RLE8 with skips",
+         WriteBmp(MakeVariant(40, FormatNamed("RLE8, 30 colours, with skips"), false, 13, 5).layout)},
     };
     for (const auto& [label, file] : files) {
         SCOPED_TRACE(label);
         ASSERT_NO_THROW(DecodeBmp(file, "whole.bmp"));
         for (std::size_t n = 0; n < file.size(); ++n) {
             SCOPED_TRACE(n);
-            const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n)); // exact size: ASan sees overreads
+            const Bytes cut(file.begin(),
+                            file.begin() + static_cast<std::ptrdiff_t>(n)); // exact size: ASan sees overreads
             try {
                 const Bitmap bm = DecodeBmp(cut, "cut.bmp");
                 EXPECT_FALSE(bm.empty());

@@ -222,8 +222,8 @@ TEST(CheckFloor, LandingSnapsByTheFramesBottomRow) {
 
 TEST(CheckFloor, CeilingAndLandingInOneCallMakeBothSnaps) {
     auto rows = Empty();
-    rows[5][7] = '#';  // ceiling: Y+3 = 93 -> snapped to Y 94
-    rows[7][7] = '#';  // floor under the snapped frame: Y+25 = 119 (row 7)
+    rows[5][7] = '#'; // ceiling: Y+3 = 93 -> snapped to Y 94
+    rows[7][7] = '#'; // floor under the snapped frame: Y+25 = 119 (row 7)
     Probe p(rows);
     p.Place(100.0f, 90.0f, Air);
     p.hero.VSpeed = -5;

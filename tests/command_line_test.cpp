@@ -39,7 +39,10 @@ TEST(CommandLine, OptionsTakeTheirValueNextOrAfterEquals) {
         {{"--fullscreen"}, 1, true, "", ""},
         {{"--record", "run.movie"}, 1, false, "run.movie", ""},
         {{"--play=a b.movie"}, 1, false, "", "a b.movie"},
-        {{"--scale", "2", "--fullscreen", "--play", "in.movie", "--record", "out.movie"}, 2, true, "out.movie",
+        {{"--scale", "2", "--fullscreen", "--play", "in.movie", "--record", "out.movie"},
+         2,
+         true,
+         "out.movie",
          "in.movie"},
         {{"--record", "-x.movie"}, 1, false, "-x.movie", ""}, // a value is taken as it is
         {{"--scale", "2", "--scale", "4"}, 4, false, "", ""}, // the last one counts
@@ -130,7 +133,7 @@ TEST(CommandLine, KeysGiveTheActionsTheirOwnKeysAndTheRestKeepTheirs) {
         {{"--keys", "fire=,,jump=."}, {"Left", "Right", "Down", ".", ",", "P"}}, // the comma key
         {{"--keys", "pause=Keypad 5,left=;"}, {";", "Right", "Down", "Z", "X", "Keypad 5"}},
         {{"--keys", "left=a", "--keys", "left=b,right=n"}, {"B", "N", "Down", "Z", "X", "P"}}, // the last counts
-        {{"--keys", "left=z", "--keys", "jump=k"}, {"Z", "Right", "Down", "K", "X", "P"}},   // checked once all are read
+        {{"--keys", "left=z", "--keys", "jump=k"}, {"Z", "Right", "Down", "K", "X", "P"}}, // checked once all are read
     };
     for (const Case& c : cases) {
         const std::string shown = ::testing::PrintToString(c.args);
@@ -156,7 +159,7 @@ TEST(CommandLine, KeyMistakesListTheNamesWithStatus2) {
         {{"--keys", "a,left=b"}, "--keys: \"a\" is not ACTION=KEY"},
         {{"--keys", "left=a,left=b"}, "--keys: left is given twice"},
         {{"--keys", "left=a,right=A"}, "--keys: the key A is both left and right"},
-        {{"--keys", "jump=x"}, "--keys: the key X is both jump and fire"},      // fire keeps X
+        {{"--keys", "jump=x"}, "--keys: the key X is both jump and fire"}, // fire keeps X
         {{"--keys", "pause=Left"}, "--keys: the key Left is both left and pause"},
     };
     for (const Case& c : cases) {

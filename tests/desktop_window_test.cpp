@@ -30,31 +30,40 @@ TEST(DesktopWindow, TitleNamesThePlayersStageThenPausedOverTheLastRunTime) {
         {"the game's own stage", {{Do::GameStage}}, "Kelvane"},
         {"paused", {{Do::Pause}}, "Kelvane - Paused"},
         {"paused and going on again", {{Do::Pause}, {Do::Resume}}, "Kelvane"},
-        {"a run finished", {{Do::RunTime, "goal in 60 frames (1.00 s), best 60 frames (1.00 s)"}},
+        {"a run finished",
+         {{Do::RunTime, "goal in 60 frames (1.00 s), best 60 frames (1.00 s)"}},
          "Kelvane - goal in 60 frames (1.00 s), best 60 frames (1.00 s)"},
         {"the last run counts", {{Do::RunTime, "goal in 90"}, {Do::RunTime, "goal in 80"}}, "Kelvane - goal in 80"},
         {"paused after a run", {{Do::RunTime, "goal in 90"}, {Do::Pause}}, "Kelvane - Paused"},
-        {"going on after a run gives its time back", {{Do::RunTime, "goal in 90"}, {Do::Pause}, {Do::Resume}},
+        {"going on after a run gives its time back",
+         {{Do::RunTime, "goal in 90"}, {Do::Pause}, {Do::Resume}},
          "Kelvane - goal in 90"},
-        {"a run told while paused waits for the pause to end", {{Do::Pause}, {Do::RunTime, "goal in 70"}},
+        {"a run told while paused waits for the pause to end",
+         {{Do::Pause}, {Do::RunTime, "goal in 70"}},
          "Kelvane - Paused"},
         {"and shows then", {{Do::Pause}, {Do::RunTime, "goal in 70"}, {Do::Resume}}, "Kelvane - goal in 70"},
         {"told paused twice, one resume ends it", {{Do::Pause}, {Do::Pause}, {Do::Resume}}, "Kelvane"},
         // A player's stage: its name after the caption, and the rest after the name.
         {"a player's stage", {{Do::Stage, "Crystal Run"}}, "Kelvane - Crystal Run"},
         {"its run", {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}}, "Kelvane - pit-goal - goal in 90"},
-        {"paused on it", {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}, {Do::Pause}}, "Kelvane - pit-goal - Paused"},
+        {"paused on it",
+         {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}, {Do::Pause}},
+         "Kelvane - pit-goal - Paused"},
         {"the name shown as it is", {{Do::Stage, "A - B - Paused"}}, "Kelvane - A - B - Paused"},
         {"another stage puts the last one's run time by",
-         {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}, {Do::Stage, "The Shaft"}}, "Kelvane - The Shaft"},
-        {"and a paused game stays paused on it", {{Do::Stage, "pit-goal"}, {Do::Pause}, {Do::Stage, "The Shaft"}},
+         {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}, {Do::Stage, "The Shaft"}},
+         "Kelvane - The Shaft"},
+        {"and a paused game stays paused on it",
+         {{Do::Stage, "pit-goal"}, {Do::Pause}, {Do::Stage, "The Shaft"}},
          "Kelvane - The Shaft - Paused"},
-        {"the game's own stage again", {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}, {Do::GameStage}}, "Kelvane"},
+        {"the game's own stage again",
+         {{Do::Stage, "pit-goal"}, {Do::RunTime, "goal in 90"}, {Do::GameStage}},
+         "Kelvane"},
     };
     for (const Case& c : cases) {
         DesktopWindow window(PictureMode{}, KeyBindings{});
         for (const Step& step : c.steps) {
-            const std::string& shown = step.what == Do::Stage     ? window.ShowStage(std::string(step.text))
+            const std::string& shown = step.what == Do::Stage       ? window.ShowStage(std::string(step.text))
                                        : step.what == Do::GameStage ? window.ShowStage(std::nullopt)
                                        : step.what == Do::RunTime   ? window.ShowRunTime(step.text)
                                                                     : window.ShowPaused(step.what == Do::Pause);
@@ -78,16 +87,28 @@ TEST(DesktopWindow, BordersAroundThePictureOnEachSideItLeaves) {
         {"top-left, wider only", {0, 0, 2}, 600, 448, {{512, 0, 88, 448}}},
         {"top-left, taller only", {0, 0, 2}, 512, 500, {{0, 448, 512, 52}}},
         {"top-left in a smaller window", {0, 0, 3}, 300, 300, {}},
-        {"centred on every side", {144, 76, 2}, 800, 600,
+        {"centred on every side",
+         {144, 76, 2},
+         800,
+         600,
          {{0, 0, 800, 76}, {0, 524, 800, 76}, {0, 76, 144, 448}, {656, 76, 144, 448}}},
-        {"an odd pixel goes right and below", {144, 76, 2}, 801, 601,
+        {"an odd pixel goes right and below",
+         {144, 76, 2},
+         801,
+         601,
          {{0, 0, 801, 76}, {0, 524, 801, 77}, {0, 76, 144, 448}, {656, 76, 145, 448}}},
         {"left and right only", {172, 0, 1}, 600, 224, {{0, 0, 172, 224}, {428, 0, 172, 224}}},
         {"above and below only", {0, 138, 1}, 256, 500, {{0, 0, 256, 138}, {0, 362, 256, 138}}},
         {"a screen smaller than the picture", {-28, -62, 1}, 200, 100, {}},
-        {"narrower than the picture: above and below only", {-28, 38, 1}, 200, 300,
+        {"narrower than the picture: above and below only",
+         {-28, 38, 1},
+         200,
+         300,
          {{0, 0, 200, 38}, {0, 262, 200, 38}}},
-        {"lower than the picture: beside it, cut to the area", {872, -62, 1}, 2000, 100,
+        {"lower than the picture: beside it, cut to the area",
+         {872, -62, 1},
+         2000,
+         100,
          {{0, 0, 872, 100}, {1128, 0, 872, 100}}},
     };
     for (const Case& c : cases) {
@@ -188,9 +209,9 @@ TEST(DesktopWindow, AMessageBoxsLinesFitItsWidth) {
     };
     const Case cases[] = {
         {"short", 10, "short"},
-        {"aaaa bbbbb", 10, "aaaa bbbbb"},                  // exactly the width
-        {"aaaa bbbbbb", 10, "aaaa\nbbbbbb"},               // one past it
-        {"aaaa bbbbb cc", 10, "aaaa bbbbb\ncc"},           // full, then the next word
+        {"aaaa bbbbb", 10, "aaaa bbbbb"},        // exactly the width
+        {"aaaa bbbbbb", 10, "aaaa\nbbbbbb"},     // one past it
+        {"aaaa bbbbb cc", 10, "aaaa bbbbb\ncc"}, // full, then the next word
         {"/a/very/long/path/to/a/file", 10, "/a/very/lo\nng/path/to\n/a/file"},
         {"see: /a/very/long/path", 10, "see:\n/a/very/lo\nng/path"},
         {"one\ntwo three", 7, "one\ntwo\nthree"},

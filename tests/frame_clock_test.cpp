@@ -46,7 +46,10 @@ struct Harness {
     // One idle call; true when it ran a frame.
     bool Idle() {
         const int before = frames;
-        clock.Idle(fake, [this] { ++frames; fake.Advance(frameCost); });
+        clock.Idle(fake, [this] {
+            ++frames;
+            fake.Advance(frameCost);
+        });
         return frames > before;
     }
 };

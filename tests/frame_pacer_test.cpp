@@ -110,8 +110,8 @@ TEST(FramePacer, SixtyFramesASecondAtEveryRefreshRate) {
 // display.
 TEST(FramePacer, SixtyHertzRunsAFrameOnEveryRefresh) {
     const Display displays[] = {
-        {60.0},           {60.0, 2.0, 0.0}, {60.0, 0.0, 0.1}, {60.0, 0.0, 1.0}, {60.0, 0.5, 1.0},
-        {60.0, 3.0, 0.1}, {59.94},          {59.94, 1.0, 1.0},
+        {60.0},           {60.0, 2.0, 0.0}, {60.0, 0.0, 0.1}, {60.0, 0.0, 1.0},
+        {60.0, 0.5, 1.0}, {60.0, 3.0, 0.1}, {59.94},          {59.94, 1.0, 1.0},
     };
     std::uint32_t seed = 100;
     for (const Display& d : displays) {

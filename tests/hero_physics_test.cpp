@@ -44,7 +44,9 @@ TEST(StartUp, HeroBeginsInTheAirAtRestAndLandsOnTheFloor) {
 struct RiseCase {
     int zUpFrame;
     double rise;
-    friend void PrintTo(const RiseCase& c, std::ostream* os) { *os << "Z up in frame " << c.zUpFrame << ", rise " << c.rise; }
+    friend void PrintTo(const RiseCase& c, std::ostream* os) {
+        *os << "Z up in frame " << c.zUpFrame << ", rise " << c.rise;
+    }
 };
 class JumpHeight : public ::testing::TestWithParam<RiseCase> {};
 
@@ -62,10 +64,10 @@ TEST_P(JumpHeight, RiseDependsOnHowLongZIsHeld) {
 
 INSTANTIATE_TEST_SUITE_P(Table, JumpHeight,
                          ::testing::Values(RiseCase{2, 9.8}, RiseCase{3, 13.4}, RiseCase{4, 16.8}, RiseCase{5, 20.0},
-                                           RiseCase{6, 23.0}, RiseCase{7, 25.8}, RiseCase{8, 28.4},
-                                           RiseCase{9, 30.8}, RiseCase{10, 33.0}, RiseCase{11, 35.0},
-                                           RiseCase{12, 36.8}, RiseCase{13, 38.4}, RiseCase{14, 39.8},
-                                           RiseCase{15, 42.0}, RiseCase{16, 42.0}, RiseCase{40, 42.0}),
+                                           RiseCase{6, 23.0}, RiseCase{7, 25.8}, RiseCase{8, 28.4}, RiseCase{9, 30.8},
+                                           RiseCase{10, 33.0}, RiseCase{11, 35.0}, RiseCase{12, 36.8},
+                                           RiseCase{13, 38.4}, RiseCase{14, 39.8}, RiseCase{15, 42.0},
+                                           RiseCase{16, 42.0}, RiseCase{40, 42.0}),
                          [](const ::testing::TestParamInfo<RiseCase>& p) {
                              return "ZUpInFrame" + std::to_string(p.param.zUpFrame);
                          });

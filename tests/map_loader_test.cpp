@@ -51,7 +51,8 @@ protected:
     }
     // The three sprite and tile sheets, plain.
     void WriteSheets() {
-        for (const char* name : {kHeroSheetFile, kShotSheetFile, kTileSheetFile}) Write(name, EncodeBmp(Bitmap(32, 32)));
+        for (const char* name : {kHeroSheetFile, kShotSheetFile, kTileSheetFile})
+            Write(name, EncodeBmp(Bitmap(32, 32)));
     }
     fs::path dir_ = scratch_.path();
     fs::path assetDir_ = dir_ / "";
@@ -77,8 +78,8 @@ TEST(ParseMap, PixelsBeyondTheLastWholeTileHaveNoCells) {
         std::int32_t w, h;
         int columns, rows;
     } cases[] = {
-        {520, 230, 32, 14}, {0, 0, 0, 0},    {15, 224, 0, 14}, {512, 15, 32, 0},
-        {15, 15, 0, 0},     {16, 16, 1, 1},  {0, 224, 0, 14},  {31, 47, 1, 2},
+        {520, 230, 32, 14}, {0, 0, 0, 0},   {15, 224, 0, 14}, {512, 15, 32, 0},
+        {15, 15, 0, 0},     {16, 16, 1, 1}, {0, 224, 0, 14},  {31, 47, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
@@ -151,7 +152,8 @@ TEST(ParseMap, EncodeThenParseGivesBackTheSameStage) {
 // Another kind of file read as a stage file: "not a stage file", with the sizes its header gave,
 // at each edge of the limits (the largest sides and pixel count themselves are taken below).
 TEST(ParseMap, RejectsFilesThatAreNotMapsNamingTheFileAndTheSizesRead) {
-    const std::string limits = " pixels; a stage file's gives each side from 0 to 65536 pixels, at most 16777216 pixels in all";
+    const std::string limits =
+        " pixels; a stage file's gives each side from 0 to 65536 pixels, at most 16777216 pixels in all";
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -168,9 +170,12 @@ TEST(ParseMap, RejectsFilesThatAreNotMapsNamingTheFileAndTheSizesRead) {
         {"width too large", File(kMaxStageSide + 1, 16), "a stage of 65537 x 16" + limits},
         {"height too large", File(16, kMaxStageSide + 1), "a stage of 16 x 65537" + limits},
         {"largest int", File(INT_MAX, INT_MAX), "a stage of 2147483647 x 2147483647 pixels"},
-        {"too many pixels", File(kMaxStageSide, kMaxStagePixels / kMaxStageSide + 1), "a stage of 65536 x 257" + limits},
+        {"too many pixels", File(kMaxStageSide, kMaxStagePixels / kMaxStageSide + 1),
+         "a stage of 65536 x 257" + limits},
         {"too many pixels, square", File(8192, 4096), "a stage of 8192 x 4096" + limits},
-        {"a PNG picture", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "a stage of 1196314761 x 169478669 pixels"},
+        {"a PNG picture",
+         {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0},
+         "a stage of 1196314761 x 169478669 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,9 +214,11 @@ TEST_F(MapFiles, TheGameSizesTheStageImageToTheFullPixelsOfTheMap) {
 
 TEST_F(MapFiles, AMapThatCannotBeLoadedIsAnErrorNamingItsPath) {
     WriteSheets();
-    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
-        {"missing", {}}, {"short", {0x00, 0x02, 0x00}}, {"negative", File(512, -224)},
-        {"huge", File(65536, 65536)}, {"folder", {}}};
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {{"missing", {}},
+                                                                                  {"short", {0x00, 0x02, 0x00}},
+                                                                                  {"negative", File(512, -224)},
+                                                                                  {"huge", File(65536, 65536)},
+                                                                                  {"folder", {}}};
     const std::string path = DisplayName(assetDir_ / kMapFile);
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);

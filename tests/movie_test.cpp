@@ -86,7 +86,8 @@ TEST(MovieText, AByteOrderMarkAtTheStartAndNoRawBytesInMessages) {
         } catch (const MovieError& e) {
             const std::string what = e.what();
             EXPECT_NE(what.find(c.message), std::string::npos) << what;
-            for (const char ch : what) EXPECT_TRUE(ch >= ' ' && ch <= '~') << "a raw byte " << int(static_cast<unsigned char>(ch));
+            for (const char ch : what)
+                EXPECT_TRUE(ch >= ' ' && ch <= '~') << "a raw byte " << int(static_cast<unsigned char>(ch));
         }
     }
 }
@@ -155,8 +156,8 @@ TEST(MovieRecorder, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
     ScratchDir scratch;
     const fs::path cases[] = {
         scratch.path() / "no-such-folder" / "run.movie", // cannot be created
-        scratch.path(),                                   // a folder
-        "/dev/full",                                      // opens, but takes nothing
+        scratch.path(),                                  // a folder
+        "/dev/full",                                     // opens, but takes nothing
     };
     for (const fs::path& file : cases) {
         if (file == "/dev/full" && !fs::exists(file)) continue;

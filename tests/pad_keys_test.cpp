@@ -67,9 +67,13 @@ TEST(PadKeys, TheStickCountsFromExactlyHalfItsTravel) {
         float x, y;
         Keys keys;
     } cases[] = {
-        {half, 0, right},  {inside, 0, none}, {past, 0, right},  {-half, 0, left}, {-inside, 0, none},
-        {-past, 0, left},  {0, half, down},   {0, inside, none}, {0, past, down},  {0, -half, none},
-        {0, -past, none},  {0, -1, none},     {-inside, inside, none},             {half, half, Keys{false, true, true, false, false}},
+        {half, 0, right},        {inside, 0, none},
+        {past, 0, right},        {-half, 0, left},
+        {-inside, 0, none},      {-past, 0, left},
+        {0, half, down},         {0, inside, none},
+        {0, past, down},         {0, -half, none},
+        {0, -past, none},        {0, -1, none},
+        {-inside, inside, none}, {half, half, Keys{false, true, true, false, false}},
         {-half, -half, left},
     };
     for (const Case& c : cases) EXPECT_EQ(PadKeys(Stick(c.x, c.y)), c.keys) << "stick at " << c.x << ", " << c.y;

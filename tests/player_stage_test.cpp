@@ -89,7 +89,8 @@ void HoldFor1Frame(Game& game, std::int32_t x, std::int32_t y) {
 }
 
 GameData PitStage(std::int32_t width, std::int32_t height, StageMarks marks) {
-    MapData stage = StageFromText(std::vector<std::string>(static_cast<std::size_t>(height / 16), std::string(static_cast<std::size_t>(width / 16), '.')));
+    MapData stage = StageFromText(std::vector<std::string>(static_cast<std::size_t>(height / 16),
+                                                           std::string(static_cast<std::size_t>(width / 16), '.')));
     stage.width = width;
     stage.height = height;
     return GameData{HeroSheet(), ShotSheet(), TileSheet(), std::move(stage), std::move(marks)};
@@ -146,15 +147,24 @@ TEST(PlayerStage, TheGoalIsTouchedByAPixelInCommonOnEachSide) {
     };
     const Rect box{200, 100, 20, 30}, point{200, 100, 0, 0}, line{200, 100, 0, 30};
     const Case cases[] = {
-        {"from the left", box, 169, 100, true},     {"left of it", box, 168, 100, false},
-        {"from the right", box, 219, 100, true},    {"right of it", box, 220, 100, false},
-        {"from above", box, 200, 69, true},         {"above it", box, 200, 68, false},
-        {"from below", box, 200, 129, true},        {"below it", box, 200, 130, false},
-        {"a point from the left", point, 169, 90, true},  {"left of a point", point, 168, 90, false},
-        {"a point from the right", point, 200, 90, true}, {"right of a point", point, 201, 90, false},
-        {"a point from above", point, 190, 69, true},     {"above a point", point, 190, 68, false},
-        {"a point from below", point, 190, 100, true},    {"below a point", point, 190, 101, false},
-        {"a line from the right", line, 200, 100, true},  {"right of a line", line, 201, 100, false},
+        {"from the left", box, 169, 100, true},
+        {"left of it", box, 168, 100, false},
+        {"from the right", box, 219, 100, true},
+        {"right of it", box, 220, 100, false},
+        {"from above", box, 200, 69, true},
+        {"above it", box, 200, 68, false},
+        {"from below", box, 200, 129, true},
+        {"below it", box, 200, 130, false},
+        {"a point from the left", point, 169, 90, true},
+        {"left of a point", point, 168, 90, false},
+        {"a point from the right", point, 200, 90, true},
+        {"right of a point", point, 201, 90, false},
+        {"a point from above", point, 190, 69, true},
+        {"above a point", point, 190, 68, false},
+        {"a point from below", point, 190, 100, true},
+        {"below a point", point, 190, 101, false},
+        {"a line from the right", line, 200, 100, true},
+        {"right of a line", line, 201, 100, false},
     };
     for (const Case& c : cases) {
         Game game(PitStage(320, 224, StageMarks{StagePoint{40, 80}, c.goal}));
@@ -214,12 +224,12 @@ TEST(PlayerStage, SizeLimits) {
         std::int64_t columns, rows;
         const char* problem; // a part of the message, or null when the size is allowed
     };
-    for (const Case c : {Case{16, 14, nullptr}, Case{1024, 16, nullptr}, Case{256, 64, nullptr},
-                         Case{15, 14, "at least 16 columns and 14 rows"}, Case{16, 13, "at least 16 columns"},
-                         Case{1025, 14, "at most 1024 columns"}, Case{16, 65, "64 rows"},
-                         Case{300, 60, "16384 tiles"}, Case{565, 29, "16384 tiles"},
-                         Case{512, 32, nullptr}, Case{1024, 14, nullptr}, Case{16, 64, nullptr}, Case{0, 0, "smaller than the view"},
-                         Case{-16, 14, "is negative"}, Case{16, -1, "is negative"}}) {
+    for (const Case c :
+         {Case{16, 14, nullptr}, Case{1024, 16, nullptr}, Case{256, 64, nullptr},
+          Case{15, 14, "at least 16 columns and 14 rows"}, Case{16, 13, "at least 16 columns"},
+          Case{1025, 14, "at most 1024 columns"}, Case{16, 65, "64 rows"}, Case{300, 60, "16384 tiles"},
+          Case{565, 29, "16384 tiles"}, Case{512, 32, nullptr}, Case{1024, 14, nullptr}, Case{16, 64, nullptr},
+          Case{0, 0, "smaller than the view"}, Case{-16, 14, "is negative"}, Case{16, -1, "is negative"}}) {
         const std::optional<std::string> problem = PlayerStageSizeProblem(c.columns, c.rows);
         if (!c.problem) {
             EXPECT_FALSE(problem) << c.columns << "x" << c.rows << ": " << *problem;
@@ -275,7 +285,8 @@ TEST(PlayerStage, MarksOutsideTheStageAreErrorsNamingTheFile) {
                 << e.what();
         }
     }
-    EXPECT_NO_THROW(CheckPlayerStage(PlayerStageData{StageFromText(Floored(16, 14)), StageMarks{std::nullopt, Rect{10, 10, 0, 0}}, "p"}));
+    EXPECT_NO_THROW(CheckPlayerStage(
+        PlayerStageData{StageFromText(Floored(16, 14)), StageMarks{std::nullopt, Rect{10, 10, 0, 0}}, "p"}));
 }
 
 // The tiles of a sheet: whole 16 x 16 tiles only, at each edge.
@@ -296,10 +307,11 @@ TEST(PlayerStage, EveryCellIsEmptyOrATileOfTheSheet) {
         std::int32_t tile;
         const char* problem; // nullptr: taken
     };
-    for (const Case& c : {Case{kEmptyCell, nullptr}, Case{0, nullptr}, Case{31, nullptr},
-                          Case{32, "the cell at column 3, row 5 holds the tile 32 (gid 33), but the tile sheet has 32 tiles, 0 to 31"},
-                          Case{-2, "the cell at column 3, row 5 holds the tile -2, but the tile sheet has 32 tiles"},
-                          Case{99999, "holds the tile 99999 (gid 100000)"}}) {
+    for (const Case& c :
+         {Case{kEmptyCell, nullptr}, Case{0, nullptr}, Case{31, nullptr},
+          Case{32, "the cell at column 3, row 5 holds the tile 32 (gid 33), but the tile sheet has 32 tiles, 0 to 31"},
+          Case{-2, "the cell at column 3, row 5 holds the tile -2, but the tile sheet has 32 tiles"},
+          Case{99999, "holds the tile 99999 (gid 100000)"}}) {
         SCOPED_TRACE(c.tile);
         MapData stage = StageFromText(Floored(16, 14));
         stage.map.at(3, 5) = c.tile;
@@ -312,7 +324,9 @@ TEST(PlayerStage, EveryCellIsEmptyOrATileOfTheSheet) {
         }
         // The game judges a player's stage against the sheet it has read.
         const auto files = [](const std::string& name) -> std::optional<DataFile> {
-            const Bitmap sheet = name == kHeroSheetFile ? HeroSheet() : name == kShotSheetFile ? ShotSheet() : TileSheet();
+            const Bitmap sheet = name == kHeroSheetFile   ? HeroSheet()
+                                 : name == kShotSheetFile ? ShotSheet()
+                                                          : TileSheet();
             return DataFile{name, EncodeBmp(sheet)};
         };
         if (!c.problem) {

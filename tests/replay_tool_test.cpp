@@ -45,9 +45,8 @@ protected:
     // Runs the tool with the arguments (already quoted where needed); returns its exit status.
     int Run(const std::string& args, const std::string& stdinText = "") {
         const fs::path in = Write("stdin.txt", stdinText);
-        const std::string cmd = std::string("'") + KELVANE_BIN_DIR + "kelvane-replay' " + args + " <'" +
-                                in.string() + "' >'" + (dir_ / "out.txt").string() + "' 2>'" +
-                                (dir_ / "err.txt").string() + "'";
+        const std::string cmd = std::string("'") + KELVANE_BIN_DIR + "kelvane-replay' " + args + " <'" + in.string() +
+                                "' >'" + (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
         const int status = std::system(cmd.c_str());
         out = Read(dir_ / "out.txt");
         err = Read(dir_ / "err.txt");
@@ -157,9 +156,7 @@ TEST_F(ReplayTool, DrawingOnlySnapshotFramesChangesNeitherTraceNorSnapshots) {
 }
 
 TEST_F(ReplayTool, SnapshotsAreTheBackBufferAfterTheirFrame) {
-    ASSERT_EQ(Run(Data() + " --snapshot 3:" + Path("a.bmp") + " --snapshot=90:" + Path("b.bmp") + " -",
-                  "R*100\n"),
-              0)
+    ASSERT_EQ(Run(Data() + " --snapshot 3:" + Path("a.bmp") + " --snapshot=90:" + Path("b.bmp") + " -", "R*100\n"), 0)
         << err;
     for (const auto& [frame, name] : {std::pair{3, "a.bmp"}, std::pair{90, "b.bmp"}}) {
         const std::vector<std::uint8_t> bytes = ReadWholeFile(dir_ / name);
@@ -169,11 +166,11 @@ TEST_F(ReplayTool, SnapshotsAreTheBackBufferAfterTheirFrame) {
                    std::uint32_t{bytes[o + 3]} << 24;
         };
         EXPECT_EQ(bytes[0], 'B');
-        EXPECT_EQ(u32(14), 40u);                    // info header
+        EXPECT_EQ(u32(14), 40u); // info header
         EXPECT_EQ(u32(18), 256u);
-        EXPECT_EQ(u32(22), 224u);                   // positive height: bottom-up rows
-        EXPECT_EQ(bytes[28], 24);                   // bits per pixel
-        EXPECT_EQ(u32(30), 0u);                     // uncompressed
+        EXPECT_EQ(u32(22), 224u); // positive height: bottom-up rows
+        EXPECT_EQ(bytes[28], 24); // bits per pixel
+        EXPECT_EQ(u32(30), 0u);   // uncompressed
         EXPECT_EQ(bytes.size(), 54u + 256 * 224 * 3);
         auto game = MakeGame(FlatStage());
         RunMovie(*game, ParseMovieText("R*100\n"), static_cast<std::uint64_t>(frame), nullptr);
@@ -222,10 +219,10 @@ TEST_F(ReplayTool, MovieErrorsNameTheLine) {
         const char* movie;
         const char* line;
     };
-    for (const Case c : {Case{"R\nQ\n", "line 2"}, Case{"# c\n\nR*0\n", "line 3"}, Case{"R*\n", "line 1"},
-                         Case{"*3\n", "line 1"}, Case{"L.\n", "line 1"}, Case{"r\n", "line 1"},
-                         Case{"R*3x\n", "line 1"}, Case{"R # walk\n", "line 1"},
-                         Case{"R*99999999999999999999999\n", "line 1"}}) {
+    for (const Case c :
+         {Case{"R\nQ\n", "line 2"}, Case{"# c\n\nR*0\n", "line 3"}, Case{"R*\n", "line 1"}, Case{"*3\n", "line 1"},
+          Case{"L.\n", "line 1"}, Case{"r\n", "line 1"}, Case{"R*3x\n", "line 1"}, Case{"R # walk\n", "line 1"},
+          Case{"R*99999999999999999999999\n", "line 1"}}) {
         EXPECT_EQ(Run(Data() + " -", c.movie), 2) << c.movie;
         EXPECT_NE(err.find(c.line), std::string::npos) << c.movie << " -> " << err;
     }
@@ -268,7 +265,6 @@ TEST(Movie, SyntaxTable) {
         EXPECT_EQ(frames, c.frames) << c.text;
     }
 }
-
 
 TEST_F(ReplayTool, PlaysAPlayersStageAndTellsEachRunAtTheGoal) {
     // The stage's own file, with a floor, its start at x 40 and a goal 2 tiles to the right.

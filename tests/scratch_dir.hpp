@@ -15,8 +15,8 @@ public:
     ScratchDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string test = info != nullptr ? info->name() : "test";
-        path_ = std::filesystem::temp_directory_path() /
-                ("kelvane-" + test + "-" + std::to_string(std::random_device{}()));
+        path_ =
+            std::filesystem::temp_directory_path() / ("kelvane-" + test + "-" + std::to_string(std::random_device{}()));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

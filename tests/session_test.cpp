@@ -96,7 +96,8 @@ DataFileReader FilesOf(const GameData& data) {
 }
 DataFileReader FlatFiles() { return FilesOf(FlatData()); }
 DataFileReader MissingFile() {
-    return [](const std::string&) -> std::optional<DataFile> { throw DataFileError("/x/zorvel.bmp", "cannot open file"); };
+    return
+        [](const std::string&) -> std::optional<DataFile> { throw DataFileError("/x/zorvel.bmp", "cannot open file"); };
 }
 
 TEST(RunDesktop, RunsStartUpThenPacedFramesThenShutsDown) {
@@ -115,10 +116,10 @@ TEST(RunDesktop, RunsStartUpThenPacedFramesThenShutsDown) {
     // Start-up first; the first idle call runs a frame at once; keys are read once per frame,
     // just before it; between frames the clock sleeps; the platform is released last.
     const std::vector<std::string> expected = {
-        "begin", "pump", "keys", "present",                                      // frame 1
-        "pump", "sleep1", "pump", "sleep0", "pump", "sleep0", "pump", "keys", "present", // frame 2
-        "pump", "sleep1", "pump", "sleep0", "pump", "sleep0", "pump", "keys", "present", // frame 3
-        "pump", "end"};
+        "begin", "pump",   "keys", "present",                                              // frame 1
+        "pump",  "sleep1", "pump", "sleep0",  "pump", "sleep0", "pump", "keys", "present", // frame 2
+        "pump",  "sleep1", "pump", "sleep0",  "pump", "sleep0", "pump", "keys", "present", // frame 3
+        "pump",  "end"};
     EXPECT_EQ(platform.calls, expected);
 }
 
@@ -254,7 +255,8 @@ TEST(Session, StartingAgainReplacesTheGameOnlyWhenItSucceeds) {
         shadow.StepFrame(Keys{.Right = true});
     }
     EXPECT_EQ(session.Start(platform, MissingFile()), StartUp::Failed);
-    EXPECT_EQ(Only(platform.calls, "unplayable: "), std::vector<std::string>{"unplayable: /x/zorvel.bmp: cannot open file"});
+    EXPECT_EQ(Only(platform.calls, "unplayable: "),
+              std::vector<std::string>{"unplayable: /x/zorvel.bmp: cannot open file"});
     EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{}) << "not a start-up: a game runs";
     session.Frame(platform);
     shadow.StepFrame(Keys{.Right = true});
@@ -289,8 +291,9 @@ TEST(RunDesktop, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
     options.record = recording;
     ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
 
-    const std::vector<Keys> seen = {Keys{.Right = true}, Keys{.Right = true}, Keys{.Right = true},
-                                    Keys{.Right = true, .Z = true}, left, left, Keys{.X = true}};
+    const std::vector<Keys> seen = {
+        Keys{.Right = true}, Keys{.Right = true}, Keys{.Right = true}, Keys{.Right = true, .Z = true}, left, left,
+        Keys{.X = true}};
     ASSERT_EQ(platform.presented.size(), seen.size());
     Game game(FlatData());
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -299,7 +302,8 @@ TEST(RunDesktop, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
     }
     const std::vector<std::string> told = Only(platform.calls, "notice: ");
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], "notice: the movie " + DisplayName(movie) + " has ended after 4 frames: the keyboard has control now");
+    EXPECT_EQ(told[0],
+              "notice: the movie " + DisplayName(movie) + " has ended after 4 frames: the keyboard has control now");
     // The keyboard is first read for frame 5, just after the notice.
     const auto notice = std::find(platform.calls.begin(), platform.calls.end(), told[0]);
     EXPECT_EQ(std::count(platform.calls.begin(), notice, "keys"), 0);
@@ -382,7 +386,10 @@ TEST(RunDesktop, AStageDroppedOnTheWindowIsPlayedAndABadOneKeepsTheGame) {
     const std::vector<std::string> errors = Only(platform.calls, "unplayable: ");
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].rfind("unplayable: cannot play the stage " + DisplayName(missing) + ": ", 0), 0u) << errors[0];
-    EXPECT_EQ(errors[1].rfind("unplayable: cannot play the stage " + DisplayName(bad) + ": not a JSON file: parse error at line 1", 0), 0u)
+    EXPECT_EQ(errors[1].rfind("unplayable: cannot play the stage " + DisplayName(bad) +
+                                  ": not a JSON file: parse error at line 1",
+                              0),
+              0u)
         << errors[1];
     EXPECT_EQ(Only(platform.calls, "notice: "),
               std::vector<std::string>{"notice: the recording " + DisplayName(*options.record) +
@@ -412,19 +419,24 @@ TEST(Session, AStageHandedOverAsBytesStartsANewGameOrKeepsTheOldOne) {
     }
 
     const std::string broken = "{\"type\": \"map\",\n";
-    EXPECT_EQ(session.Start(platform, FlatFiles(), StageBytes{"level.tmx", {broken.begin(), broken.end()}, StageFormat::TiledJson}),
+    EXPECT_EQ(session.Start(platform, FlatFiles(),
+                            StageBytes{"level.tmx", {broken.begin(), broken.end()}, StageFormat::TiledJson}),
               StartUp::Failed);
     EXPECT_EQ(platform.stages, std::vector<std::optional<std::string>>{std::nullopt}) << "a failed start named a stage";
     EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{});
     const std::vector<std::string> errors = Only(platform.calls, "unplayable: ");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("unplayable: cannot play the stage level.tmx: not a JSON file: parse error at line 2", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind("unplayable: cannot play the stage level.tmx: not a JSON file: parse error at line 2", 0),
+              0u)
+        << errors[0];
     session.Frame(platform);
     first.StepFrame(Keys{.Right = true});
     EXPECT_TRUE(platform.presented.back() == first.BackBuffer()) << "the running game did not go on";
 
-    ASSERT_EQ(session.Start(platform, FlatFiles(), StageBytes{"walled.dat", EncodeMap(walledStage.width, walledStage.height, walledStage.map), {}}),
-              StartUp::Started);
+    ASSERT_EQ(
+        session.Start(platform, FlatFiles(),
+                      StageBytes{"walled.dat", EncodeMap(walledStage.width, walledStage.height, walledStage.map), {}}),
+        StartUp::Started);
     EXPECT_EQ(platform.stages, (std::vector<std::optional<std::string>>{std::nullopt, "walled"}));
     Game second(GameData{HeroSheet(), ShotSheet(), TileSheet(), walledStage, StageMarks{}});
     for (int i = 0; i < 2; ++i) {
@@ -444,7 +456,8 @@ TEST(Session, AStageAlreadyReadStartsANewGameOrKeepsTheOldOne) {
     std::vector<std::string> walled = FlatStage();
     walled[10][12] = '#';
     const StageMarks marks{StagePoint{200, 192}, Rect{400, 160, 16, 32}};
-    EXPECT_EQ(session.Start(platform, FlatFiles(), PlayerStageData{StageFromText(walled), StageMarks{StagePoint{600, 0}, {}}, "mine"}),
+    EXPECT_EQ(session.Start(platform, FlatFiles(),
+                            PlayerStageData{StageFromText(walled), StageMarks{StagePoint{600, 0}, {}}, "mine"}),
               StartUp::Failed);
     EXPECT_EQ(Only(platform.calls, "error: "), std::vector<std::string>{});
     const std::vector<std::string> errors = Only(platform.calls, "unplayable: ");
@@ -453,7 +466,8 @@ TEST(Session, AStageAlreadyReadStartsANewGameOrKeepsTheOldOne) {
     session.Frame(platform);
     EXPECT_TRUE(platform.presented.back() == before) << "the running game did not go on";
 
-    ASSERT_EQ(session.Start(platform, FlatFiles(), PlayerStageData{StageFromText(walled), marks, "mine"}), StartUp::Started);
+    ASSERT_EQ(session.Start(platform, FlatFiles(), PlayerStageData{StageFromText(walled), marks, "mine"}),
+              StartUp::Started);
     Game game(GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(walled), marks});
     for (int i = 0; i < 3; ++i) {
         session.Frame(platform);
@@ -529,11 +543,17 @@ TEST(RunDesktop, MovieAndRecordingErrorsAreStartUpErrorsNamingTheFile) {
         std::string message;
     };
     const Case cases[] = {
-        {dir / "missing.movie", {},
-         "cannot play the movie " + DisplayName(dir / "missing.movie") + ": cannot open file (No such file or directory)"},
-        {dir / "bad.movie", {}, "cannot play the movie " + DisplayName(dir / "bad.movie") + ": line 2: unexpected \"Q\""},
-        {{}, dir / "no" / "out.movie",
-         "cannot record to " + DisplayName(dir / "no" / "out.movie") + ": cannot create file (No such file or directory)"},
+        {dir / "missing.movie",
+         {},
+         "cannot play the movie " + DisplayName(dir / "missing.movie") +
+             ": cannot open file (No such file or directory)"},
+        {dir / "bad.movie",
+         {},
+         "cannot play the movie " + DisplayName(dir / "bad.movie") + ": line 2: unexpected \"Q\""},
+        {{},
+         dir / "no" / "out.movie",
+         "cannot record to " + DisplayName(dir / "no" / "out.movie") +
+             ": cannot create file (No such file or directory)"},
         {dir / "good.movie", dir, "cannot record to " + DisplayName(dir) + ": cannot create file (it is a directory)"},
     };
     for (const Case& c : cases) {
@@ -582,8 +602,8 @@ TEST(UpdateRender, SteppingWithoutPicturesChangesNothing) {
 // While the camera stands still, Render copies back from the stage only the blocks that the last
 // picture's sprites covered. Every picture must still be the whole view of the stage with the
 // shots and the hero drawn on it: on the real stage, on a stage smaller than the view, whose
-// picture is partly black, and on a player's stage that scrolls both ways; with frames now and then updated and not rendered, so that the
-// sprites have moved since the last picture.
+// picture is partly black, and on a player's stage that scrolls both ways; with frames now and then updated and not
+// rendered, so that the sprites have moved since the last picture.
 TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
     struct World {
         const char* name;
@@ -592,8 +612,8 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
         int frames;
     };
     const World worlds[] = {
-        {"the real stage", [] { return std::make_unique<Game>(LoadGameData(std::filesystem::path(KELVANE_DATA_DIR))); }, true,
-         20000},
+        {"the real stage", [] { return std::make_unique<Game>(LoadGameData(std::filesystem::path(KELVANE_DATA_DIR))); },
+         true, 20000},
         {"a stage smaller than the view",
          [] {
              std::vector<std::string> rows(9, std::string(12, '.'));

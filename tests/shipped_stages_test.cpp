@@ -25,7 +25,8 @@ void WriteMap(const fs::path& file, const std::optional<std::string>& name) {
     const std::string properties =
         name ? R"("properties": [{"name": "name", "type": "string", "value": ")" + *name + "\"}], " : "";
     const std::string json = R"({"type": "map", "orientation": "orthogonal", "width": 16, "height": 14,
- "tilewidth": 16, "tileheight": 16, )" + properties +
+ "tilewidth": 16, "tileheight": 16, )" +
+                             properties +
                              R"("tilesets": [{"firstgid": 1, "tilewidth": 16, "tileheight": 16, "tilecount": 32}],
  "layers": [{"type": "tilelayer", "name": "stage", "width": 16, "height": 14, "data": [)" +
                              FloorGidsCsv() + "]}]}";
@@ -65,13 +66,13 @@ TEST_F(ShippedStagesTest, AStageIsFoundByItsNameOrItsFilesCaseAside) {
         fs::path arg, file;
     };
     for (const Case& c : {
-             Case{"crystal run", stages_ / "crystal-run.tmj"},     // its name
-             Case{"CRYSTAL-RUN", stages_ / "crystal-run.tmj"},     // its file's
-             Case{"plain", stages_ / "other.tmj"},                 // a name before a file's
-             Case{"Broken", stages_ / "broken.tmj"},               // start-up says what is wrong
-             Case{"gone.tmj", "gone.tmj"},                         // a stage file's name: not looked up
-             Case{"Crystal Run.TMX", "Crystal Run.TMX"},           // nor in capitals
-             Case{dir_ / "loose", dir_ / "loose"},                 // a file that is there
+             Case{"crystal run", stages_ / "crystal-run.tmj"}, // its name
+             Case{"CRYSTAL-RUN", stages_ / "crystal-run.tmj"}, // its file's
+             Case{"plain", stages_ / "other.tmj"},             // a name before a file's
+             Case{"Broken", stages_ / "broken.tmj"},           // start-up says what is wrong
+             Case{"gone.tmj", "gone.tmj"},                     // a stage file's name: not looked up
+             Case{"Crystal Run.TMX", "Crystal Run.TMX"},       // nor in capitals
+             Case{dir_ / "loose", dir_ / "loose"},             // a file that is there
          }) {
         SCOPED_TRACE(c.arg.string());
         EXPECT_EQ(FindStage(c.arg, stages_), c.file);
@@ -85,7 +86,8 @@ TEST_F(ShippedStagesTest, NoneOfThatNameIsAUsageErrorListingThem) {
     };
     for (const Case& c : {
              Case{"crystal", stages_,
-                  "--stage \"crystal\": there is no such file, and none of our stages has that name: they are \"broken\", "
+                  "--stage \"crystal\": there is no such file, and none of our stages has that name: they are "
+                  "\"broken\", "
                   "\"Crystal Run\", \"Plain\" and \"plain\" (or give a stage file: .dat, .tmj, .json or .tmx)"},
              Case{dir_, stages_, "none of our stages has that name"}, // a folder is no stage file
              Case{"crystal run", dir_ / "none",
@@ -120,8 +122,8 @@ TEST_F(ShippedStagesTest, TheGameFindsItsStageByNameOrRepliesWithTheUsage) {
     EXPECT_NE(line.reply.find("\nusage: kelvane"), std::string::npos) << line.reply;
 
     // A line that replies already, or runs the game's own stage, is left as it is.
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--stage", "nowhere", "--help"},
-                                                 std::vector<std::string>{"--fit"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--stage", "nowhere", "--help"}, std::vector<std::string>{"--fit"}}) {
         const CommandLine read = ReadCommandLine(args, "1.0");
         line = read;
         FindNamedStage(line, stages_);

@@ -184,10 +184,8 @@ TEST(Fire, OneShotPerPressAndNeverMoreThanThree) {
     std::size_t most = 0;
     Play(*game, "X*30\n", [&](long long, const Game& g) { most = std::max(most, g.Shots().size()); });
     EXPECT_EQ(most, 1u);
-    Play(*game, ".*40\nX\n.\nX\n.\nX\n.\nX\n.\nX\n.\n", [&](long long, const Game& g) {
-        EXPECT_LE(g.Shots().size(), 3u);
-
-    });
+    Play(*game, ".*40\nX\n.\nX\n.\nX\n.\nX\n.\nX\n.\n",
+         [&](long long, const Game& g) { EXPECT_LE(g.Shots().size(), 3u); });
     EXPECT_EQ(game->Shots().size(), 3u);
 }
 

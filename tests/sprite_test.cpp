@@ -29,7 +29,9 @@ Bitmap Sheet(int w, int h, std::mt19937& rng) {
     return b;
 }
 
-int Pick(std::mt19937& rng, int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); }
+int Pick(std::mt19937& rng, int lo, int hi) {
+    return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+}
 
 // Where block column i lands: destX + i, or destX + width - i when mirrored.
 long long DestColumn(int destX, int width, long long i, bool mirrored) {
@@ -39,8 +41,8 @@ long long DestColumn(int destX, int width, long long i, bool mirrored) {
 bool Inside(const Bitmap& b, long long x, long long y) { return x >= 0 && y >= 0 && x < b.width() && y < b.height(); }
 
 // The two passes, pixel by pixel: D := M AND NOT D, then D := I XOR D.
-void ReferenceSprite(Bitmap& dst, int destX, int destY, int width, int height, const Bitmap& image,
-                     const Bitmap& mask, int srcX, int srcY, bool mirrored) {
+void ReferenceSprite(Bitmap& dst, int destX, int destY, int width, int height, const Bitmap& image, const Bitmap& mask,
+                     int srcX, int srcY, bool mirrored) {
     for (long long j = 0; j < height; ++j) {
         for (long long i = 0; i < width; ++i) {
             const long long sx = srcX + i, sy = srcY + j;
@@ -114,7 +116,8 @@ TEST(DrawSprite, ABlockAtDestX100IsMirroredOneColumnToTheRight) {
                 ASSERT_EQ(dst.pixel(column, y), image.pixel(16 + i, y - 4)) << "sheet column " << 16 + i;
             }
         }
-        EXPECT_EQ(dst.pixel(c.mirror == Facing::Left ? 132 : 100, 4), image.pixel(16, 0)) << "the block's leftmost sheet column";
+        EXPECT_EQ(dst.pixel(c.mirror == Facing::Left ? 132 : 100, 4), image.pixel(16, 0))
+            << "the block's leftmost sheet column";
     }
 }
 
@@ -153,8 +156,8 @@ TEST(DrawSprite, IsATransparentCopyClippedAtEveryEdge) {
             }
         }
         DrawSprite(dst, destX, destY, width, height, s.obj, srcX, srcY, mirrored ? Facing::Left : Facing::Right);
-        ASSERT_EQ(dst, want) << "at " << destX << "," << destY << " size " << width << "x" << height << " from "
-                             << srcX << "," << srcY << (mirrored ? " mirrored" : "");
+        ASSERT_EQ(dst, want) << "at " << destX << "," << destY << " size " << width << "x" << height << " from " << srcX
+                             << "," << srcY << (mirrored ? " mirrored" : "");
     }
 }
 
@@ -175,8 +178,8 @@ TEST(DrawSprite, EqualsTheErasePassFollowedByTheInvertPass) {
         ReferenceSprite(want, destX, destY, width, height, s.image, s.mask, srcX, srcY, mirror == Facing::Left);
         const Bitmap before = dst;
         const Rect block = DrawSprite(dst, destX, destY, width, height, s.obj, srcX, srcY, mirror);
-        ASSERT_EQ(dst, want) << "at " << destX << "," << destY << " size " << width << "x" << height << " from "
-                             << srcX << "," << srcY << " mirror " << static_cast<int>(mirror);
+        ASSERT_EQ(dst, want) << "at " << destX << "," << destY << " size " << width << "x" << height << " from " << srcX
+                             << "," << srcY << " mirror " << static_cast<int>(mirror);
         for (int y = 0; y < dst.height(); ++y) {
             for (int x = 0; x < dst.width(); ++x) {
                 if (x >= block.x && x < block.x + block.w && y >= block.y && y < block.y + block.h) continue;
@@ -214,15 +217,15 @@ TEST(DrawSprite, WideBlocksAndMismatchedMasksEqualTheTwoPasses) {
                 Blit(want, c.destX, 2, c.width, height, s.image, 1, 0, Rop::Invert);
             }
             DrawSprite(dst, c.destX, 2, c.width, height, s.obj, 1, 0, mirror);
-            ASSERT_EQ(dst, want) << c.imageW << "x" << c.imageH << " mask " << c.maskW << "x" << c.maskH
-                                 << " mirror " << static_cast<int>(mirror);
+            ASSERT_EQ(dst, want) << c.imageW << "x" << c.imageH << " mask " << c.maskW << "x" << c.maskH << " mirror "
+                                 << static_cast<int>(mirror);
         }
     }
 }
 
 TEST(MakeMask, WhiteStaysWhiteAndEveryOtherColourTurnsBlack) {
-    const Rgb colours[] = {kWhite,          Rgb{254, 255, 255}, Rgb{255, 254, 255}, Rgb{255, 255, 254},
-                           kBlack,          Rgb{1, 2, 3},       Rgb{128, 128, 128}, Rgb{255, 0, 255}};
+    const Rgb colours[] = {kWhite, Rgb{254, 255, 255}, Rgb{255, 254, 255}, Rgb{255, 255, 254},
+                           kBlack, Rgb{1, 2, 3},       Rgb{128, 128, 128}, Rgb{255, 0, 255}};
     Bitmap image(4, 2);
     for (int k = 0; k < 8; ++k) image.set_pixel(k % 4, k / 4, colours[k]);
     const Bitmap mask = MakeMask(image);

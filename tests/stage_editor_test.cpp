@@ -109,27 +109,47 @@ TEST(StageEditor, RefusesBadInputAndChangesNothing) {
         {"a fill at the end of the int range", [](StageEditor& e) { return e.Fill(31, 13, INT32_MAX, INT32_MAX, 1); }},
         {"a fill of no cells", [](StageEditor& e) { return e.Fill(0, 0, 0, 1, 1); }},
         {"a fill with a tile beyond the sheet", [](StageEditor& e) { return e.Fill(0, 0, 2, 2, 99); }},
-        {"a start left of the stage", [](StageEditor& e) { return e.PlaceStart({-1, 100}); }},
-        {"a start below the stage", [](StageEditor& e) { return e.PlaceStart({100, 225}); }},
-        {"a goal reaching past the right edge", [](StageEditor& e) { return e.PlaceGoal({500, 0, 13, 16}); }},
-        {"a goal of negative height", [](StageEditor& e) { return e.PlaceGoal({10, 10, 16, -1}); }},
-        {"a goal above the stage", [](StageEditor& e) { return e.PlaceGoal({10, -1, 0, 0}); }},
+        {"a start left of the stage",
+         [](StageEditor& e) {
+             return e.PlaceStart({-1, 100});
+         }},
+        {"a start below the stage",
+         [](StageEditor& e) {
+             return e.PlaceStart({100, 225});
+         }},
+        {"a goal reaching past the right edge",
+         [](StageEditor& e) {
+             return e.PlaceGoal({500, 0, 13, 16});
+         }},
+        {"a goal of negative height",
+         [](StageEditor& e) {
+             return e.PlaceGoal({10, 10, 16, -1});
+         }},
+        {"a goal above the stage",
+         [](StageEditor& e) {
+             return e.PlaceGoal({10, -1, 0, 0});
+         }},
         {"narrower than the view", [](StageEditor& e) { return e.Resize(StageSide::Left, -17); }},
         {"lower than the view", [](StageEditor& e) { return e.Resize(StageSide::Bottom, -1); }},
         {"more rows than the limit", [](StageEditor& e) { return e.Resize(StageSide::Top, 51); }},
         {"more columns than the limit", [](StageEditor& e) { return e.Resize(StageSide::Right, 993); }},
         {"a huge removal", [](StageEditor& e) { return e.Resize(StageSide::Right, INT32_MIN); }},
         {"load a stage smaller than the view",
-         [](StageEditor& e) { return e.Load({StageFromText(std::vector<std::string>(13, std::string(16, '.'))), {}, "s"}); }},
-        {"load a stage with its start outside", [](StageEditor& e) {
+         [](StageEditor& e) {
+             return e.Load({StageFromText(std::vector<std::string>(13, std::string(16, '.'))), {}, "s"});
+         }},
+        {"load a stage with its start outside",
+         [](StageEditor& e) {
              return e.Load({StageFromText(FlatStage()), StageMarks{StagePoint{600, 0}, std::nullopt}, "s"});
          }},
-        {"load a stage with a tile beyond the sheet", [](StageEditor& e) {
+        {"load a stage with a tile beyond the sheet",
+         [](StageEditor& e) {
              MapData stage = StageFromText(FlatStage());
              stage.map.at(4, 4) = 32;
              return e.Load({stage, {}, "s"});
          }},
-        {"load a stage whose grid does not fit its size", [](StageEditor& e) {
+        {"load a stage whose grid does not fit its size",
+         [](StageEditor& e) {
              MapData stage = StageFromText(FlatStage());
              stage.width += 16;
              return e.Load({stage, {}, "s"});
@@ -149,7 +169,8 @@ TEST(StageEditor, RefusesBadInputAndChangesNothing) {
         EXPECT_FALSE(editor.CanUndo()) << name;
     }
     EXPECT_EQ(*FlatEditor().Paint(40, 3, 1), "the cell (40, 3) lies outside the stage, 32 x 14 tiles");
-    EXPECT_EQ(*FlatEditor().Paint(0, 0, 32), "there is no tile 32: the tile sheet has tiles 0 to 31, and -1 is an empty cell");
+    EXPECT_EQ(*FlatEditor().Paint(0, 0, 32),
+              "there is no tile 32: the tile sheet has tiles 0 to 31, and -1 is an empty cell");
     // The game's own stage with a tile the sheet has not (a sheet of one tile, the floor's tile 1).
     EXPECT_THROW(StageEditor(Bitmap(16, 16), StageFromText(FlatStage())), DataFileError);
 
@@ -170,8 +191,12 @@ TEST(StageEditor, UndoAndRedoRetraceEveryStepAndAStrokeIsOne) {
         [&] { return editor.Paint(2, 3, 5); },
         [&] { return editor.Fill(4, 1, 3, 2, 7); },
         [&] { return editor.Erase(4, 12); },
-        [&] { return editor.PlaceStart({100, 150}); },
-        [&] { return editor.PlaceGoal({32, 16, 16, 48}); },
+        [&] {
+            return editor.PlaceStart({100, 150});
+        },
+        [&] {
+            return editor.PlaceGoal({32, 16, 16, 48});
+        },
         [&] { return editor.Resize(StageSide::Left, 3); },
         [&] { return editor.Resize(StageSide::Bottom, 2); },
         [&] { return editor.RemoveStart(); },
@@ -254,9 +279,9 @@ TEST(StageEditor, ResizingKeepsTilesAndMarksInPlace) {
         StageSide side;
         int count;
         std::int32_t width, height;
-        int column, row;      // where the cell that was (5, 12) is now (none: -1)
-        std::int32_t corner;  // the tile now at (0, 0)
-        int solid;            // how many cells hold a tile
+        int column, row;     // where the cell that was (5, 12) is now (none: -1)
+        std::int32_t corner; // the tile now at (0, 0)
+        int solid;           // how many cells hold a tile
         std::optional<StagePoint> start;
         std::optional<Rect> goal;
     };
@@ -264,10 +289,14 @@ TEST(StageEditor, ResizingKeepsTilesAndMarksInPlace) {
     // cells with a tile. The start at (40, 192), the goal a block over columns 28 to 30, rows 9 to
     // 11.
     const std::vector<Case> cases = {
-        {"two columns on the left", StageSide::Left, 2, 544, 224, 7, 12, kEmptyCell, 65, StagePoint{72, 192}, Rect{480, 144, 48, 48}},
-        {"two columns on the right", StageSide::Right, 2, 544, 224, 5, 12, 2, 65, StagePoint{40, 192}, Rect{448, 144, 48, 48}},
-        {"three rows on top", StageSide::Top, 3, 512, 272, 5, 15, kEmptyCell, 65, StagePoint{40, 240}, Rect{448, 192, 48, 48}},
-        {"a row at the bottom", StageSide::Bottom, 1, 512, 240, 5, 12, 2, 65, StagePoint{40, 192}, Rect{448, 144, 48, 48}},
+        {"two columns on the left", StageSide::Left, 2, 544, 224, 7, 12, kEmptyCell, 65, StagePoint{72, 192},
+         Rect{480, 144, 48, 48}},
+        {"two columns on the right", StageSide::Right, 2, 544, 224, 5, 12, 2, 65, StagePoint{40, 192},
+         Rect{448, 144, 48, 48}},
+        {"three rows on top", StageSide::Top, 3, 512, 272, 5, 15, kEmptyCell, 65, StagePoint{40, 240},
+         Rect{448, 192, 48, 48}},
+        {"a row at the bottom", StageSide::Bottom, 1, 512, 240, 5, 12, 2, 65, StagePoint{40, 192},
+         Rect{448, 144, 48, 48}},
         {"three columns off the left: the start clamped to the new edge", StageSide::Left, -3, 464, 224, 2, 12,
          kEmptyCell, 58, StagePoint{0, 192}, Rect{400, 144, 48, 48}},
         {"three columns off the right: the goal cut", StageSide::Right, -3, 464, 224, 5, 12, 2, 59, StagePoint{40, 192},
@@ -300,7 +329,8 @@ TEST(StageEditor, ResizingKeepsTilesAndMarksInPlace) {
 
     // Rows off the top move everything up; the start and the goal may end on the bottom edge.
     StageEditor editor = FlatEditor();
-    ASSERT_FALSE(editor.Load({StageFromText(FlatStage()), StageMarks{StagePoint{40, 192}, Rect{448, 144, 48, 48}}, "s"}));
+    ASSERT_FALSE(
+        editor.Load({StageFromText(FlatStage()), StageMarks{StagePoint{40, 192}, Rect{448, 144, 48, 48}}, "s"}));
     ASSERT_FALSE(editor.Resize(StageSide::Top, 3));
     ASSERT_FALSE(editor.Resize(StageSide::Top, -2));
     EXPECT_EQ(editor.Stage().height, 240);
@@ -340,29 +370,29 @@ TEST(StageEditor, CellsAndBlocksReachExactlyToEachEdge) {
         std::optional<Cells> changed; // the block now holding tile 5; nothing: refused
         const char* refusal = nullptr;
     };
-    const auto fill = [](int c, int r, int w, int h) {
-        return [=](StageEditor& e) { return e.Fill(c, r, w, h, 5); };
-    };
-    const auto paint = [](int c, int r) {
-        return [=](StageEditor& e) { return e.Paint(c, r, 5); };
-    };
+    const auto fill = [](int c, int r, int w, int h) { return [=](StageEditor& e) { return e.Fill(c, r, w, h, 5); }; };
+    const auto paint = [](int c, int r) { return [=](StageEditor& e) { return e.Paint(c, r, 5); }; };
     const std::vector<Case> cases = {
         {"paint the top-left cell", paint(0, 0), Cells{0, 0, 1, 1}},
         {"paint the last column", paint(31, 0), Cells{31, 0, 1, 1}},
         {"paint the last row", paint(0, 13), Cells{0, 13, 1, 1}},
         {"paint the bottom-right cell", paint(31, 13), Cells{31, 13, 1, 1}},
-        {"paint above the last column", paint(31, -1), std::nullopt, "the cell (31, -1) lies outside the stage, 32 x 14 tiles"},
+        {"paint above the last column", paint(31, -1), std::nullopt,
+         "the cell (31, -1) lies outside the stage, 32 x 14 tiles"},
         {"paint left of the last row", paint(-1, 13), std::nullopt, "the cell (-1, 13) lies outside"},
         {"paint past the bottom-right cell", paint(32, 14), std::nullopt, "the cell (32, 14) lies outside"},
         {"a block to the last column", fill(30, 0, 2, 1), Cells{30, 0, 2, 1}},
         {"a block a column past it", fill(30, 0, 3, 1), std::nullopt,
          "the block of 3 x 1 cells from (30, 0) reaches past the stage, 32 x 14 tiles"},
         {"a block from the last column", fill(31, 4, 1, 2), Cells{31, 4, 1, 2}},
-        {"a block from the last column, two wide", fill(31, 4, 2, 2), std::nullopt, "the block of 2 x 2 cells from (31, 4)"},
+        {"a block from the last column, two wide", fill(31, 4, 2, 2), std::nullopt,
+         "the block of 2 x 2 cells from (31, 4)"},
         {"a block to the last row", fill(3, 12, 1, 2), Cells{3, 12, 1, 2}},
-        {"a block a row past it", fill(3, 12, 1, 3), std::nullopt, "the block of 1 x 3 cells from (3, 12) reaches past"},
+        {"a block a row past it", fill(3, 12, 1, 3), std::nullopt,
+         "the block of 1 x 3 cells from (3, 12) reaches past"},
         {"a block from the last row", fill(3, 13, 4, 1), Cells{3, 13, 4, 1}},
-        {"a block from the last row, two high", fill(3, 13, 4, 2), std::nullopt, "the block of 4 x 2 cells from (3, 13)"},
+        {"a block from the last row, two high", fill(3, 13, 4, 2), std::nullopt,
+         "the block of 4 x 2 cells from (3, 13)"},
         {"the bottom-right corner's block", fill(29, 11, 3, 3), Cells{29, 11, 3, 3}},
         {"the whole stage", fill(0, 0, 32, 14), Cells{0, 0, 32, 14}},
         {"the whole stage and a column", fill(0, 0, 33, 14), std::nullopt, "the block of 33 x 14 cells"},
@@ -424,28 +454,17 @@ TEST(StageEditor, MarksLieOnTheStageUpToItsEdges) {
         bool taken;
     };
     const Case cases[] = {
-        {StagePoint{0, 0}, std::nullopt, true},
-        {StagePoint{512, 0}, std::nullopt, true},
-        {StagePoint{0, 224}, std::nullopt, true},
-        {StagePoint{512, 224}, std::nullopt, true},
-        {StagePoint{513, 0}, std::nullopt, false},
-        {StagePoint{0, 225}, std::nullopt, false},
-        {StagePoint{-1, 224}, std::nullopt, false},
-        {StagePoint{512, -1}, std::nullopt, false},
-        {std::nullopt, Rect{0, 0, 0, 0}, true},
-        {std::nullopt, Rect{512, 224, 0, 0}, true},
-        {std::nullopt, Rect{513, 224, 0, 0}, false},
-        {std::nullopt, Rect{512, 225, 0, 0}, false},
-        {std::nullopt, Rect{0, 0, 512, 224}, true},
-        {std::nullopt, Rect{0, 0, 513, 224}, false},
-        {std::nullopt, Rect{0, 0, 512, 225}, false},
-        {std::nullopt, Rect{496, 208, 16, 16}, true},
-        {std::nullopt, Rect{497, 208, 16, 16}, false},
-        {std::nullopt, Rect{496, 209, 16, 16}, false},
-        {std::nullopt, Rect{-1, 0, 16, 16}, false},
-        {std::nullopt, Rect{0, -1, 16, 16}, false},
-        {std::nullopt, Rect{10, 10, -1, 16}, false},
-        {std::nullopt, Rect{10, 10, 16, -1}, false},
+        {StagePoint{0, 0}, std::nullopt, true},        {StagePoint{512, 0}, std::nullopt, true},
+        {StagePoint{0, 224}, std::nullopt, true},      {StagePoint{512, 224}, std::nullopt, true},
+        {StagePoint{513, 0}, std::nullopt, false},     {StagePoint{0, 225}, std::nullopt, false},
+        {StagePoint{-1, 224}, std::nullopt, false},    {StagePoint{512, -1}, std::nullopt, false},
+        {std::nullopt, Rect{0, 0, 0, 0}, true},        {std::nullopt, Rect{512, 224, 0, 0}, true},
+        {std::nullopt, Rect{513, 224, 0, 0}, false},   {std::nullopt, Rect{512, 225, 0, 0}, false},
+        {std::nullopt, Rect{0, 0, 512, 224}, true},    {std::nullopt, Rect{0, 0, 513, 224}, false},
+        {std::nullopt, Rect{0, 0, 512, 225}, false},   {std::nullopt, Rect{496, 208, 16, 16}, true},
+        {std::nullopt, Rect{497, 208, 16, 16}, false}, {std::nullopt, Rect{496, 209, 16, 16}, false},
+        {std::nullopt, Rect{-1, 0, 16, 16}, false},    {std::nullopt, Rect{0, -1, 16, 16}, false},
+        {std::nullopt, Rect{10, 10, -1, 16}, false},   {std::nullopt, Rect{10, 10, 16, -1}, false},
     };
     for (const Case& k : cases) {
         StageEditor editor = FlatEditor();
@@ -467,11 +486,11 @@ TEST(StageEditor, ResizingReachesEachLimitAndNoFurther) {
         int columns, rows; // after; 0: refused
     };
     const Case cases[] = {
-        {StageSide::Left, -16, 16, 14},   {StageSide::Left, -17, 0, 0},    {StageSide::Right, -16, 16, 14},
-        {StageSide::Right, -17, 0, 0},    {StageSide::Top, -1, 0, 0},      {StageSide::Bottom, -1, 0, 0},
-        {StageSide::Left, 992, 1024, 14}, {StageSide::Left, 993, 0, 0},    {StageSide::Right, 992, 1024, 14},
-        {StageSide::Right, 993, 0, 0},    {StageSide::Top, 50, 32, 64},    {StageSide::Top, 51, 0, 0},
-        {StageSide::Bottom, 50, 32, 64},  {StageSide::Bottom, 51, 0, 0},   {StageSide::Top, 0, 32, 14},
+        {StageSide::Left, -16, 16, 14},   {StageSide::Left, -17, 0, 0},  {StageSide::Right, -16, 16, 14},
+        {StageSide::Right, -17, 0, 0},    {StageSide::Top, -1, 0, 0},    {StageSide::Bottom, -1, 0, 0},
+        {StageSide::Left, 992, 1024, 14}, {StageSide::Left, 993, 0, 0},  {StageSide::Right, 992, 1024, 14},
+        {StageSide::Right, 993, 0, 0},    {StageSide::Top, 50, 32, 64},  {StageSide::Top, 51, 0, 0},
+        {StageSide::Bottom, 50, 32, 64},  {StageSide::Bottom, 51, 0, 0}, {StageSide::Top, 0, 32, 14},
     };
     for (const Case& k : cases) {
         StageEditor editor = FlatEditor();
@@ -626,7 +645,8 @@ TEST(StageEditorFiles, AFileThatCannotBeEditedIsRefusedNamingIt) {
         {"broken.tmj", {broken.begin(), broken.end()}, "broken.tmj: not a JSON file"},
         {"stage.png", {1, 2, 3}, "stage.png: not a stage file"},
         {"beyond.dat", EncodeMap(beyond.width, beyond.height, beyond.map),
-         "beyond.dat: the cell at column 3, row 3 holds the tile 40 (gid 41), but the tile sheet has 32 tiles, 0 to 31"},
+         "beyond.dat: the cell at column 3, row 3 holds the tile 40 (gid 41), but the tile sheet has 32 tiles, 0 to "
+         "31"},
     };
     for (const auto& k : cases) {
         StageEditor editor = FlatEditor();

@@ -22,9 +22,9 @@ namespace {
 using enum HeroState;
 using enum Facing;
 
-constexpr std::int32_t kFloorY = 160; // standing on row 12
-constexpr std::int32_t kStepY = 128;  // standing on row 10
-constexpr std::int32_t kStepLeftStop = 12 * 16 - 26;   // walking right into the step's face
+constexpr std::int32_t kFloorY = 160;                   // standing on row 12
+constexpr std::int32_t kStepY = 128;                    // standing on row 10
+constexpr std::int32_t kStepLeftStop = 12 * 16 - 26;    // walking right into the step's face
 constexpr std::int32_t kTunnelMouthLeft = 19 * 16 - 26; // walking right into the tunnel's slab
 constexpr std::int32_t kLeftWallStop = 0 * 16 + 11;     // walking left into column 0
 
@@ -112,7 +112,7 @@ TEST_F(StageMoves, AFullJumpReachesTheStepAndAHopDoesNot) {
     EXPECT_GT(t.back().X, kStepLeftStop);
 
     Place(game, 150, kFloorY, Facing::Right);
-    t = Play(game, "RZ\nR*59", 60); // Z up in frame 2: a 9.8 px hop
+    t = Play(game, "RZ\nR*59", 60);   // Z up in frame 2: a 9.8 px hop
     EXPECT_EQ(MinY(t), kFloorY - 10); // 150.2, truncated
     EXPECT_EQ(t.back().Y, kFloorY);
     EXPECT_EQ(t.back().X, kStepLeftStop);
@@ -169,7 +169,7 @@ TEST_F(StageMoves, WallsStopAWalkAndEndASlide) {
         t = Play(game, "DZ\n.*29", 30);
         const auto hit = std::find_if(t.begin(), t.end(), [&](const Sample& s) { return s.X == c.stop; });
         ASSERT_NE(hit, t.end());
-        EXPECT_EQ(hit->State, Stand); // the slide ends in the frame of the contact
+        EXPECT_EQ(hit->State, Stand);   // the slide ends in the frame of the contact
         EXPECT_LT(hit - t.begin(), 19); // well before a slide on open floor would end
     }
 }
@@ -179,9 +179,9 @@ TEST_F(StageMoves, TourFromTheStartThroughTheTunnel) {
     // slide through, stand on the right floor.
     const std::vector<Sample> t = Play(game,
                                        ".*60\n"
-                                       "R*60\n"   // to the step's face
-                                       "RZ*60\n"  // up onto the step
-                                       "R*100\n"  // off its right edge, into the pit, to the mouth
+                                       "R*60\n"  // to the step's face
+                                       "RZ*60\n" // up onto the step
+                                       "R*100\n" // off its right edge, into the pit, to the mouth
                                        "DZ\n.*60\n",
                                        60 + 60 + 60 + 100 + 61);
     EXPECT_EQ(t[60 + 60 - 1].X, kStepLeftStop);

@@ -55,8 +55,8 @@ TEST(RenderStage, EmptyCellsStayBlackAndEveryOtherNumberDrawsItsTile) {
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 48; ++x) {
             Rgb want = kBlack;
-            if (x >= 16 && x < 32 && y < 16) want = Coded(x - 16, y);               // tile 0
-            if (x >= 32 && y >= 16) want = Coded(x - 32 + 16, y - 16 + 16);          // tile 17
+            if (x >= 16 && x < 32 && y < 16) want = Coded(x - 16, y);       // tile 0
+            if (x >= 32 && y >= 16) want = Coded(x - 32 + 16, y - 16 + 16); // tile 17
             ASSERT_EQ(stage.pixel(x, y), want) << x << "," << y;
         }
     }
@@ -70,11 +70,19 @@ TEST(RenderStage, TileNumbersSelectTheirBlockAndBlocksOutsideTheSheetAreClipped)
         std::int32_t tile;
         long long sx, sy;
     } cases[] = {
-        {256, 64, 0, 0, 0},          {256, 64, 17, 16, 16},     {256, 64, 15, 240, 0},
-        {256, 64, 16, 0, 16},        {256, 64, 63, 240, 48},    {256, 64, 64, 0, 64},     // past the last row
-        {256, 56, 49, 16, 48},       // the sheet ends half-way down the block
-        {200, 64, 12, 192, 0},       {200, 64, 13, 208, 0},     {200, 64, 29, 208, 16},   // narrow sheet
-        {256, 64, -2, -32, 0},       {256, 64, -16, 0, -16},    {256, 64, -17, -16, -16}, // below -1
+        {256, 64, 0, 0, 0},
+        {256, 64, 17, 16, 16},
+        {256, 64, 15, 240, 0},
+        {256, 64, 16, 0, 16},
+        {256, 64, 63, 240, 48},
+        {256, 64, 64, 0, 64},  // past the last row
+        {256, 56, 49, 16, 48}, // the sheet ends half-way down the block
+        {200, 64, 12, 192, 0},
+        {200, 64, 13, 208, 0},
+        {200, 64, 29, 208, 16}, // narrow sheet
+        {256, 64, -2, -32, 0},
+        {256, 64, -16, 0, -16},
+        {256, 64, -17, -16, -16}, // below -1
         {256, 64, INT_MIN, 0, static_cast<long long>(INT_MIN / 16) * 16},
         {256, 64, INT_MAX, 240, static_cast<long long>(INT_MAX / 16) * 16},
     };
@@ -108,8 +116,8 @@ TEST(PlaceCamera, FollowsTheHeroAcrossAndNeverScrollsVertically) {
         std::int32_t heroX;
         std::int32_t camX;
     } xs[] = {
-        {INT_MIN, 0}, {-1000, 0}, {0, 0},     {111, 0},     {112, 0},      {113, 1},
-        {240, 128},   {367, 255}, {368, 256}, {1000, 256},  {INT_MAX, 256},
+        {INT_MIN, 0}, {-1000, 0}, {0, 0},     {111, 0},    {112, 0},       {113, 1},
+        {240, 128},   {367, 255}, {368, 256}, {1000, 256}, {INT_MAX, 256},
     };
     const std::int32_t ys[] = {INT_MIN, -500, -1, 0, 96, 97, 200, 5000, INT_MAX};
     for (const Case& c : xs) {
@@ -148,9 +156,9 @@ TEST(DrawBackground, LeavesBlackWhereTheViewReachesPastTheStageImage) {
         int stageW, stageH;
         Camera cam;
     } cases[] = {
-        {200, 100, {0, 0}},    {512, 200, {256, 0}}, {300, 224, {256, 0}}, {100, 100, {-156, -124}},
-        {512, 224, {600, 0}},  {512, 224, {0, 300}}, {0, 0, {0, 0}},        {512, 224, {INT_MAX, INT_MAX}},
-        {512, 224, {INT_MIN, INT_MIN}},
+        {200, 100, {0, 0}},       {512, 200, {256, 0}},           {300, 224, {256, 0}},
+        {100, 100, {-156, -124}}, {512, 224, {600, 0}},           {512, 224, {0, 300}},
+        {0, 0, {0, 0}},           {512, 224, {INT_MAX, INT_MAX}}, {512, 224, {INT_MIN, INT_MIN}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.stageW << "x" << c.stageH << " at " << c.cam.CamX << "," << c.cam.CamY);
@@ -160,7 +168,8 @@ TEST(DrawBackground, LeavesBlackWhereTheViewReachesPastTheStageImage) {
         DrawBackground(back, stage, c.cam);
         for (int y = 0; y < kViewHeight; ++y) {
             for (int x = 0; x < kViewWidth; ++x) {
-                const long long sx = static_cast<long long>(x) + c.cam.CamX, sy = static_cast<long long>(y) + c.cam.CamY;
+                const long long sx = static_cast<long long>(x) + c.cam.CamX,
+                                sy = static_cast<long long>(y) + c.cam.CamY;
                 const bool in = sx >= 0 && sy >= 0 && sx < c.stageW && sy < c.stageH;
                 ASSERT_EQ(back.pixel(x, y), in ? Coded(static_cast<int>(sx), static_cast<int>(sy)) : kBlack)
                     << x << "," << y;
@@ -180,10 +189,9 @@ TEST(Background, BlocksAndBandsGiveTheWholeCopysPixels) {
         int stageW, stageH, maxCamX, maxCamY;
         bool banded;
     } cases[] = {
-        {512, 224, 256, 0, true},     {256, 224, 0, 0, true},       {384, 224, 128, 0, true},
-        {385, 230, 129, 6, true},     {520, 230, 256, 0, true},     {640, 300, 384, 76, true},
-        {1000, 240, 744, 16, true},   {1000, 240, 700, 0, true},    {300, 224, 256, 0, false},
-        {200, 100, 256, 0, false},    {512, 224, -1, 0, false},     {512, 223, 256, 0, false},
+        {512, 224, 256, 0, true},  {256, 224, 0, 0, true},    {384, 224, 128, 0, true},   {385, 230, 129, 6, true},
+        {520, 230, 256, 0, true},  {640, 300, 384, 76, true}, {1000, 240, 744, 16, true}, {1000, 240, 700, 0, true},
+        {300, 224, 256, 0, false}, {200, 100, 256, 0, false}, {512, 224, -1, 0, false},   {512, 223, 256, 0, false},
     };
     std::mt19937 rng(77);
     auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
@@ -232,15 +240,16 @@ TEST(Background, BlocksAndBandsGiveTheWholeCopysPixels) {
                 fromBands.fill(untouched);
                 DrawBackground(fromImage, stage, cam, block);
                 background.Copy(fromBands, cam, block);
-                ASSERT_TRUE(fromBands == fromImage) << "block " << block.x << "," << block.y << " " << block.w << "x"
-                                                    << block.h;
+                ASSERT_TRUE(fromBands == fromImage)
+                    << "block " << block.x << "," << block.y << " " << block.w << "x" << block.h;
                 for (int y = 0; y < kViewHeight; ++y) {
                     for (int x = 0; x < kViewWidth; ++x) {
                         const bool in = x >= block.x && x < block.x + block.w && y >= block.y && y < block.y + block.h;
                         want.set_pixel(x, y, in ? whole.pixel(x, y) : untouched);
                     }
                 }
-                ASSERT_TRUE(fromImage == want) << "block " << block.x << "," << block.y << " " << block.w << "x" << block.h;
+                ASSERT_TRUE(fromImage == want)
+                    << "block " << block.x << "," << block.y << " " << block.w << "x" << block.h;
             }
         }
     }

@@ -23,8 +23,8 @@ const fs::path kSourceDir = fs::path(KELVANE_SOURCE_DIR) / "assets" / "stages";
 const fs::path kBuiltDir = fs::path(KELVANE_DATA_DIR) / "stages";
 
 struct ShippedStage {
-    const char* name;  // the file's
-    const char* title; // the stage's name for players
+    const char* name;           // the file's
+    const char* title;          // the stage's name for players
     int minColumns, maxColumns; // the stage's extent in cells
     int minRows, maxRows;
 };
@@ -120,8 +120,9 @@ TEST(ShippedStages, HoldingRightAloneNeverReachesTheGoal) {
         PlayerStageData stage = LoadPlayerStage(kBuiltDir / (std::string(s.name) + ".tmj"));
         Game game(*LoadGameData(FilesIn(fs::path(KELVANE_DATA_DIR)), std::move(stage)));
         bool finished = false;
-        RunMovie(game, right, right.frames, [&](std::uint64_t, const Game& g) { finished |= g.FinishedRun().has_value(); },
-                 [](std::uint64_t) { return false; });
+        RunMovie(
+            game, right, right.frames, [&](std::uint64_t, const Game& g) { finished |= g.FinishedRun().has_value(); },
+            [](std::uint64_t) { return false; });
         EXPECT_FALSE(finished);
     }
 }

@@ -75,7 +75,8 @@ std::string Xml(const std::string& data, std::int64_t firstGid = 1, std::int64_t
            std::to_string(firstGid) + R"(" name="t" tilewidth="16" tileheight="16" tilecount=")" +
            std::to_string(tileCount) + R"(" columns="16"/>
  <layer id="1" name="stage" width="16" height="14">
-  )" + data + R"(
+  )" + data +
+           R"(
  </layer>
  <objectgroup id="2" name="marks">)" +
            objects + R"(</objectgroup>
@@ -95,7 +96,9 @@ struct Layout {
 std::vector<Layout> Layouts() {
     std::vector<Layout> layouts = {
         {"JSON list",
-         [](const std::vector<std::uint32_t>& g, std::int64_t f, std::int64_t n) { return Json("\"data\": [" + Csv(g) + "]", f, n); },
+         [](const std::vector<std::uint32_t>& g, std::int64_t f, std::int64_t n) {
+             return Json("\"data\": [" + Csv(g) + "]", f, n);
+         },
          ReadJson},
         {"JSON CSV",
          [](const std::vector<std::uint32_t>& g, std::int64_t f, std::int64_t n) {
@@ -233,8 +236,9 @@ TEST(TiledEdges, ALayerHoldsExactlyItsCells) {
     for (const std::size_t count : {std::size_t{kCells - 1}, std::size_t{kCells + 1}}) {
         TiledMap map = ParseTiledJson(Json("\"data\": [" + Csv(Gids({})) + "]"), "e.tmj");
         map.layers.front().gids.resize(count, 1);
-        EXPECT_NE(Problem([&] { StageFromTiled(map, "e.tmj"); })
-                      .find("the tile layer holds " + std::to_string(count) + " tiles for its 224 cells"),
+        EXPECT_NE(Problem([&] {
+                      StageFromTiled(map, "e.tmj");
+                  }).find("the tile layer holds " + std::to_string(count) + " tiles for its 224 cells"),
                   std::string::npos)
             << count;
     }
@@ -259,7 +263,12 @@ TEST(TiledEdges, LayerDataDecodesToExactlyItsGids) {
         {"csv", "", "1,2", 3, {}, "the layer's data holds 2 tiles, fewer than the layer's 3 cells"},
         {"csv", "", "1,2,3,4", 3, {}, "the layer's data holds more tiles than the layer's 3 cells"},
         {"csv", "", "4294967295", 1, {0xFFFFFFFFu}, nullptr},
-        {"csv", "", "4294967296", 1, {}, "the layer's CSV data holds \"4294967296\" where a tile's gid belongs (entry 1)"},
+        {"csv",
+         "",
+         "4294967296",
+         1,
+         {},
+         "the layer's CSV data holds \"4294967296\" where a tile's gid belongs (entry 1)"},
         {"csv", "", "0,99999999999999999999", 2, {}, "holds \"999999999999\" where a tile's gid belongs (entry 2)"},
         {"csv", "", "1,,2", 2, {}, "the layer's CSV data holds \",2\" where a tile's gid belongs (entry 2)"},
         {"csv", "", "1;2", 2, {}, "the layer's CSV data holds \";2\" after entry 1"},
@@ -281,24 +290,50 @@ TEST(TiledEdges, LayerDataDecodesToExactlyItsGids) {
         {"base64", "zstd", "KLUv/Q==", 1, {}, "compressed with zstd"},
         {"base64", "lz4", "AQIDBA==", 1, {}, "compressed as \"lz4\", which the game does not read"},
         {"base64", "zlib", "eNpjZGJmUWRgYAAAAMgALA==", 2, two, nullptr},
-        {"base64", "zlib", "eNpjZGJmUWRgAAAAnAAs", 2, {}, "the layer's data holds fewer tiles than the layer's 2 cells"},
-        {"base64", "zlib", "eNpjZGJmUWRgYGAFAAD5ADE=", 2, {}, "the layer's data holds more tiles than the layer's 2 cells"},
+        {"base64",
+         "zlib",
+         "eNpjZGJmUWRgAAAAnAAs",
+         2,
+         {},
+         "the layer's data holds fewer tiles than the layer's 2 cells"},
+        {"base64",
+         "zlib",
+         "eNpjZGJmUWRgYGAFAAD5ADE=",
+         2,
+         {},
+         "the layer's data holds more tiles than the layer's 2 cells"},
         {"base64", "zlib", "eNpjZGJmUWRgYGBlY+cAAAG0AEY=", 2, {}, "holds more tiles than the layer's 2 cells"},
         {"base64", "zlib", "eNpjZGJmUWRgYAAAAMgALA==", 1, {}, "holds more tiles than the layer's 1 cells"},
         {"base64", "zlib", "eNpjZGJmUWRgYAAAAMgALA==", 3, {}, "holds fewer tiles than the layer's 3 cells"},
         {"base64", "gzip", "H4sIAAAAAAACA2NkYmZRZGBgAADr0o1VCAAAAA==", 2, two, nullptr},
         {"base64", "gzip", "H4sIAAAAAAACA2NkYmZRZGAAAJG0nocHAAAA", 2, {}, "holds fewer tiles than the layer's 2 cells"},
-        {"base64", "gzip", "H4sIAAAAAAACA2NkYmZRZGBgYAUAIK3llQkAAAA=", 2, {}, "holds more tiles than the layer's 2 cells"},
-        {"base64", "gzip", "H4sIAAAAAAACA2NkYmZRZGBgYGVj5wAAcynSSQwAAAA=", 2, {}, "holds more tiles than the layer's 2 cells"},
+        {"base64",
+         "gzip",
+         "H4sIAAAAAAACA2NkYmZRZGBgYAUAIK3llQkAAAA=",
+         2,
+         {},
+         "holds more tiles than the layer's 2 cells"},
+        {"base64",
+         "gzip",
+         "H4sIAAAAAAACA2NkYmZRZGBgYGVj5wAAcynSSQwAAAA=",
+         2,
+         {},
+         "holds more tiles than the layer's 2 cells"},
         // Each compression's data named as the other's is damaged.
         {"base64", "gzip", "eNpjZGJmUWRgYAAAAMgALA==", 2, {}, "the layer's gzip data is damaged or cut short"},
-        {"base64", "zlib", "H4sIAAAAAAACA2NkYmZRZGBgAADr0o1VCAAAAA==", 2, {}, "the layer's zlib data is damaged or cut short"},
+        {"base64",
+         "zlib",
+         "H4sIAAAAAAACA2NkYmZRZGBgAADr0o1VCAAAAA==",
+         2,
+         {},
+         "the layer's zlib data is damaged or cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.encoding) + "/" + c.compression + " \"" + c.text + "\", " + std::to_string(c.cells) +
                      " cells");
         if (c.problem) {
-            const std::string problem = Problem([&] { DecodeLayerData(c.encoding, c.compression, c.text, c.cells, "l"); });
+            const std::string problem =
+                Problem([&] { DecodeLayerData(c.encoding, c.compression, c.text, c.cells, "l"); });
             EXPECT_EQ(problem.rfind("l: ", 0), 0u) << problem;
             EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
         } else {
@@ -343,15 +378,17 @@ TEST(TiledEdges, ALayersSizeIsCheckedBeforeItsData) {
     std::string zeros(2 * kMaxLayerCells - 1, ',');
     for (std::size_t k = 0; k < zeros.size(); k += 2) zeros[k] = '0';
     EXPECT_EQ(DecodeLayerData("csv", "", zeros, kMaxLayerCells, "l").size(), kMaxLayerCells);
-    EXPECT_NE(Problem([&] { DecodeLayerData("csv", "", zeros + ",0", kMaxLayerCells + 1, "l"); })
-                  .find("l: the tile layer is larger than any stage may be"),
+    EXPECT_NE(Problem([&] {
+                  DecodeLayerData("csv", "", zeros + ",0", kMaxLayerCells + 1, "l");
+              }).find("l: the tile layer is larger than any stage may be"),
               std::string::npos);
 
     // Through the readers, a layer beyond the limit is named before its data is looked at.
     const std::string jsonLayer = "\"width\": 16, \"height\": 14, ";
     std::string json = Json("\"data\": []");
     json.replace(json.rfind(jsonLayer), jsonLayer.size(), "\"width\": 256, \"height\": 257, ");
-    EXPECT_NE(Problem([&] { ReadJson(json); }).find("e.tmj: the layer \"stage\": it is 256 x 257 tiles"), std::string::npos);
+    EXPECT_NE(Problem([&] { ReadJson(json); }).find("e.tmj: the layer \"stage\": it is 256 x 257 tiles"),
+              std::string::npos);
 #if KELVANE_HAVE_TMX
     std::string xml = Xml("<data encoding=\"csv\"></data>");
     const std::string xmlLayer = "name=\"stage\" width=\"16\" height=\"14\"";
@@ -397,35 +434,51 @@ TEST(TiledEdges, WhatAMapMustBeToBeAStage) {
         {"one tile too many", size(565, 29), "the stage is 565 x 29 tiles, larger than the game supports", 0, 0},
         {"the layer a column wider", [](TiledMap& m) { m.layers[0].width = 17; },
          "the tile layer is 17 x 14 tiles, the map 16 x 14", 0, 0},
-        {"the layer a column narrower", [](TiledMap& m) { m.layers[0].width = 15; }, "the tile layer is 15 x 14 tiles", 0, 0},
-        {"the layer a row higher", [](TiledMap& m) { m.layers[0].height = 15; }, "the tile layer is 16 x 15 tiles", 0, 0},
-        {"the layer a row lower", [](TiledMap& m) { m.layers[0].height = 13; }, "the tile layer is 16 x 13 tiles", 0, 0},
+        {"the layer a column narrower", [](TiledMap& m) { m.layers[0].width = 15; }, "the tile layer is 15 x 14 tiles",
+         0, 0},
+        {"the layer a row higher", [](TiledMap& m) { m.layers[0].height = 15; }, "the tile layer is 16 x 15 tiles", 0,
+         0},
+        {"the layer a row lower", [](TiledMap& m) { m.layers[0].height = 13; }, "the tile layer is 16 x 13 tiles", 0,
+         0},
         {"stageWidth a pixel short of the tiles", [](TiledMap& m) { m.stageWidth = 255; },
          "the map's stageWidth and stageHeight, 255 x 224, do not fit its 16 x 14 tiles", 0, 0},
         {"stageWidth the tiles'", [](TiledMap& m) { m.stageWidth = 256; }, nullptr, 256, 224},
-        {"stageWidth up to a pixel short of another column", [](TiledMap& m) { m.stageWidth = 271; }, nullptr, 271, 224},
-        {"stageWidth another column", [](TiledMap& m) { m.stageWidth = 272; }, "stageHeight, 272 x 224, do not fit", 0, 0},
-        {"stageHeight a pixel short of the tiles", [](TiledMap& m) { m.stageHeight = 223; }, "256 x 223, do not fit", 0, 0},
+        {"stageWidth up to a pixel short of another column", [](TiledMap& m) { m.stageWidth = 271; }, nullptr, 271,
+         224},
+        {"stageWidth another column", [](TiledMap& m) { m.stageWidth = 272; }, "stageHeight, 272 x 224, do not fit", 0,
+         0},
+        {"stageHeight a pixel short of the tiles", [](TiledMap& m) { m.stageHeight = 223; }, "256 x 223, do not fit", 0,
+         0},
         {"stageHeight the tiles'", [](TiledMap& m) { m.stageHeight = 224; }, nullptr, 256, 224},
         {"stageHeight up to a pixel short of another row", [](TiledMap& m) { m.stageHeight = 239; }, nullptr, 256, 239},
         {"stageHeight another row", [](TiledMap& m) { m.stageHeight = 240; }, "256 x 240, do not fit", 0, 0},
-        {"both at their largest", [](TiledMap& m) {
+        {"both at their largest",
+         [](TiledMap& m) {
              m.stageWidth = 271;
              m.stageHeight = 239;
-         }, nullptr, 271, 239},
-        {"map tiles a pixel narrower", [](TiledMap& m) { m.tileWidth = 15; }, "the map's tiles are 15 x 16 pixels", 0, 0},
+         },
+         nullptr, 271, 239},
+        {"map tiles a pixel narrower", [](TiledMap& m) { m.tileWidth = 15; }, "the map's tiles are 15 x 16 pixels", 0,
+         0},
         {"map tiles a pixel wider", [](TiledMap& m) { m.tileWidth = 17; }, "the map's tiles are 17 x 16 pixels", 0, 0},
         {"map tiles a pixel lower", [](TiledMap& m) { m.tileHeight = 15; }, "the map's tiles are 16 x 15 pixels", 0, 0},
-        {"map tiles a pixel higher", [](TiledMap& m) { m.tileHeight = 17; }, "the map's tiles are 16 x 17 pixels", 0, 0},
+        {"map tiles a pixel higher", [](TiledMap& m) { m.tileHeight = 17; }, "the map's tiles are 16 x 17 pixels", 0,
+         0},
         {"tileset tiles a pixel narrower", [](TiledMap& m) { m.tilesets[0].tileWidth = 15; },
          "the tileset's tiles are 15 x 16 pixels", 0, 0},
-        {"tileset tiles a pixel wider", [](TiledMap& m) { m.tilesets[0].tileWidth = 17; }, "the tileset's tiles are 17 x 16", 0, 0},
-        {"tileset tiles a pixel lower", [](TiledMap& m) { m.tilesets[0].tileHeight = 15; }, "the tileset's tiles are 16 x 15", 0, 0},
-        {"tileset tiles a pixel higher", [](TiledMap& m) { m.tilesets[0].tileHeight = 17; }, "the tileset's tiles are 16 x 17", 0, 0},
-        {"15 columns in the tileset", [](TiledMap& m) { m.tilesets[0].columns = 15; }, "the tileset has 15 columns", 0, 0},
-        {"17 columns in the tileset", [](TiledMap& m) { m.tilesets[0].columns = 17; }, "the tileset has 17 columns", 0, 0},
+        {"tileset tiles a pixel wider", [](TiledMap& m) { m.tilesets[0].tileWidth = 17; },
+         "the tileset's tiles are 17 x 16", 0, 0},
+        {"tileset tiles a pixel lower", [](TiledMap& m) { m.tilesets[0].tileHeight = 15; },
+         "the tileset's tiles are 16 x 15", 0, 0},
+        {"tileset tiles a pixel higher", [](TiledMap& m) { m.tilesets[0].tileHeight = 17; },
+         "the tileset's tiles are 16 x 17", 0, 0},
+        {"15 columns in the tileset", [](TiledMap& m) { m.tilesets[0].columns = 15; }, "the tileset has 15 columns", 0,
+         0},
+        {"17 columns in the tileset", [](TiledMap& m) { m.tilesets[0].columns = 17; }, "the tileset has 17 columns", 0,
+         0},
         {"no columns given", [](TiledMap& m) { m.tilesets[0].columns.reset(); }, nullptr, 256, 224},
-        {"first gid 0", [](TiledMap& m) { m.tilesets[0].firstGid = 0; }, "the tileset's first gid is 0; it must be 1 or more", 0, 0},
+        {"first gid 0", [](TiledMap& m) { m.tilesets[0].firstGid = 0; },
+         "the tileset's first gid is 0; it must be 1 or more", 0, 0},
         {"first gid -1", [](TiledMap& m) { m.tilesets[0].firstGid = -1; }, "the tileset's first gid is -1", 0, 0},
         {"no tileset", [](TiledMap& m) { m.tilesets.clear(); }, "the map has 0 tilesets", 0, 0},
         {"two tilesets", [](TiledMap& m) { m.tilesets.push_back(m.tilesets[0]); }, "the map has 2 tilesets", 0, 0},
@@ -505,7 +558,10 @@ TEST(TiledEdges, MarksOnTheStagesEdgesAreOnItAndAPixelPastAreNot) {
         const std::vector<std::pair<const char*, std::function<PlayerStageData()>>> readers = {
             {"JSON", [&] { return ReadJson(Json("\"data\": [" + Csv(Gids({})) + "]", 1, 32, c.objects.first)); }},
 #if KELVANE_HAVE_TMX
-            {"XML", [&] { return ReadXml(Xml("<data encoding=\"csv\">" + Csv(Gids({})) + "</data>", 1, 32, c.objects.second)); }},
+            {"XML",
+             [&] {
+                 return ReadXml(Xml("<data encoding=\"csv\">" + Csv(Gids({})) + "</data>", 1, 32, c.objects.second));
+             }},
 #endif
         };
         for (const auto& [format, read] : readers) {
@@ -529,21 +585,26 @@ TEST(TiledEdges, AGidIsAnyThirtyTwoBitNumber) {
         const char* xml;
     };
     const Case cases[] = {
-        {"4294967295", "the tile at column 0, row 0 is flipped or rotated", "the tile at column 0, row 0 is flipped or rotated"},
-        {"4294967296", "the layer \"stage\": its data holds 4294967296, not a tile's gid", "a tile's gid is 4294967296"},
+        {"4294967295", "the tile at column 0, row 0 is flipped or rotated",
+         "the tile at column 0, row 0 is flipped or rotated"},
+        {"4294967296", "the layer \"stage\": its data holds 4294967296, not a tile's gid",
+         "a tile's gid is 4294967296"},
         {"-1", "its data holds -1, not a tile's gid", "a tile's gid is -1"},
     };
     for (const Case& c : cases) {
         std::string gids = Csv(Gids({}));
         gids.replace(0, 1, c.gid);
-        EXPECT_NE(Problem([&] { ReadJson(Json("\"data\": [" + gids + "]")); }).find(c.json), std::string::npos) << c.gid;
+        EXPECT_NE(Problem([&] { ReadJson(Json("\"data\": [" + gids + "]")); }).find(c.json), std::string::npos)
+            << c.gid;
 #if KELVANE_HAVE_TMX
         std::string tiles = "<tile gid=\"" + c.gid + "\"/>";
         for (int k = 1; k < kCells; ++k) tiles += "<tile/>";
         EXPECT_NE(Problem([&] { ReadXml(Xml("<data>" + tiles + "</data>")); }).find(c.xml), std::string::npos) << c.gid;
 #endif
     }
-    EXPECT_NE(Problem([&] { ReadJson(Json("\"data\": [1.5" + Csv(Gids({})).substr(1) + "]")); }).find("its data holds 1.5, not a tile's gid"),
+    EXPECT_NE(Problem([&] {
+                  ReadJson(Json("\"data\": [1.5" + Csv(Gids({})).substr(1) + "]"));
+              }).find("its data holds 1.5, not a tile's gid"),
               std::string::npos);
 }
 

@@ -29,8 +29,8 @@ namespace {
 std::string CsvGids() { return FloorGidsCsv(); }
 // The same gids as little-endian bytes in base64: plain, and compressed (made with Python's zlib
 // and gzip modules).
-const std::string kBase64Plain = std::string(1110, 'A') +
-                                 "IAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAA=";
+const std::string kBase64Plain =
+    std::string(1110, 'A') + "IAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAACAAAAAgAAAAIAAAA=";
 const std::string kBase64Zlib = "eNpjYBgFo2AUkAuYKMQAB8AAIQ==";
 const std::string kBase64Gzip = "H4sIAAAAAAACA2NgGAWjYBSQC5goxABB+vTBgAMAAA==";
 
@@ -105,7 +105,8 @@ TEST(TiledRead, WhatAStageCannotBeIsNamed) {
         {"\"width\": 16, \"height\": 14, \"tilewidth\"", "\"width\": 15, \"height\": 14, \"tilewidth\"",
          "smaller than the view"},
         {"\"firstgid\": 1,", "\"firstgid\": 1, \"source\": \"tiles.tsx\",", "external file (tiles.tsx)"},
-        {"\"tilesets\": [{", "\"tilesets\": [{\"firstgid\": 40, \"tilewidth\": 16, \"tileheight\": 16, \"tilecount\": 1}, {",
+        {"\"tilesets\": [{",
+         "\"tilesets\": [{\"firstgid\": 40, \"tilewidth\": 16, \"tileheight\": 16, \"tilecount\": 1}, {",
          "the map has 2 tilesets"},
         {"\"columns\": 16", "\"columns\": 8", "8 columns"},
         {array, flipped, "the tile at column 0, row 0 is flipped or rotated"},
@@ -120,8 +121,10 @@ TEST(TiledRead, WhatAStageCannotBeIsNamed) {
         {tileLayer, R"({"type": "imagelayer", "name": "sky"}, )" + tileLayer, "\"sky\" of the kind imagelayer"},
         {tileLayer, tileLayer + ", \"width\": 16, \"height\": 14, " + array + "}, " + tileLayer,
          "more than one tile layer"},
-        {"\"name\": \"stage\", \"width\": 16", "\"name\": \"stage\", \"width\": 17", "its data holds 224 tiles for its 238 cells"},
-        {"\"name\": \"stage\", \"width\": 16, \"height\": 14", "\"name\": \"stage\", \"width\": 4294967296, \"height\": 4294967296",
+        {"\"name\": \"stage\", \"width\": 16", "\"name\": \"stage\", \"width\": 17",
+         "its data holds 224 tiles for its 238 cells"},
+        {"\"name\": \"stage\", \"width\": 16, \"height\": 14",
+         "\"name\": \"stage\", \"width\": 4294967296, \"height\": 4294967296",
          "the layer \"stage\": it is 4294967296 x 4294967296 tiles, larger than any stage may be"},
         {"\"name\": \"stage\", \"width\": 16, \"height\": 14", "\"name\": \"stage\", \"width\": -16, \"height\": 14",
          "the layer \"stage\": its size, -16 x 14 tiles, is negative"},
@@ -130,16 +133,21 @@ TEST(TiledRead, WhatAStageCannotBeIsNamed) {
         // Compressed data is exactly one stream: nothing after it, not a second gzip member.
         {array, R"("encoding": "base64", "compression": "zlib", "data": "eNpjYBgFo2AUkAuYKMQAB8AAIWp1bms=")",
          "the layer's zlib data runs on for 4 bytes after its stream ends"},
-        {array, R"("encoding": "base64", "compression": "gzip", "data": "H4sIAAAAAAACA2NgGAWjYBSQC5goxABB+vTBgAMAAB+LCAAAAAAAAgNjYBgFo2AUkAuYKMQAQfr0wYADAAA=")",
+        {array,
+         R"("encoding": "base64", "compression": "gzip", )"
+         R"("data": "H4sIAAAAAAACA2NgGAWjYBSQC5goxABB+vTBgAMAAB+LCAAAAAAAAgNjYBgFo2AUkAuYKMQAQfr0wYADAAA=")",
          "the layer's gzip data runs on for "},
-        {array, R"("encoding": "base64", "compression": "gzip", "data": "H4sIAAAAAAACA2NgGAWjYBSQC5goxABB+vTBgAMAAAA=")",
+        {array,
+         R"("encoding": "base64", "compression": "gzip", "data": "H4sIAAAAAAACA2NgGAWjYBSQC5goxABB+vTBgAMAAAA=")",
          "the layer's gzip data runs on for 1 byte after its stream ends"},
         {"\"width\": 16, \"height\": 48}", "\"width\": -16, \"height\": -48}",
          "the goal at (200, 160) is -16 x -48 pixels: a goal's width and height are 0 (a point) or more"},
-        {"{\"name\": \"start\", \"point\": true,", "{\"name\": \"start\",", "the start is a rectangle; it must be a point"},
+        {"{\"name\": \"start\", \"point\": true,", "{\"name\": \"start\",",
+         "the start is a rectangle; it must be a point"},
         {"{\"name\": \"goal\",", "{\"name\": \"start\", \"point\": true, \"x\": 1, \"y\": 1}, {\"name\": \"goal\",",
          "more than one object named start"},
-        {"{\"name\": \"goal\",", "{\"name\": \"goal\", \"ellipse\": true,", "the goal is an ellipse; it must be a point or a rectangle"},
+        {"{\"name\": \"goal\",", "{\"name\": \"goal\", \"ellipse\": true,",
+         "the goal is an ellipse; it must be a point or a rectangle"},
         {"\"x\": 40, \"y\": 208", "\"x\": 40, \"y\": 300", "the start (40, 300) lies outside the stage"},
         {"\"x\": 40, \"y\": 208", "\"x\": \"40\", \"y\": 208", "\"x\" is \"40\", not a number"},
     };
@@ -185,7 +193,8 @@ void ExpectStage(const PlayerStageData& got, const nlohmann::json& stage) {
     EXPECT_EQ(got.stage.height, got.stage.map.rows() * kTileSize);
     for (int r = 0; r < got.stage.map.rows(); ++r)
         for (int c = 0; c < got.stage.map.columns(); ++c)
-            EXPECT_EQ(got.stage.map.at(c, r), tiles.at(static_cast<std::size_t>(r)).at(static_cast<std::size_t>(c)).get<int>())
+            EXPECT_EQ(got.stage.map.at(c, r),
+                      tiles.at(static_cast<std::size_t>(r)).at(static_cast<std::size_t>(c)).get<int>())
                 << "column " << c << ", row " << r;
     const auto& start = stage.at("start");
     EXPECT_EQ(got.marks.start, (StagePoint{start.at(0), start.at(1)}));
@@ -235,23 +244,26 @@ TEST(TiledRead, TheNameIsTheMapsPropertyElseTheFilesName) {
     const std::vector<Case> named = {
         {"", "", "levels/m.tmj", "m"},
         {"", "", "my.stage.tmj", "my.stage"},
-        {R"({"name": "name", "type": "string", "value": "Crystal Run"})", R"(<property name="name" value="Crystal Run"/>)",
-         "m.tmj", "Crystal Run"},
-        {R"({"name": "name", "value": "Old Tiled"})", R"(<property name="name" type="string" value="Old Tiled"/>)", "m.tmj",
-         "Old Tiled"},
+        {R"({"name": "name", "type": "string", "value": "Crystal Run"})",
+         R"(<property name="name" value="Crystal Run"/>)", "m.tmj", "Crystal Run"},
+        {R"({"name": "name", "value": "Old Tiled"})", R"(<property name="name" type="string" value="Old Tiled"/>)",
+         "m.tmj", "Old Tiled"},
         {R"({"name": "name", "type": "string", "value": ")" + longest + "\"}",
          R"(<property name="name" value=")" + longest + "\"/>", "m.tmj", longest},
         {R"({"name": "name", "type": "string", "value": ")" + accents + "\"}",
          R"(<property name="name" value=")" + accents + "\"/>", "m.tmj", accents},
-        {R"({"name": "Name", "type": "string", "value": "not it"})", R"(<property name="Name" value="not it"/>)", "m.tmj",
-         "m"},
+        {R"({"name": "Name", "type": "string", "value": "not it"})", R"(<property name="Name" value="not it"/>)",
+         "m.tmj", "m"},
     };
     for (const Case& c : named) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(StageFromTiled(ParseTiledJson(c.json.empty() ? JsonMap() : JsonWithProperties(c.json), c.label), c.label).name,
-                  c.name);
+        EXPECT_EQ(
+            StageFromTiled(ParseTiledJson(c.json.empty() ? JsonMap() : JsonWithProperties(c.json), c.label), c.label)
+                .name,
+            c.name);
 #if KELVANE_HAVE_TMX
-        EXPECT_EQ(StageFromTiled(ParseTmx(c.tmx.empty() ? TmxMap() : TmxWithProperties(c.tmx), c.label), c.label).name, c.name);
+        EXPECT_EQ(StageFromTiled(ParseTmx(c.tmx.empty() ? TmxMap() : TmxWithProperties(c.tmx), c.label), c.label).name,
+                  c.name);
 #endif
     }
     const std::vector<std::uint8_t> dat = EncodeMap(256, 224, TileMap(16, 14));
@@ -259,17 +271,19 @@ TEST(TiledRead, TheNameIsTheMapsPropertyElseTheFilesName) {
 
     const std::vector<Case> refused = {
         {R"({"name": "name", "type": "string", "value": ")" + longest + "y\"}",
-         R"(<property name="name" value=")" + longest + "y\"/>", "", "is 65 characters long; a stage's name has at most 64"},
+         R"(<property name="name" value=")" + longest + "y\"/>", "",
+         "is 65 characters long; a stage's name has at most 64"},
         {R"({"name": "name", "type": "string", "value": ""})", R"(<property name="name" value=""/>)", "", "is empty"},
-        {R"({"name": "name", "type": "string", "value": "two\nlines"})", "<property name=\"name\">two\nlines</property>", "",
-         "holds a control character (U+000A) at character 4"},
-        {R"({"name": "name", "type": "string", "value": "tab\tbed"})", R"(<property name="name" value="tab&#9;bed"/>)", "",
-         "holds a control character (U+0009) at character 4"},
+        {R"({"name": "name", "type": "string", "value": "two\nlines"})",
+         "<property name=\"name\">two\nlines</property>", "", "holds a control character (U+000A) at character 4"},
+        {R"({"name": "name", "type": "string", "value": "tab\tbed"})", R"(<property name="name" value="tab&#9;bed"/>)",
+         "", "holds a control character (U+0009) at character 4"},
         {R"({"name": "name", "type": "string", "value": "\u0085"})", "<property name=\"name\" value=\"\xC2\x85\"/>", "",
          "holds a control character (U+0085) at character 1"},
         {R"({"name": "name", "type": "int", "value": 7})", R"(<property name="name" type="int" value="7"/>)", "",
          "the map's property \"name\" is of the type int; a stage's name is a string"},
-        {R"({"name": "name", "value": 7})", "<property name=\"name\" value=\"\xE9t\xE9\"/>", "", "\"value\" is 7, not a string"},
+        {R"({"name": "name", "value": 7})", "<property name=\"name\" value=\"\xE9t\xE9\"/>", "",
+         "\"value\" is 7, not a string"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -332,8 +346,7 @@ TEST(TiledConvert, StageFilesRoundTripByteForByte) {
     // Tiled to Tiled keeps the start and the goal.
     const std::string json = JsonMap();
     WriteWholeFile(dir / "marks.tmj", std::vector<std::uint8_t>(json.begin(), json.end()));
-    ASSERT_EQ(Assets("convert \"" + (dir / "marks.tmj").string() + "\" \"" + (dir / "marks2.tmx").string() + "\""),
-              0);
+    ASSERT_EQ(Assets("convert \"" + (dir / "marks.tmj").string() + "\" \"" + (dir / "marks2.tmx").string() + "\""), 0);
     if (CanReadTmx()) ExpectTheFixturesStage(LoadPlayerStage(dir / "marks2.tmx"));
     // A tile number a Tiled map cannot hold is named, and nothing is written.
     TileMap bad(16, 14);
@@ -378,8 +391,9 @@ TEST(StageFile, TheKindIsTheExtensionAndABadOneIsNamed) {
         std::filesystem::path file;
         std::string problem;
     };
-    for (const Case& c : {Case{dir / "stage.png", "not a stage file this game reads"},
-                          Case{dir / "none.tmj", "none.tmj"}, Case{dir / "tiny.dat", "8 x 14 tiles, smaller than the view"}}) {
+    for (const Case& c :
+         {Case{dir / "stage.png", "not a stage file this game reads"}, Case{dir / "none.tmj", "none.tmj"},
+          Case{dir / "tiny.dat", "8 x 14 tiles, smaller than the view"}}) {
         try {
             LoadPlayerStage(c.file);
             ADD_FAILURE() << c.problem;
@@ -411,7 +425,8 @@ TEST(StageFile, WhatCannotBeAStageIsRefusedBeforeItIsRead) {
     };
     for (const Case& c :
          {Case{dir / "folder.tmj", "folder.tmj: cannot open file (it is a directory)"},
-          Case{dir / "pipe.tmj", "pipe.tmj: not a regular file"}, Case{dir / "endless.tmj", "endless.tmj: not a regular file"},
+          Case{dir / "pipe.tmj", "pipe.tmj: not a regular file"},
+          Case{dir / "endless.tmj", "endless.tmj: not a regular file"},
           Case{sized("huge.tmj", kMaxStageFileBytes + 1),
                "huge.tmj: the file is " + std::to_string(kMaxStageFileBytes + 1) +
                    " bytes, more than any stage needs: at most " + limit + " bytes (4 MiB: the largest stage"},
@@ -430,7 +445,9 @@ TEST(StageFile, WhatCannotBeAStageIsRefusedBeforeItIsRead) {
         ReadPlayerStage(std::vector<std::uint8_t>(kMaxStageFileBytes + 1, ' '), "big.tmj");
         ADD_FAILURE() << "read";
     } catch (const DataFileError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("big.tmj: the file is " + std::to_string(kMaxStageFileBytes + 1) + " bytes", 0), 0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind("big.tmj: the file is " + std::to_string(kMaxStageFileBytes + 1) + " bytes", 0),
+            0u)
             << e.what();
     }
     try {
@@ -446,7 +463,8 @@ TEST(StageFile, WhatCannotBeAStageIsRefusedBeforeItIsRead) {
 // and every error names the file.
 TEST(StageFile, BytesInMemoryAreReadByTheirNameOrTheFormatGiven) {
     const auto bytes = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
-    const std::vector<std::uint8_t> dat = EncodeMap(256, 224, StageFromText(std::vector<std::string>(14, std::string(16, '.'))).map);
+    const std::vector<std::uint8_t> dat =
+        EncodeMap(256, 224, StageFromText(std::vector<std::string>(14, std::string(16, '.'))).map);
     EXPECT_EQ(ReadPlayerStage(dat, "mine.DAT").stage.map.columns(), 16);
     ExpectTheFixturesStage(ReadPlayerStage(bytes(JsonMap()), "m.Tmj"));
     ExpectTheFixturesStage(ReadPlayerStage(bytes(JsonMap()), "m.tmx", StageFormat::TiledJson));

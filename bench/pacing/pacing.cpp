@@ -127,13 +127,15 @@ int ClockOnly(double runFor) {
         return 1;
     }
     const std::vector<double> gaps = Intervals(calls);
-    const auto over = [&](double ms) { return std::count_if(gaps.begin(), gaps.end(), [&](double g) { return g > ms; }); };
+    const auto over = [&](double ms) {
+        return std::count_if(gaps.begin(), gaps.end(), [&](double g) { return g > ms; });
+    };
     std::printf("frames:                %zu in %.2f s (%.2f per second), the clock alone\n", starts.size(), wall,
                 static_cast<double>(starts.size() - 1) / wall);
     Report("frame start interval:", Intervals(starts));
     Report("between idle calls:", gaps);
-    std::printf("idle calls:            %zu, %td more than 2 ms after the one before, %td more than 5 ms\n", calls.size(),
-                over(2.0), over(5.0));
+    std::printf("idle calls:            %zu, %td more than 2 ms after the one before, %td more than 5 ms\n",
+                calls.size(), over(2.0), over(5.0));
     std::printf("cpu per second:        %.1f ms (%.1f %% of one core)\n", cpu / wall * 1000.0, cpu / wall * 100.0);
     return 0;
 }

@@ -33,7 +33,8 @@ std::optional<GameData> LoadGameData(const DataFileReader& read) {
 
 void CheckPlayerStage(const PlayerStageData& stage) {
     const MapData& map = stage.stage;
-    if (const std::optional<std::string> problem = PlayerStageSizeProblem(map.width / kTileSize, map.height / kTileSize))
+    if (const std::optional<std::string> problem =
+            PlayerStageSizeProblem(map.width / kTileSize, map.height / kTileSize))
         throw DataFileError(stage.label, *problem);
     if (const std::optional<StagePoint>& start = stage.marks.start;
         start && (start->x < 0 || start->y < 0 || start->x > map.width || start->y > map.height))

@@ -26,10 +26,10 @@ inline constexpr std::array<const char*, 4> kDataFiles = {kHeroSheetFile, kShotS
 // What the four files hold, decoded: the sheets converted to 24 bits, the stage's size and grid.
 // With a player's stage in place of the stage file, its marks too (player_stage.hpp).
 struct GameData {
-    Bitmap heroSheet; // "vantor.bmp"
-    Bitmap shotSheet; // "buster.bmp"
-    Bitmap tileSheet; // "zorvel.bmp"
-    MapData stage;    // "zorvel002.dat", or the player's stage
+    Bitmap heroSheet;                      // "vantor.bmp"
+    Bitmap shotSheet;                      // "buster.bmp"
+    Bitmap tileSheet;                      // "zorvel.bmp"
+    MapData stage;                         // "zorvel002.dat", or the player's stage
     std::optional<StageMarks> playerStage; // set for a player's stage
 };
 

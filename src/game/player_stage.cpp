@@ -1,6 +1,5 @@
 #include "game/player_stage.hpp"
 
-
 namespace kelvane {
 
 std::optional<std::string> PlayerStageSizeProblem(std::int64_t columns, std::int64_t rows) {
@@ -10,9 +9,9 @@ std::optional<std::string> PlayerStageSizeProblem(std::int64_t columns, std::int
         return "the stage is " + size + ", smaller than the view: a stage has at least " +
                std::to_string(kMinStageColumns) + " columns and " + std::to_string(kMinStageRows) + " rows";
     if (columns > kMaxStageColumns || rows > kMaxStageRows || columns * rows > kMaxStageTiles)
-        return "the stage is " + size + ", larger than the game supports: at most " +
-               std::to_string(kMaxStageColumns) + " columns, " + std::to_string(kMaxStageRows) + " rows and " +
-               std::to_string(kMaxStageTiles) + " tiles in all";
+        return "the stage is " + size + ", larger than the game supports: at most " + std::to_string(kMaxStageColumns) +
+               " columns, " + std::to_string(kMaxStageRows) + " rows and " + std::to_string(kMaxStageTiles) +
+               " tiles in all";
     return std::nullopt;
 }
 
@@ -25,7 +24,8 @@ std::optional<std::string> StageTileProblem(const TileMap& map, std::int64_t she
         for (int r = 0; r < map.rows(); ++r)
             if (const std::int32_t tile = map.at(c, r); tile != kEmptyCell && (tile < 0 || tile >= sheetTiles))
                 return "the cell at column " + std::to_string(c) + ", row " + std::to_string(r) + " holds the tile " +
-                       std::to_string(tile) + (tile >= 0 ? " (gid " + std::to_string(std::int64_t{tile} + 1) + ")" : "") +
+                       std::to_string(tile) +
+                       (tile >= 0 ? " (gid " + std::to_string(std::int64_t{tile} + 1) + ")" : "") +
                        ", but the tile sheet has " + std::to_string(sheetTiles) + " tiles, 0 to " +
                        std::to_string(sheetTiles - 1);
     return std::nullopt;

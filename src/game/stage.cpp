@@ -10,13 +10,14 @@ void RenderStage(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet
     RenderStageColumns(stageImage, map, tileSheet, stageImage.width(), stageImage.height(), 0);
 }
 
-void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSheet, int stageWidth,
-                        int stageHeight, int firstColumn) {
+void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSheet, int stageWidth, int stageHeight,
+                        int firstColumn) {
     // Only whole cells of the image are drawn.
     const int rows = std::min(stageHeight / kTileSize, map.rows());
     const int columns = std::min(stageWidth / kTileSize, map.columns());
     for (int row = 0; row < rows && row * kTileSize < target.height(); ++row) {
-        for (int column = firstColumn; column < columns && (column - firstColumn) * kTileSize < target.width(); ++column) {
+        for (int column = firstColumn; column < columns && (column - firstColumn) * kTileSize < target.width();
+             ++column) {
             const std::int32_t t = map.at(column, row);
             if (t == kEmptyCell) continue;
             const int sx = (t % kTilesPerSheetRow) * kTileSize;
@@ -29,7 +30,8 @@ void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSh
 
 void RenderCell(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet, int column, int row) {
     // RenderStage draws only whole cells of the image.
-    if (!map.contains(column, row) || column >= stageImage.width() / kTileSize || row >= stageImage.height() / kTileSize)
+    if (!map.contains(column, row) || column >= stageImage.width() / kTileSize ||
+        row >= stageImage.height() / kTileSize)
         return;
     const int x = column * kTileSize, y = row * kTileSize;
     stageImage.fill(x, y, kTileSize, kTileSize, kBlack);
@@ -70,8 +72,7 @@ void DrawBackground(Bitmap& backBuffer, const Bitmap& stageImage, const Camera& 
     const Rect r = InView(block);
     if (r.empty()) return;
     // In 64 bits: a camera near the end of the int range must not overflow.
-    const bool inside = cam.CamX >= 0 && cam.CamY >= 0 &&
-                        std::int64_t{cam.CamX} + kViewWidth <= stageImage.width() &&
+    const bool inside = cam.CamX >= 0 && cam.CamY >= 0 && std::int64_t{cam.CamX} + kViewWidth <= stageImage.width() &&
                         std::int64_t{cam.CamY} + kViewHeight <= stageImage.height();
     if (!inside) backBuffer.fill(r.x, r.y, r.w, r.h, kBlack);
     const auto stageX = std::int64_t{cam.CamX} + r.x, stageY = std::int64_t{cam.CamY} + r.y;

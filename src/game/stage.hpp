@@ -25,8 +25,8 @@ void RenderStage(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet
 void RenderCell(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet, int column, int row);
 // The same drawing onto target, whose left edge is the stage image's column firstColumn, for an
 // image of stageWidth x stageHeight pixels; target starts black. Nothing is drawn outside target.
-void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSheet, int stageWidth,
-                        int stageHeight, int firstColumn);
+void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSheet, int stageWidth, int stageHeight,
+                        int firstColumn);
 
 struct Camera {
     std::int32_t CamX = 0;
@@ -106,7 +106,7 @@ public:
     void Copy(Bitmap& backBuffer, const Camera& cam, const Rect& block);
 
 private:
-    Bitmap image_;     // the whole stage image, when there are no bands
+    Bitmap image_; // the whole stage image, when there are no bands
     StageBands bands_;
     std::optional<Camera> pictureCamera_; // the last picture's camera; none before the first
     std::vector<Rect> covered_;           // the blocks its sprites drew over

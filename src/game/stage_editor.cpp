@@ -230,8 +230,8 @@ EditRefusal StageEditor::Resize(StageSide side, int count) {
         const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{g.y} + g.h + dy, stage.height);
         const bool point = g.w == 0 && g.h == 0;
         if (point ? x0 == x1 && y0 == y1 : x0 < x1 && y0 < y1)
-            marks.goal = Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                              static_cast<int>(y1 - y0)};
+            marks.goal =
+                Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
     }
     Record(Step{WholeChange{std::make_shared<const Whole>(Whole{stage_, marks_}),
                             std::make_shared<const Whole>(Whole{stage, marks})}});

@@ -35,9 +35,7 @@ public:
         return column >= 0 && row >= 0 && column < columns_ && row < rows_;
     }
     // A probe of the grid: true for a solid cell; a cell outside the grid counts as empty.
-    bool solid(int column, int row) const noexcept {
-        return contains(column, row) && at(column, row) != kEmptyCell;
-    }
+    bool solid(int column, int row) const noexcept { return contains(column, row) && at(column, row) != kEmptyCell; }
 
     friend bool operator==(const TileMap&, const TileMap&) = default;
 

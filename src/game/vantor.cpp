@@ -21,9 +21,9 @@ constexpr std::int32_t kJumpCutSpeed = -4;
 constexpr double kWalkOffLedgeDrop = 6.0;
 constexpr double kSlideOffLedgeDrop = 9.0;
 constexpr double kAirShotRise = 7.0;
-constexpr std::int32_t kShootPose = 15;      // frames the shooting pose lasts
+constexpr std::int32_t kShootPose = 15;        // frames the shooting pose lasts
 constexpr std::int32_t kShootFrameOffset = 10; // the pose's frames follow the plain ones by 10
-constexpr std::int32_t kShootShift = 4;      // standing, the pose leans this far the way he faces
+constexpr std::int32_t kShootShift = 4;        // standing, the pose leans this far the way he faces
 
 // Collision probes: points of his 32 x 32 frame, relative to its top-left corner (X, Y), that are
 // tested against the tile grid.
@@ -125,8 +125,7 @@ void Vantor::SetAnim(HeroState animSet) noexcept {
         AnimFrames[0] = 10;
         AnimTicks[0] = 0;
         break;
-    default:
-        return;
+    default: return;
     }
     AnimIndex = 0;
     AnimCounter = 0;
@@ -160,7 +159,8 @@ Rect Vantor::Draw(Bitmap& backBuffer, std::int32_t CamX, std::int32_t CamY) cons
     // Screen positions in 64 bits: the hero may be far outside the stage.
     const std::int64_t dx = std::int64_t{X} + shift - CamX;
     const std::int64_t dy = std::int64_t{Y} - CamY;
-    if (dx < -kHeroFrameSize || dx > backBuffer.width() || dy < -kHeroFrameSize || dy > backBuffer.height()) return Rect{};
+    if (dx < -kHeroFrameSize || dx > backBuffer.width() || dy < -kHeroFrameSize || dy > backBuffer.height())
+        return Rect{};
     return DrawSprite(backBuffer, static_cast<int>(dx), static_cast<int>(dy), Width, Height, *this,
                       (n % kSheetColumns) * kHeroFrameSize, (n / kSheetColumns) * kHeroFrameSize, Direction);
 }

@@ -100,10 +100,8 @@ void Transfer(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, cons
     const auto from = static_cast<std::size_t>(sx + s.i0) * 3;
     const std::uint8_t* p = src.row(static_cast<int>(sy + s.j0)) + from;
     const std::uint8_t* p2 = src2 != nullptr ? src2->row(static_cast<int>(sy + s.j0)) + from : nullptr;
-    if (mirrored)
-        MirroredRows(d, dst.stride(), p, p2, src.stride(), n, rows, kernel, gather);
-    else
-        kernel(d, dst.stride(), p, p2, src.stride(), n * 3, rows);
+    if (mirrored) MirroredRows(d, dst.stride(), p, p2, src.stride(), n, rows, kernel, gather);
+    else kernel(d, dst.stride(), p, p2, src.stride(), n * 3, rows);
 }
 
 // The kernel set in use: the best one the processor runs, unless UseBlitIsa chose another.

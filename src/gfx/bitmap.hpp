@@ -47,9 +47,7 @@ public:
     void resize(int width, int height);
 
     std::uint8_t* row(int y) noexcept { return data_.data() + static_cast<std::size_t>(y) * stride(); }
-    const std::uint8_t* row(int y) const noexcept {
-        return data_.data() + static_cast<std::size_t>(y) * stride();
-    }
+    const std::uint8_t* row(int y) const noexcept { return data_.data() + static_cast<std::size_t>(y) * stride(); }
     std::uint8_t* data() noexcept { return data_.data(); }
     const std::uint8_t* data() const noexcept { return data_.data(); }
     std::size_t size_bytes() const noexcept { return data_.size(); }

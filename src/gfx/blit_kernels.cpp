@@ -28,8 +28,8 @@ void copy_rows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std
 }
 
 template <class Op>
-void op_rows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std::uint8_t*, std::size_t ss,
-             std::size_t n, std::size_t rows) {
+void op_rows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std::uint8_t*, std::size_t ss, std::size_t n,
+             std::size_t rows) {
     for (std::size_t r = 0; r < rows; ++r, d += ds, s += ss)
         for (std::size_t k = 0; k < n; ++k) d[k] = Op::apply(s[k], d[k]);
 }

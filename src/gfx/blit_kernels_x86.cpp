@@ -81,8 +81,8 @@ KELVANE_AVX2 inline void Store(std::uint8_t* p, __m256i v) noexcept {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-KELVANE_AVX2 void CopyRows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std::uint8_t*,
-                           std::size_t ss, std::size_t n, std::size_t rows) {
+KELVANE_AVX2 void CopyRows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std::uint8_t*, std::size_t ss,
+                           std::size_t n, std::size_t rows) {
     for (std::size_t r = 0; r < rows; ++r, d += ds, s += ss) {
         if (n < 32) {
             std::memcpy(d, s, n);
@@ -135,14 +135,15 @@ struct Masked { // s the mask, s2 the image
 };
 
 template <class Op>
-KELVANE_AVX2 inline __m256i Apply(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* s2, std::size_t k) noexcept {
+KELVANE_AVX2 inline __m256i Apply(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* s2,
+                                  std::size_t k) noexcept {
     if constexpr (Op::kTwoSources) return Op::Vec(Load(s + k), Load(s2 + k), Load(d + k));
     else return Op::Vec(Load(s + k), _mm256_setzero_si256(), Load(d + k));
 }
 
 template <class Op>
-KELVANE_AVX2 void OpRows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std::uint8_t* s2,
-                         std::size_t ss, std::size_t n, std::size_t rows) {
+KELVANE_AVX2 void OpRows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std::uint8_t* s2, std::size_t ss,
+                         std::size_t n, std::size_t rows) {
     for (std::size_t r = 0; r < rows; ++r, d += ds, s += ss, s2 += Op::kTwoSources ? ss : 0) {
         if (n < 32) {
             for (std::size_t k = 0; k < n; ++k) d[k] = Op::Byte(s[k], Op::kTwoSources ? s2[k] : 0, d[k]);

@@ -68,9 +68,7 @@ void put32(std::vector<std::uint8_t>& o, std::uint32_t v) {
 std::uint32_t get16(std::span<const std::uint8_t> b, std::size_t o) {
     return std::uint32_t{b[o]} | std::uint32_t{b[o + 1]} << 8;
 }
-std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t o) {
-    return get16(b, o) | get16(b, o + 2) << 16;
-}
+std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t o) { return get16(b, o) | get16(b, o + 2) << 16; }
 
 std::string compression_name(std::uint32_t c) {
     switch (c) {
@@ -128,8 +126,8 @@ private:
 
     void need(std::uint64_t end, const char* what) const {
         if (end > b_.size())
-            fail("truncated: the file ends inside the " + std::string(what) + " (it has " +
-                 std::to_string(b_.size()) + " bytes, " + std::to_string(end) + " are needed)");
+            fail("truncated: the file ends inside the " + std::string(what) + " (it has " + std::to_string(b_.size()) +
+                 " bytes, " + std::to_string(end) + " are needed)");
     }
 
     void read_headers() {
@@ -164,8 +162,8 @@ private:
         }
         if (offset_ < palette_start_ || offset_ > b_.size())
             fail("pixel data offset " + std::to_string(offset_) + " lies outside the file's pixel area (the " +
-                 "headers end at " + std::to_string(palette_start_) + ", the file has " +
-                 std::to_string(b_.size()) + " bytes)");
+                 "headers end at " + std::to_string(palette_start_) + ", the file has " + std::to_string(b_.size()) +
+                 " bytes)");
     }
 
     void read_compression() {
@@ -186,8 +184,7 @@ private:
         case kBiBitfields:
         case kBiAlphaBitfields: {
             if (bpp_ != 16 && bpp_ != 32)
-                fail(compression_name(compression_) + " needs 16 or 32 bits per pixel, not " +
-                     std::to_string(bpp_));
+                fail(compression_name(compression_) + " needs 16 or 32 bits per pixel, not " + std::to_string(bpp_));
             const std::size_t at = 54; // masks inside a 52-byte or longer header, or just after a 40-byte one
             if (header_size_ == 40) {
                 const std::uint64_t count = compression_ == kBiAlphaBitfields ? 16 : 12;
@@ -199,10 +196,8 @@ private:
             return;
         }
         case 4:
-        case 5:
-            fail(compression_name(compression_) + " compression is not supported");
-        default:
-            fail("unknown compression method " + std::to_string(compression_));
+        case 5: fail(compression_name(compression_) + " compression is not supported");
+        default: fail("unknown compression method " + std::to_string(compression_));
         }
     }
 
@@ -266,9 +261,7 @@ private:
         }
     }
 
-    int dest_row(std::int64_t file_row) const {
-        return static_cast<int>(top_down_ ? file_row : rows_ - 1 - file_row);
-    }
+    int dest_row(std::int64_t file_row) const { return static_cast<int>(top_down_ ? file_row : rows_ - 1 - file_row); }
 
     Bitmap decode_plain() {
         const std::int64_t w = width_;
@@ -399,9 +392,7 @@ private:
 
 } // namespace
 
-Bitmap DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& name) {
-    return Decoder(bytes, name).run();
-}
+Bitmap DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& name) { return Decoder(bytes, name).run(); }
 
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap) {
     const std::size_t stride = (bitmap.stride() + 3) & ~std::size_t{3};

@@ -16,9 +16,9 @@ namespace kelvane {
 
 // The base of every drawn object.
 struct Obj {
-    std::int32_t X = 0;         // left edge of the frame, stage pixels
-    std::int32_t Y = 0;         // top edge of the frame, stage pixels
-    std::int32_t Width = 0;     // frame size
+    std::int32_t X = 0;     // left edge of the frame, stage pixels
+    std::int32_t Y = 0;     // top edge of the frame, stage pixels
+    std::int32_t Width = 0; // frame size
     std::int32_t Height = 0;
     Facing Direction = Facing::Right;
     const Bitmap* Image = nullptr; // the sprite sheet (not owned)

@@ -53,7 +53,6 @@ std::vector<std::string> Utf8Arguments(int argc, const wchar_t* const* argv);
 #endif
 
 // A whole number from lo to hi, or UsageError: 'bad WHAT "TEXT" (expected a whole number...)'.
-std::uint64_t ParseWhole(std::string_view text, const char* what, std::uint64_t lo = 0,
-                         std::uint64_t hi = UINT64_MAX);
+std::uint64_t ParseWhole(std::string_view text, const char* what, std::uint64_t lo = 0, std::uint64_t hi = UINT64_MAX);
 
 } // namespace kelvane

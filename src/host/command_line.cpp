@@ -26,9 +26,10 @@ std::string GameUsage(const KeyBindings& keys) {
            "  --play FILE     play the movie FILE at the normal pace, then hand over to the keyboard\n"
            "  --help          print this and exit\n"
            "  --version       print the version and exit\n"
-           "Keys: " + key(Action::Left) + " and " + key(Action::Right) + " walk, " + key(Action::Jump) +
-           " jumps, " + key(Action::Down) + "+" + key(Action::Jump) + " slides, " + key(Action::Fire) +
-           " fires, " + key(Action::Pause) + " pauses and resumes.\n";
+           "Keys: " +
+           key(Action::Left) + " and " + key(Action::Right) + " walk, " + key(Action::Jump) + " jumps, " +
+           key(Action::Down) + "+" + key(Action::Jump) + " slides, " + key(Action::Fire) + " fires, " +
+           key(Action::Pause) + " pauses and resumes.\n";
 }
 
 namespace {

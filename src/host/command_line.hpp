@@ -21,10 +21,10 @@ namespace kelvane {
 inline constexpr int kMaxScale = 16;
 
 struct HostOptions {
-    int scale = 1;           // every picture pixel an N x N block of the window
-    bool fit = false;        // the picture as large as fits the window in whole steps, centred
-    bool fullscreen = false; // start in fullscreen (Alt+Enter toggles it at any time)
-    KeyBindings keys;        // the key of each action (--keys); the game's own by default
+    int scale = 1;                               // every picture pixel an N x N block of the window
+    bool fit = false;                            // the picture as large as fits the window in whole steps, centred
+    bool fullscreen = false;                     // start in fullscreen (Alt+Enter toggles it at any time)
+    KeyBindings keys;                            // the key of each action (--keys); the game's own by default
     std::optional<std::filesystem::path> record; // write every frame's keys to this movie
     std::optional<std::filesystem::path> play;   // take the keys from this movie until it ends
     std::optional<std::filesystem::path> stage;  // play this stage file, a player's stage (or, before

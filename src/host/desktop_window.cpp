@@ -58,9 +58,9 @@ Borders BordersAround(const PictureLayout& at, int width, int height) noexcept {
     const int left = std::clamp(at.x, 0, width);
     const int right = std::clamp(at.x + at.width(), left, width);
     const AreaRect sides[] = {
-        {0, 0, width, top},                       // above
-        {0, bottom, width, height - bottom},      // below
-        {0, top, left, bottom - top},             // left
+        {0, 0, width, top},                        // above
+        {0, bottom, width, height - bottom},       // below
+        {0, top, left, bottom - top},              // left
         {right, top, width - right, bottom - top}, // right
     };
     Borders borders;

@@ -96,16 +96,14 @@ public:
     // A key pressed, as the backend's event tells it (`isKey`: whether a bound key is the one
     // pressed, by its code there): the action's key counts as held in the next frame's keys, even
     // when it is let go before that frame, so that a tap quicker than a frame is never lost.
-    template <class IsKey>
-    void NoteKeyPress(IsKey&& isKey) {
+    template <class IsKey> void NoteKeyPress(IsKey&& isKey) {
         tapped_ = HeldByEither(tapped_, KeysOf([&](const NamedKey& key) { return isKey(key); }));
     }
 
     // The five keys of the frame: each action's key as the keyboard holds it now (`isDown`, the
     // backend's look at its keyboard by the key's code there), or pressed since the last frame,
     // together with the pads' `pads`. The pause key is no key of the frame.
-    template <class IsDown>
-    Keys SampleKeys(IsDown&& isDown, const Keys& pads) {
+    template <class IsDown> Keys SampleKeys(IsDown&& isDown, const Keys& pads) {
         const Keys held = HeldByEither(KeysOf(isDown), std::exchange(tapped_, Keys{}));
         return HeldByEither(held, pads);
     }
@@ -113,8 +111,7 @@ public:
 private:
     void Retitle();
     // Each action's key as `has` says of it.
-    template <class Has>
-    Keys KeysOf(Has&& has) const {
+    template <class Has> Keys KeysOf(Has&& has) const {
         Keys keys;
         keys.Left = has(keys_[Action::Left]);
         keys.Right = has(keys_[Action::Right]);
@@ -129,8 +126,8 @@ private:
     bool fullscreen_ = false;
     bool paused_ = false;
     std::optional<std::string> stage_; // the name of the player's stage that plays
-    std::string runTime_;   // the last run time shown on it; empty before any
-    std::string title_;     // what the title says now
+    std::string runTime_;              // the last run time shown on it; empty before any
+    std::string title_;                // what the title says now
     bool pauseRequested_ = false;
     Keys tapped_; // the actions' keys pressed since the last frame's keys
     std::optional<std::filesystem::path> dropped_;

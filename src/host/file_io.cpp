@@ -65,8 +65,9 @@ std::vector<std::uint8_t> ReadPlayerFile(const std::filesystem::path& path, std:
                                       : "not a regular file (a device, a pipe or a socket): a stage is a file on disk");
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > most)
-        throw DataFileError(name, "the file is " + std::to_string(size) + " bytes, more than any stage needs: at most " +
-                                      std::to_string(most) + " bytes (" + std::string(why) + ")");
+        throw DataFileError(name, "the file is " + std::to_string(size) +
+                                      " bytes, more than any stage needs: at most " + std::to_string(most) +
+                                      " bytes (" + std::string(why) + ")");
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataFileError(name, Reason("cannot open file"));
@@ -80,8 +81,8 @@ std::vector<std::uint8_t> ReadPlayerFile(const std::filesystem::path& path, std:
     }
     if (in.bad()) throw DataFileError(name, Reason("cannot read file"));
     if (bytes.size() > most)
-        throw DataFileError(name, "the file is more than " + std::to_string(most) + " bytes, more than any stage needs (" +
-                                      std::string(why) + ")");
+        throw DataFileError(name, "the file is more than " + std::to_string(most) +
+                                      " bytes, more than any stage needs (" + std::string(why) + ")");
     return bytes;
 }
 

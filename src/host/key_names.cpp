@@ -10,6 +10,8 @@ namespace {
 // SDL's code of a key that types no character: its scan code with bit 30 set.
 constexpr std::int32_t Scan(std::int32_t scancode) { return scancode | (1 << 30); }
 
+// A table laid out as the keyboard is.
+// clang-format off
 constexpr NamedKey kKeys[] = {
     // Letters and digits: SDL's code is the lower-case character, Windows' the upper-case one.
     {"A", 'a', 'A'}, {"B", 'b', 'B'}, {"C", 'c', 'C'}, {"D", 'd', 'D'}, {"E", 'e', 'E'}, {"F", 'f', 'F'},
@@ -40,11 +42,13 @@ constexpr NamedKey kKeys[] = {
     {"/", '/', 0xBF}, {"`", '`', 0xC0}, {"[", '[', 0xDB}, {"\\", '\\', 0xDC}, {"]", ']', 0xDD},
     {"'", '\'', 0xDE},
 };
+// clang-format on
 
 char Lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 const NamedKey& Key(std::string_view name) noexcept { return *FindKey(name); }

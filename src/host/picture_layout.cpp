@@ -10,9 +10,7 @@ namespace kelvane {
 int PictureLayout::width() const noexcept { return kViewWidth * scale; }
 int PictureLayout::height() const noexcept { return kViewHeight * scale; }
 
-int FitScale(int width, int height) noexcept {
-    return std::max(1, std::min(width / kViewWidth, height / kViewHeight));
-}
+int FitScale(int width, int height) noexcept { return std::max(1, std::min(width / kViewWidth, height / kViewHeight)); }
 
 PictureLayout WindowLayout(int scale) noexcept { return PictureLayout{0, 0, std::max(1, scale)}; }
 

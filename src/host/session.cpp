@@ -67,7 +67,9 @@ void ReportFailedStart(const Session& session, Platform& platform, const std::st
 }
 
 // What the player is told of a stage that cannot be played; the error names the file and says why.
-std::string CannotPlayStage(const std::exception& error) { return std::string("cannot play the stage ") + error.what(); }
+std::string CannotPlayStage(const std::exception& error) {
+    return std::string("cannot play the stage ") + error.what();
+}
 
 // The player's stage read and checked, or none for the game's own.
 std::optional<PlayerStageData> ReadStage(const StageToPlay& stage) {
@@ -129,8 +131,7 @@ void SetHeroIcon(DesktopPlatform& platform, const DataFileReader& files) {
         if (!sheet) return;
         const Icon icon = HeroIcon(DecodeBmp(sheet->bytes, sheet->label), kIconScale);
         if (!icon.empty()) platform.SetIcon(icon);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 // A stage file on disk, started on: its bytes read here, then decoded by the session as any

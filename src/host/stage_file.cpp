@@ -19,7 +19,8 @@ StageFormat StageFormatOf(std::string_view name) {
     const std::size_t base = name.find_last_of("/\\") + 1; // 0 when there is no folder
     const std::size_t dot = name.rfind('.');
     std::string ext(dot != std::string_view::npos && dot > base ? name.substr(dot) : std::string_view());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".dat") return StageFormat::StageData;
     if (ext == ".tmj" || ext == ".json") return StageFormat::TiledJson;
     if (ext == ".tmx") return StageFormat::Tmx;

@@ -38,7 +38,8 @@ std::vector<std::uint8_t> DecodeBase64(std::string_view text, const std::string&
             continue;
         }
         const int v = value[static_cast<unsigned char>(ch)];
-        if (v < 0 || padding > 0) throw DataFileError(label, "the layer's base64 data holds a character that is not base64");
+        if (v < 0 || padding > 0)
+            throw DataFileError(label, "the layer's base64 data holds a character that is not base64");
         bits = (bits << 6) | static_cast<std::uint32_t>(v);
         if (++count == 4) {
             out.push_back(static_cast<std::uint8_t>(bits >> 16));
@@ -108,12 +109,15 @@ std::vector<std::uint32_t> DecodeCsv(std::string_view text, std::size_t cells, c
     while (i < text.size()) {
         std::uint64_t v = 0;
         const std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v <= 0xFFFFFFFFu) v = v * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v <= 0xFFFFFFFFu)
+            v = v * 10 + static_cast<std::uint64_t>(text[i++] - '0');
         if (i == start || v > 0xFFFFFFFFu)
             throw DataFileError(label, "the layer's CSV data holds \"" + std::string(text.substr(start, 12)) +
-                                           "\" where a tile's gid belongs (entry " + std::to_string(gids.size() + 1) + ")");
+                                           "\" where a tile's gid belongs (entry " + std::to_string(gids.size() + 1) +
+                                           ")");
         if (gids.size() == cells)
-            throw DataFileError(label, "the layer's data holds more tiles than the layer's " + std::to_string(cells) + " cells");
+            throw DataFileError(label, "the layer's data holds more tiles than the layer's " + std::to_string(cells) +
+                                           " cells");
         gids.push_back(static_cast<std::uint32_t>(v));
         skipSpace();
         if (i < text.size() && text[i] == ',') {
@@ -125,18 +129,15 @@ std::vector<std::uint32_t> DecodeCsv(std::string_view text, std::size_t cells, c
         }
     }
     if (gids.size() != cells)
-        throw DataFileError(label, "the layer's data holds " + std::to_string(gids.size()) + " tiles, fewer than the layer's " +
-                                       std::to_string(cells) + " cells");
+        throw DataFileError(label, "the layer's data holds " + std::to_string(gids.size()) +
+                                       " tiles, fewer than the layer's " + std::to_string(cells) + " cells");
     return gids;
 }
 
-std::string WithArticle(const std::string& noun) {
-    return (noun.find_first_of("aeiou") == 0 ? "an " : "a ") + noun;
-}
+std::string WithArticle(const std::string& noun) { return (noun.find_first_of("aeiou") == 0 ? "an " : "a ") + noun; }
 
 std::int32_t Pixel(double v, const std::string& what, const std::string& label) {
-    if (!std::isfinite(v) || std::fabs(v) > 1e7)
-        throw DataFileError(label, what + " lies far outside any stage");
+    if (!std::isfinite(v) || std::fabs(v) > 1e7) throw DataFileError(label, what + " lies far outside any stage");
     return static_cast<std::int32_t>(std::lround(v));
 }
 
@@ -170,17 +171,19 @@ std::vector<std::uint32_t> DecodeLayerData(std::string_view encoding, std::strin
     std::vector<std::uint8_t> bytes = DecodeBase64(text, label);
     if (!compression.empty()) bytes = Inflate(bytes, cells * 4, compression, label);
     if (bytes.size() != cells * 4)
-        throw DataFileError(label, "the layer's data holds " + std::to_string(bytes.size() / 4) + " tiles where the layer has " +
-                                       std::to_string(cells) + " cells");
+        throw DataFileError(label, "the layer's data holds " + std::to_string(bytes.size() / 4) +
+                                       " tiles where the layer has " + std::to_string(cells) + " cells");
     std::vector<std::uint32_t> gids(cells);
     for (std::size_t k = 0; k < cells; ++k)
         gids[k] = static_cast<std::uint32_t>(bytes[4 * k]) | static_cast<std::uint32_t>(bytes[4 * k + 1]) << 8 |
-                  static_cast<std::uint32_t>(bytes[4 * k + 2]) << 16 | static_cast<std::uint32_t>(bytes[4 * k + 3]) << 24;
+                  static_cast<std::uint32_t>(bytes[4 * k + 2]) << 16 |
+                  static_cast<std::uint32_t>(bytes[4 * k + 3]) << 24;
     return gids;
 }
 
 std::vector<std::uint32_t> GidsOf(const MapData& stage, const TilesetImage& sheet, const std::string& label) {
-    if (const std::optional<std::string> problem = StageTileProblem(stage.map, SheetTileCount(sheet.width, sheet.height)))
+    if (const std::optional<std::string> problem =
+            StageTileProblem(stage.map, SheetTileCount(sheet.width, sheet.height)))
         throw DataFileError(label, *problem);
     std::vector<std::uint32_t> gids;
     gids.reserve(static_cast<std::size_t>(stage.map.columns()) * static_cast<std::size_t>(stage.map.rows()));
@@ -198,7 +201,8 @@ PlayerStageData StageFromTiled(const TiledMap& map, const std::string& label) {
     if (map.orientation != "orthogonal")
         fail("the map is " + (map.orientation.empty() ? std::string("of no orientation") : map.orientation) +
              "; a stage is an orthogonal map");
-    if (map.infinite) fail("the map is infinite; a stage is a map of fixed size (uncheck Infinite in Tiled's map properties)");
+    if (map.infinite)
+        fail("the map is infinite; a stage is a map of fixed size (uncheck Infinite in Tiled's map properties)");
     if (map.tileWidth != kTileSize || map.tileHeight != kTileSize)
         fail("the map's tiles are " + std::to_string(map.tileWidth) + " x " + std::to_string(map.tileHeight) +
              " pixels; a stage's are 16 x 16");
@@ -210,11 +214,12 @@ PlayerStageData StageFromTiled(const TiledMap& map, const std::string& label) {
     if (tileset.source)
         fail("the tileset is an external file (" + *tileset.source + "); a stage's tileset is embedded in the map");
     if (tileset.tileWidth != kTileSize || tileset.tileHeight != kTileSize)
-        fail("the tileset's tiles are " + std::to_string(tileset.tileWidth) + " x " + std::to_string(tileset.tileHeight) +
-             " pixels; a stage's are 16 x 16");
+        fail("the tileset's tiles are " + std::to_string(tileset.tileWidth) + " x " +
+             std::to_string(tileset.tileHeight) + " pixels; a stage's are 16 x 16");
     if (tileset.columns && *tileset.columns != 16)
         fail("the tileset has " + std::to_string(*tileset.columns) + " columns; the tile sheet has 16 tiles to a row");
-    if (tileset.firstGid < 1) fail("the tileset's first gid is " + std::to_string(tileset.firstGid) + "; it must be 1 or more");
+    if (tileset.firstGid < 1)
+        fail("the tileset's first gid is " + std::to_string(tileset.firstGid) + "; it must be 1 or more");
 
     const TiledMap::Layer* tiles = nullptr;
     for (const TiledMap::Layer& layer : map.layers) {
@@ -222,7 +227,9 @@ PlayerStageData StageFromTiled(const TiledMap& map, const std::string& label) {
         if (layer.kind != "tilelayer")
             fail("the map has a layer \"" + layer.name + "\" of the kind " + layer.kind +
                  "; a stage has one tile layer and object layers only");
-        if (tiles) fail("the map has more than one tile layer (\"" + tiles->name + "\", \"" + layer.name + "\"); a stage has one");
+        if (tiles)
+            fail("the map has more than one tile layer (\"" + tiles->name + "\", \"" + layer.name +
+                 "\"); a stage has one");
         tiles = &layer;
     }
     if (!tiles) fail("the map has no tile layer");
@@ -232,7 +239,8 @@ PlayerStageData StageFromTiled(const TiledMap& map, const std::string& label) {
              " tiles, the map " + std::to_string(map.width) + " x " + std::to_string(map.height));
     const auto cells = static_cast<std::size_t>(map.width * map.height);
     if (tiles->gids.size() != cells)
-        fail("the tile layer holds " + std::to_string(tiles->gids.size()) + " tiles for its " + std::to_string(cells) + " cells");
+        fail("the tile layer holds " + std::to_string(tiles->gids.size()) + " tiles for its " + std::to_string(cells) +
+             " cells");
 
     if (map.name)
         if (const std::optional<std::string> problem = StageNameProblem(*map.name))
@@ -244,7 +252,8 @@ PlayerStageData StageFromTiled(const TiledMap& map, const std::string& label) {
     const auto columns = static_cast<int>(map.width), rows = static_cast<int>(map.height);
     const std::int64_t wholeWidth = map.width * kTileSize, wholeHeight = map.height * kTileSize;
     const std::int64_t width = map.stageWidth.value_or(wholeWidth), height = map.stageHeight.value_or(wholeHeight);
-    if (width < wholeWidth || width >= wholeWidth + kTileSize || height < wholeHeight || height >= wholeHeight + kTileSize)
+    if (width < wholeWidth || width >= wholeWidth + kTileSize || height < wholeHeight ||
+        height >= wholeHeight + kTileSize)
         fail("the map's stageWidth and stageHeight, " + std::to_string(width) + " x " + std::to_string(height) +
              ", do not fit its " + std::to_string(map.width) + " x " + std::to_string(map.height) + " tiles");
     stage.stage.width = static_cast<std::int32_t>(width);

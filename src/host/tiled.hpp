@@ -106,8 +106,8 @@ std::vector<std::uint32_t> GidsOf(const MapData& stage, const TilesetImage& shee
 std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet,
                            const std::string& label, const std::optional<std::string>& name = std::nullopt);
 #if KELVANE_HAVE_TMX
-std::string WriteTmx(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet,
-                     const std::string& label, const std::optional<std::string>& name = std::nullopt);
+std::string WriteTmx(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet, const std::string& label,
+                     const std::optional<std::string>& name = std::nullopt);
 #endif
 
 } // namespace kelvane

@@ -12,8 +12,8 @@ using nlohmann::json;
 
 // A member of an object, of the kind asked for; `fallback` when it is absent. Anything else is an
 // error naming the member.
-template <class T> T Member(const json& object, const char* key, const T& fallback, const std::string& where,
-                            const std::string& label) {
+template <class T>
+T Member(const json& object, const char* key, const T& fallback, const std::string& where, const std::string& label) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return fallback;
     try {
@@ -86,13 +86,13 @@ void ReadLayers(const json& layers, TiledMap& map, const std::string& label) {
                     object.y = Member<double>(o, "y", 0.0, at, label);
                     object.width = Member<double>(o, "width", 0.0, at, label);
                     object.height = Member<double>(o, "height", 0.0, at, label);
-                    object.shape = Member<bool>(o, "point", false, at, label)      ? "point"
-                                   : Member<bool>(o, "ellipse", false, at, label)  ? "ellipse"
-                                   : o.contains("polygon")                          ? "polygon"
-                                   : o.contains("polyline")                         ? "polyline"
-                                   : o.contains("text")                             ? "text"
-                                   : o.contains("gid")                              ? "tile object"
-                                                                                    : "rectangle";
+                    object.shape = Member<bool>(o, "point", false, at, label)     ? "point"
+                                   : Member<bool>(o, "ellipse", false, at, label) ? "ellipse"
+                                   : o.contains("polygon")                        ? "polygon"
+                                   : o.contains("polyline")                       ? "polyline"
+                                   : o.contains("text")                           ? "text"
+                                   : o.contains("gid")                            ? "tile object"
+                                                                                  : "rectangle";
                     map.objects.push_back(std::move(object));
                 }
             }
@@ -128,7 +128,8 @@ TiledMap ParseTiledJson(std::string_view text, const std::string& label) {
         for (const json& p : *properties) {
             if (!p.is_object()) continue;
             const std::string name = Member<std::string>(p, "name", "", "a property's ", label);
-            if (name == "stageWidth") map.stageWidth = Member<std::int64_t>(p, "value", 0, "the property stageWidth's ", label);
+            if (name == "stageWidth")
+                map.stageWidth = Member<std::int64_t>(p, "value", 0, "the property stageWidth's ", label);
             if (name == "stageHeight")
                 map.stageHeight = Member<std::int64_t>(p, "value", 0, "the property stageHeight's ", label);
             if (name == "name") {
@@ -144,7 +145,8 @@ TiledMap ParseTiledJson(std::string_view text, const std::string& label) {
     if (const auto tilesets = doc.find("tilesets"); tilesets != doc.end()) {
         if (!tilesets->is_array()) throw DataFileError(label, "the map's \"tilesets\" is not a list");
         for (const json& t : *tilesets) {
-            if (!t.is_object()) throw DataFileError(label, "the map's \"tilesets\" holds something that is not a tileset");
+            if (!t.is_object())
+                throw DataFileError(label, "the map's \"tilesets\" holds something that is not a tileset");
             TiledMap::Tileset tileset;
             const std::string at = "the tileset's ";
             tileset.firstGid = Member<std::int64_t>(t, "firstgid", 0, at, label);
@@ -176,19 +178,43 @@ std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const 
     json objects = json::array();
     int nextId = 1;
     if (marks.start)
-        objects.push_back({{"id", nextId++}, {"name", "start"}, {"type", ""}, {"point", true}, {"x", marks.start->x},
-                           {"y", marks.start->y}, {"width", 0}, {"height", 0}, {"rotation", 0}, {"visible", true}});
+        objects.push_back({{"id", nextId++},
+                           {"name", "start"},
+                           {"type", ""},
+                           {"point", true},
+                           {"x", marks.start->x},
+                           {"y", marks.start->y},
+                           {"width", 0},
+                           {"height", 0},
+                           {"rotation", 0},
+                           {"visible", true}});
     if (marks.goal) {
-        json goal = {{"id", nextId++}, {"name", "goal"}, {"type", ""}, {"x", marks.goal->x}, {"y", marks.goal->y},
-                     {"width", marks.goal->w}, {"height", marks.goal->h}, {"rotation", 0}, {"visible", true}};
+        json goal = {{"id", nextId++},          {"name", "goal"},     {"type", ""},
+                     {"x", marks.goal->x},      {"y", marks.goal->y}, {"width", marks.goal->w},
+                     {"height", marks.goal->h}, {"rotation", 0},      {"visible", true}};
         if (marks.goal->w == 0 && marks.goal->h == 0) goal["point"] = true;
         objects.push_back(std::move(goal));
     }
     json layers = json::array();
-    layers.push_back({{"id", 1}, {"name", "stage"}, {"type", "tilelayer"}, {"width", columns}, {"height", rows},
-                      {"x", 0}, {"y", 0}, {"opacity", 1}, {"visible", true}, {"data", "@DATA@"}});
-    layers.push_back({{"id", 2}, {"name", "marks"}, {"type", "objectgroup"}, {"draworder", "topdown"}, {"x", 0},
-                      {"y", 0}, {"opacity", 1}, {"visible", true}, {"objects", std::move(objects)}});
+    layers.push_back({{"id", 1},
+                      {"name", "stage"},
+                      {"type", "tilelayer"},
+                      {"width", columns},
+                      {"height", rows},
+                      {"x", 0},
+                      {"y", 0},
+                      {"opacity", 1},
+                      {"visible", true},
+                      {"data", "@DATA@"}});
+    layers.push_back({{"id", 2},
+                      {"name", "marks"},
+                      {"type", "objectgroup"},
+                      {"draworder", "topdown"},
+                      {"x", 0},
+                      {"y", 0},
+                      {"opacity", 1},
+                      {"visible", true},
+                      {"objects", std::move(objects)}});
     json map = {{"type", "map"},
                 {"version", "1.10"},
                 {"orientation", "orthogonal"},

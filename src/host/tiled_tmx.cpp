@@ -137,8 +137,8 @@ TiledMap ParseTmx(std::string_view text, const std::string& label) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (!parsed)
-        throw DataFileError(label, "line " + std::to_string(LineOf(text, parsed.offset)) + ": not an XML file: " +
-                                       parsed.description());
+        throw DataFileError(label, "line " + std::to_string(LineOf(text, parsed.offset)) +
+                                       ": not an XML file: " + parsed.description());
     const pugi::xml_node root = doc.child("map");
     if (!root) throw DataFileError(label, "not a Tiled map: the XML has no <map>");
     const Reader in(text, label);

@@ -89,7 +89,9 @@ void WarnLeftOut(const StageMarks& marks, const std::optional<std::string>& name
     const bool marked = marks.start || marks.goal;
     if (!marked && !name) return;
     std::cerr << "kelvane-assets: " << outName << ": the stage's "
-              << (name && marked ? "name, start and goal are" : name ? "name is" : "start and goal are")
+              << (name && marked ? "name, start and goal are"
+                  : name         ? "name is"
+                                 : "start and goal are")
               << " left out: only a text source or a Tiled map holds " << (marked ? "them" : "it") << "\n";
 }
 
@@ -107,7 +109,8 @@ ConvertFormat FormatOf(const std::filesystem::path& file) {
 }
 
 void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
-             const std::optional<std::filesystem::path>& legendFile, const std::optional<std::filesystem::path>& tilesFile) {
+             const std::optional<std::filesystem::path>& legendFile,
+             const std::optional<std::filesystem::path>& tilesFile) {
     const ConvertFormat from = FormatOf(in), to = FormatOf(out);
     const std::string inName = DisplayName(in), outName = DisplayName(out);
     MapData stage;
@@ -164,7 +167,9 @@ void Convert(const std::filesystem::path& in, const std::filesystem::path& out,
         WriteText(DisplayName(out), StageToText(stage, legend, marks, name));
         break;
     }
-    case ConvertFormat::TiledJson: WriteText(DisplayName(out), WriteTiledJson(stage, marks, sheet, inName, name)); break;
+    case ConvertFormat::TiledJson:
+        WriteText(DisplayName(out), WriteTiledJson(stage, marks, sheet, inName, name));
+        break;
     case ConvertFormat::Tmx:
 #if KELVANE_HAVE_TMX
         WriteText(DisplayName(out), WriteTmx(stage, marks, sheet, inName, name));

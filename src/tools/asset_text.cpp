@@ -213,7 +213,8 @@ Bitmap ParseSheetText(std::string_view text, const std::string& name) {
         const int y0 = (f.number / perRow) * cellH;
         for (int y = 0; y < cellH; ++y)
             for (int x = 0; x < cellW; ++x)
-                sheet.set_pixel(x0 + x, y0 + y, palette.at(f.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]));
+                sheet.set_pixel(x0 + x, y0 + y,
+                                palette.at(f.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]));
     }
     return sheet;
 }
@@ -256,8 +257,8 @@ void ReadGoal(Reader& in, const std::vector<std::string_view>& w, StageHeader& h
     if (w.size() != 3 && w.size() != 5) in.Fail("expected \"goal X Y\" or \"goal X Y WIDTH HEIGHT\"");
     if (h.width == 0) in.Fail("\"stage WIDTH HEIGHT\" must come before the goal");
     if (h.marks.goal) in.Fail("the goal is given twice");
-    Rect goal{in.Int(w[1], -kMaxMarkPixel, h.width, "the goal's x"), in.Int(w[2], -kMaxMarkPixel, h.height, "the goal's y"),
-              0, 0};
+    Rect goal{in.Int(w[1], -kMaxMarkPixel, h.width, "the goal's x"),
+              in.Int(w[2], -kMaxMarkPixel, h.height, "the goal's y"), 0, 0};
     if (w.size() == 5) {
         goal.w = in.Int(w[3], 0, kMaxMarkPixel, "the goal's width");
         goal.h = in.Int(w[4], 0, kMaxMarkPixel, "the goal's height");
@@ -310,7 +311,8 @@ StageSource ParseStageSource(std::string_view text, const std::string& name) {
     const int rows = h.height / kTileSize;
     MapData stage{h.width, h.height, TileMap(columns, rows)};
     for (int r = 0; r < rows; ++r) {
-        if (in.AtEnd()) in.FailAtEnd("the grid ends after " + std::to_string(r) + " of " + std::to_string(rows) + " rows");
+        if (in.AtEnd())
+            in.FailAtEnd("the grid ends after " + std::to_string(r) + " of " + std::to_string(rows) + " rows");
         const std::string_view row = TrimRight(in.Take());
         if (static_cast<int>(row.size()) != columns)
             in.Fail("grid row " + std::to_string(r) + " has " + std::to_string(row.size()) + " cells, expected " +

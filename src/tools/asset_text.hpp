@@ -74,7 +74,7 @@ std::map<char, std::int32_t> ParseStageLegend(std::string_view text, const std::
 // The name, if any, becomes a "name" line before the stage's size, the marks "start" and "goal"
 // lines before the grid. Raises std::runtime_error when the stage uses more distinct values than
 // there are characters.
-std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend,
-                        const StageMarks& marks = {}, const std::optional<std::string>& name = std::nullopt);
+std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend, const StageMarks& marks = {},
+                        const std::optional<std::string>& name = std::nullopt);
 
 } // namespace kelvane

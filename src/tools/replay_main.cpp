@@ -195,8 +195,8 @@ int Run(std::vector<std::string> args) {
 
     const std::uint64_t frames = opt.frames.value_or(movie.frames);
     if (!opt.snapshots.empty() && opt.snapshots.rbegin()->first > frames) {
-        std::cerr << "kelvane-replay: snapshot after frame " << opt.snapshots.rbegin()->first << " but only "
-                  << frames << " frames are run\n";
+        std::cerr << "kelvane-replay: snapshot after frame " << opt.snapshots.rbegin()->first << " but only " << frames
+                  << " frames are run\n";
         return 2;
     }
 

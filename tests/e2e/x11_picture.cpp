@@ -47,12 +47,12 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 [[noreturn]] void Usage(const char* why) {
     std::fprintf(stderr, "kelvane-x11-picture: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: kelvane-x11-picture hash [--scale S] BMP...\n"
-                 "       kelvane-x11-picture find CAPTION SECONDS [--pid PID] [--not-size WxH]\n"
-                 "       kelvane-x11-picture size WINDOW WxH SECONDS [--at X,Y]\n"
-                 "       kelvane-x11-picture picture WINDOW SECONDS [--scale S] [--at X,Y] [--in FILE | --not-in FILE]\n"
-                 "                                   [--around #RRGGBB] [--save FILE]\n");
+    std::fprintf(
+        stderr, "usage: kelvane-x11-picture hash [--scale S] BMP...\n"
+                "       kelvane-x11-picture find CAPTION SECONDS [--pid PID] [--not-size WxH]\n"
+                "       kelvane-x11-picture size WINDOW WxH SECONDS [--at X,Y]\n"
+                "       kelvane-x11-picture picture WINDOW SECONDS [--scale S] [--at X,Y] [--in FILE | --not-in FILE]\n"
+                "                                   [--around #RRGGBB] [--save FILE]\n");
     std::exit(2);
 }
 
@@ -164,8 +164,7 @@ Window WindowId(const char* text) {
 }
 
 // Repeats `attempt` every kPollInterval until it returns true or `seconds` have passed.
-template <typename Attempt>
-bool Poll(double seconds, Attempt attempt) {
+template <typename Attempt> bool Poll(double seconds, Attempt attempt) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         if (attempt()) return true;
@@ -198,7 +197,8 @@ std::string Caption(Display* display, Window w) {
 }
 
 // The first viewable window (depth first, from the root) with the caption and not the size.
-Window FindWindow(Display* display, Window parent, const std::string& caption, std::optional<std::pair<int, int>> notSize) {
+Window FindWindow(Display* display, Window parent, const std::string& caption,
+                  std::optional<std::pair<int, int>> notSize) {
     Window root, up, *children = nullptr;
     unsigned count = 0;
     if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return 0;
@@ -251,7 +251,9 @@ int FindCommand(int argc, char** argv) {
         std::printf("%lu\n", found);
         return 0;
     }
-    if (ended) std::fprintf(stderr, "kelvane-x11-picture: process %ld ended before a window captioned %s was shown\n", pid, caption.c_str());
+    if (ended)
+        std::fprintf(stderr, "kelvane-x11-picture: process %ld ended before a window captioned %s was shown\n", pid,
+                     caption.c_str());
     else std::fprintf(stderr, "kelvane-x11-picture: no window captioned %s after %g s\n", caption.c_str(), seconds);
     return 1;
 }
@@ -274,14 +276,15 @@ int SizeCommand(int argc, char** argv) {
         lastRequestFailed = false;
         Window child;
         if (XGetWindowAttributes(display, w, &a) == 0 ||
-            XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child) == 0 || lastRequestFailed)
+            XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child) == 0 ||
+            lastRequestFailed)
             return false;
         return a.width == width && a.height == height && (!place || (x == place->first && y == place->second));
     });
     XCloseDisplay(display);
     if (!reached) {
-        std::fprintf(stderr, "kelvane-x11-picture: after %g s the window is %dx%d at %d,%d, not %dx%d", seconds, a.width,
-                     a.height, x, y, width, height);
+        std::fprintf(stderr, "kelvane-x11-picture: after %g s the window is %dx%d at %d,%d, not %dx%d", seconds,
+                     a.width, a.height, x, y, width, height);
         if (place) std::fprintf(stderr, " at %d,%d", place->first, place->second);
         std::fprintf(stderr, "\n");
     }
@@ -292,7 +295,9 @@ int SizeCommand(int argc, char** argv) {
 struct Image {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
-    const std::uint8_t* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3]; }
+    const std::uint8_t* At(int x, int y) const {
+        return &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+    }
 };
 
 int Shift(unsigned long mask) {
@@ -315,7 +320,8 @@ bool Grab(Display* display, Window w, Image& out, std::string& why) {
         why = "the window is not shown";
         return false;
     }
-    XImage* image = XGetImage(display, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                              AllPlanes, ZPixmap);
     if (image == nullptr || lastRequestFailed) {
         if (image != nullptr) XDestroyImage(image);
         why = "the window cannot be read";
@@ -329,7 +335,8 @@ bool Grab(Display* display, Window w, Image& out, std::string& why) {
                       image->green_mask == 0xff00 && image->blue_mask == 0xff;
     std::uint8_t* o = out.rgb.data();
     for (int y = 0; y < a.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint8_t*>(image->data) + static_cast<std::size_t>(y) * static_cast<std::size_t>(image->bytes_per_line);
+        const auto* row = reinterpret_cast<const std::uint8_t*>(image->data) +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(image->bytes_per_line);
         for (int x = 0; x < a.width; ++x, o += 3) {
             if (fast) {
                 o[0] = row[x * 4 + 2];
@@ -381,8 +388,8 @@ int PictureCommand(int argc, char** argv) {
         else if (option == "--around") {
             const long rgb = std::strlen(value) == 7 && value[0] == '#' ? std::strtol(value + 1, nullptr, 16) : -1;
             if (rgb < 0) Usage("the colour is #RRGGBB");
-            around = std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                                                 static_cast<std::uint8_t>(rgb)};
+            around = std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(rgb >> 16),
+                                                 static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)};
         } else Usage(argv[i]);
     }
     if (scale < 1 || scale > 16) Usage("the scale must be 1 to 16");
@@ -405,8 +412,8 @@ int PictureCommand(int argc, char** argv) {
         if (!Grab(display, w, image, why)) return false;
         if (left < 0 || top < 0 || left + pw > image.width || top + ph > image.height) {
             why = "the window is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                  ", too small for the picture at scale " + std::to_string(scale) + " at " + std::to_string(left) + "," +
-                  std::to_string(top);
+                  ", too small for the picture at scale " + std::to_string(scale) + " at " + std::to_string(left) +
+                  "," + std::to_string(top);
             return false;
         }
         Hash h;
@@ -427,8 +434,8 @@ int PictureCommand(int argc, char** argv) {
                     if (x >= image.width) break;
                     const std::uint8_t* p = image.At(x, y);
                     if (p[0] != (*around)[0] || p[1] != (*around)[1] || p[2] != (*around)[2]) {
-                        why = "the pixel at " + std::to_string(x) + "," + std::to_string(y) + " around the picture is " +
-                              Colour(p) + ", not " + Colour(around->data());
+                        why = "the pixel at " + std::to_string(x) + "," + std::to_string(y) +
+                              " around the picture is " + Colour(p) + ", not " + Colour(around->data());
                         return false;
                     }
                 }

@@ -81,9 +81,12 @@ int main() {
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
 
     const Window self = XCreateSimpleWindow(display, root, -10, -10, 1, 1, 0, 0, 0);
-    XChangeProperty(display, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&self), 1);
-    XChangeProperty(display, self, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&self), 1);
-    XChangeProperty(display, self, name, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>("kelvane-x11-wm"), 14);
+    XChangeProperty(display, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&self),
+                    1);
+    XChangeProperty(display, self, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&self),
+                    1);
+    XChangeProperty(display, self, name, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("kelvane-x11-wm"), 14);
     const Atom supported[] = {wmState, fullscreenState};
     XChangeProperty(display, root, XInternAtom(display, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(supported), 2);

@@ -63,8 +63,10 @@ TEST(SdlPads, AVirtualPadPluggedInPlaysAndPulledOutLetsGo) {
         void (*press)(VirtualPad&);
         Keys keys; // Left, Right, Down, Z, X
     } steps[] = {
-        {"south", [](VirtualPad& p) { p.Button(SDL_CONTROLLER_BUTTON_A, true); }, Keys{false, false, false, true, false}},
-        {"and west", [](VirtualPad& p) { p.Button(SDL_CONTROLLER_BUTTON_X, true); }, Keys{false, false, false, true, true}},
+        {"south", [](VirtualPad& p) { p.Button(SDL_CONTROLLER_BUTTON_A, true); },
+         Keys{false, false, false, true, false}},
+        {"and west", [](VirtualPad& p) { p.Button(SDL_CONTROLLER_BUTTON_X, true); },
+         Keys{false, false, false, true, true}},
         {"both let go, D-pad right",
          [](VirtualPad& p) {
              p.Button(SDL_CONTROLLER_BUTTON_A, false);

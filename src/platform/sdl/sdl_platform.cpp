@@ -29,7 +29,8 @@ extern "C" void EndWithTheBox(int signal) {
     std::size_t at = std::strlen(path);
     char digits[24];
     std::size_t n = 0;
-    for (auto pid = static_cast<unsigned long>(getpid()); pid != 0 || n == 0; pid /= 10) digits[n++] = static_cast<char>('0' + pid % 10);
+    for (auto pid = static_cast<unsigned long>(getpid()); pid != 0 || n == 0; pid /= 10)
+        digits[n++] = static_cast<char>('0' + pid % 10);
     while (n > 0) path[at++] = digits[--n];
     std::memcpy(path + at, "/children", 10);
     if (const int fd = open(path, O_RDONLY); fd >= 0) {
@@ -69,8 +70,7 @@ bool KeyDown(const Uint8* state, int count, SDL_Keycode key) {
 void SdlPlatform::WindowDeleter::operator()(SDL_Window* w) const noexcept { SDL_DestroyWindow(w); }
 void SdlPlatform::SurfaceDeleter::operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
 
-SdlPlatform::SdlPlatform(PictureMode mode, bool fullscreen, const KeyBindings& keys)
-    : desktop_(mode, keys) {
+SdlPlatform::SdlPlatform(PictureMode mode, bool fullscreen, const KeyBindings& keys) : desktop_(mode, keys) {
     // Present through the window's own framebuffer, with no GPU path in between: exact pixels,
     // enlarged (when they are) by whole numbers here, no vertical sync (the frame clock does the
     // pacing).
@@ -88,8 +88,8 @@ SdlPlatform::SdlPlatform(PictureMode mode, bool fullscreen, const KeyBindings& k
     }
     if (videoOk_) {
         const int scale = desktop_.mode().scale;
-        window_.reset(SDL_CreateWindow(kWindowCaption, kWindowX, kWindowY, kViewWidth * scale,
-                                       kViewHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+        window_.reset(SDL_CreateWindow(kWindowCaption, kWindowX, kWindowY, kViewWidth * scale, kViewHeight * scale,
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
         // Asked for before the window is shown, fullscreen is how it first appears; leaving it
         // gives the window above.
         if (window_ && fullscreen) SetFullscreen(true);

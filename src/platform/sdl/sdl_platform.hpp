@@ -67,7 +67,7 @@ private:
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     SurfacePtr picture_; // wraps the back buffer's pixels
     const std::uint8_t* pictureData_ = nullptr;
-    Bitmap scaled_;      // the picture enlarged, when it is
+    Bitmap scaled_; // the picture enlarged, when it is
     SurfacePtr scaledSurface_;
     const std::uint8_t* scaledData_ = nullptr;
     std::optional<SdlPads> pads_; // closed before SDL stops

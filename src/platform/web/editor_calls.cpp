@@ -38,16 +38,14 @@ Editor& TheEditor() {
 }
 
 // Runs an operation on the editor once there is one.
-template <class Operation>
-int Edit(const Operation& operation) {
+template <class Operation> int Edit(const Operation& operation) {
     Editor& e = TheEditor();
     if (!e.editor) return Refuse("the stage maker has not begun: the data files are not all there");
     return DoneUnless(operation(*e.editor));
 }
 
 // Done when the editor took a step back or forth; Unchanged when it had none to take.
-template <class Step>
-int Stepped(const Step& step) {
+template <class Step> int Stepped(const Step& step) {
     Editor& e = TheEditor();
     if (!e.editor) return Refuse("the stage maker has not begun: the data files are not all there");
     return step(*e.editor) ? DoneUnless(std::nullopt) : Answer(PageResult::Unchanged);
@@ -111,7 +109,8 @@ EMSCRIPTEN_KEEPALIVE int kelvane_editor_remove_goal() {
 // Adds `count` columns or rows at a side (0 left, 1 right, 2 top, 3 bottom); removes them when
 // negative.
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_resize(int side, int count) {
-    if (side < 0 || side > 3) return kelvane::Refuse("no side " + std::to_string(side) + ": 0 left, 1 right, 2 top, 3 bottom");
+    if (side < 0 || side > 3)
+        return kelvane::Refuse("no side " + std::to_string(side) + ": 0 left, 1 right, 2 top, 3 bottom");
     return Edit([&](StageEditor& e) { return e.Resize(static_cast<kelvane::StageSide>(side), count); });
 }
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_new() {
@@ -132,8 +131,8 @@ EMSCRIPTEN_KEEPALIVE int kelvane_editor_open(const char* name, const std::uint8_
     std::optional<kelvane::StageFormat> format;
     if (!kelvane::FormatOfKind(kind, format)) return kelvane::Refuse("no stage kind " + std::to_string(kind));
     return Edit([&](StageEditor& e) {
-        return kelvane::OpenInEditor(e, std::span<const std::uint8_t>(bytes, size > 0 ? static_cast<std::size_t>(size) : 0),
-                                     name, format);
+        return kelvane::OpenInEditor(
+            e, std::span<const std::uint8_t>(bytes, size > 0 ? static_cast<std::size_t>(size) : 0), name, format);
     });
 }
 
@@ -165,7 +164,9 @@ EMSCRIPTEN_KEEPALIVE int kelvane_editor_columns() { return TheEditor().editor ? 
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_rows() { return TheEditor().editor ? TheEditor().editor->Rows() : 0; }
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_width() { return TheEditor().editor ? TheEditor().editor->Stage().width : 0; }
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_height() { return TheEditor().editor ? TheEditor().editor->Stage().height : 0; }
-EMSCRIPTEN_KEEPALIVE int kelvane_editor_tile_count() { return TheEditor().editor ? TheEditor().editor->TileCount() : 0; }
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_tile_count() {
+    return TheEditor().editor ? TheEditor().editor->TileCount() : 0;
+}
 
 // The marks as 8 ints: has a start, its x, y; has a goal, its x, y, width, height.
 EMSCRIPTEN_KEEPALIVE const int* kelvane_editor_marks() {
@@ -216,8 +217,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelvane_editor_sheet() {
     kelvane::CopyRgba(sheet, kelvane::Rect{0, 0, sheet.width(), sheet.height()}, e.sheet);
     return e.sheet.data();
 }
-EMSCRIPTEN_KEEPALIVE int kelvane_editor_sheet_width() { return TheEditor().editor ? TheEditor().editor->TileSheet().width() : 0; }
-EMSCRIPTEN_KEEPALIVE int kelvane_editor_sheet_height() { return TheEditor().editor ? TheEditor().editor->TileSheet().height() : 0; }
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_sheet_width() {
+    return TheEditor().editor ? TheEditor().editor->TileSheet().width() : 0;
+}
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_sheet_height() {
+    return TheEditor().editor ? TheEditor().editor->TileSheet().height() : 0;
+}
 
 // The stage as a Tiled JSON map, `name` naming it in errors; "" when there is no editor. The text
 // holds until the next call.

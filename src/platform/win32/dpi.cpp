@@ -5,8 +5,8 @@ namespace kelvane {
 DpiFunctions::DpiFunctions() {
     const HMODULE user32 = GetModuleHandleW(L"user32.dll");
     if (user32 == nullptr) return;
-    getDpiForWindow_ = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+    getDpiForWindow_ =
+        reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
     adjustWindowRectExForDpi_ = reinterpret_cast<AdjustWindowRectExForDpiFn>(
         reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
 }

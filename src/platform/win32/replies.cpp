@@ -38,7 +38,8 @@ void ShowReply(const std::string& text, bool error) {
 
 void ShowErrorBox(HWND owner, const std::string& message) {
     if (MessageBoxesWanted()) {
-        MessageBoxW(owner, Widen(WrapForMessageBox(message)).c_str(), Widen(kWindowCaption).c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(owner, Widen(WrapForMessageBox(message)).c_str(), Widen(kWindowCaption).c_str(),
+                    MB_OK | MB_ICONERROR);
         return;
     }
     WriteNotice(message);
@@ -49,13 +50,13 @@ void WriteNotice(const std::string& message) { WriteStd(STD_ERROR_HANDLE, "kelva
 std::string SystemError(const char* what) {
     const DWORD code = GetLastError();
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string words = n > 0 && text != nullptr ? Narrow(text) : std::string();
     if (text != nullptr) LocalFree(text);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' ||
-                              words.back() == ' '))
+    while (!words.empty() &&
+           (words.back() == '\n' || words.back() == '\r' || words.back() == '.' || words.back() == ' '))
         words.pop_back();
     return std::string(what) + " (" + (words.empty() ? "" : words + ", ") + "error " + std::to_string(code) + ")";
 }

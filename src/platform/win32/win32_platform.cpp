@@ -25,9 +25,9 @@ Win32Platform::Win32Platform(HINSTANCE instance, PictureMode mode, bool fullscre
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_KELVANE));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KELVANE), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                               LR_DEFAULTCOLOR));
+    wc.hIconSm =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KELVANE), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = kWindowClass;
@@ -113,8 +113,8 @@ void Win32Platform::Present(const Bitmap& back) {
     const HDC dc = GetDC(hwnd_);
     if (dc == nullptr) return;
 
-    const HBRUSH around = placement.onBlack ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))
-                                            : GetSysColorBrush(COLOR_BTNFACE);
+    const HBRUSH around =
+        placement.onBlack ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)) : GetSysColorBrush(COLOR_BTNFACE);
     for (const AreaRect& side : BordersAround(at, client.right, client.bottom)) {
         const RECT rect{side.x, side.y, side.x + side.width, side.y + side.height};
         FillRect(dc, &rect, around);
@@ -125,7 +125,7 @@ void Win32Platform::Present(const Bitmap& back) {
     info.bmiHeader.biWidth = back.width();
     info.bmiHeader.biHeight = -back.height(); // top-down rows, like the back buffer
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;           // blue, green, red; rows of 768 bytes need no padding
+    info.bmiHeader.biBitCount = 24; // blue, green, red; rows of 768 bytes need no padding
     info.bmiHeader.biCompression = BI_RGB;
     if (at.scale == 1) {
         SetDIBitsToDevice(dc, at.x, at.y, static_cast<DWORD>(back.width()), static_cast<DWORD>(back.height()), 0, 0, 0,
@@ -241,11 +241,8 @@ LRESULT Win32Platform::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         DragFinish(drop);
         return 0;
     }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        break;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: break;
     }
     return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
