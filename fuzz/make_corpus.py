@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora in fuzz/corpus/: small valid BMP files of every kind the decoder reads
-and small map files. Run it again after changing it; the files are committed."""
+"""Writes the seed corpora in fuzz/corpus/: small valid BMP files of every kind the decoder reads,
+small map files, and Tiled maps in every layer encoding from the smallest stage to the largest
+(16384 tiles, as 1024 x 16 and 256 x 64). Run it again after changing it; the files are committed."""
 import os
 import struct
 
@@ -90,16 +91,27 @@ def tiled_b64(gids, compression=''):
     return base64.b64encode(raw).decode()
 
 
-MARKS_JSON = ('{"type": "objectgroup", "name": "marks", "objects": [{"name": "start", "point": true, "x": 40, '
-              '"y": 208}, {"name": "goal", "x": 200, "y": 160, "width": 16, "height": 48}]}')
+def varied_gids(columns, rows):
+    """Every gid of the 32-tile tileset and empty cells, spread over the whole map."""
+    return [(c * 5 + r * 3) % 33 for r in range(rows) for c in range(columns)]
 
 
-def tiled_json(data, columns=16, rows=14, extra=''):
+def marks_json(start=(40, 208), goal=(200, 160, 16, 48)):
+    return ('{"type": "objectgroup", "name": "marks", "objects": [{"name": "start", "point": true, "x": %d, '
+            '"y": %d}, {"name": "goal", "x": %d, "y": %d, "width": %d, "height": %d}]}' % (start + goal))
+
+
+def stage_size_json(width, height):
+    return ('"properties": [{"name": "stageWidth", "type": "int", "value": %d}, '
+            '{"name": "stageHeight", "type": "int", "value": %d}], ' % (width, height))
+
+
+def tiled_json(data, columns=16, rows=14, extra='', marks=None):
     return ('{"type": "map", "orientation": "orthogonal", "infinite": false, "width": %d, "height": %d, '
             '"tilewidth": 16, "tileheight": 16, %s"tilesets": [{"firstgid": 1, "tilewidth": 16, "tileheight": 16, '
             '"columns": 16, "tilecount": 32, "image": "zorvel.bmp"}], "layers": [{"type": "tilelayer", '
             '"name": "stage", "width": %d, "height": %d, %s}, %s]}\n'
-            % (columns, rows, extra, columns, rows, data, MARKS_JSON)).encode()
+            % (columns, rows, extra, columns, rows, data, marks or marks_json())).encode()
 
 
 def tiled_json_seeds():
@@ -111,17 +123,33 @@ def tiled_json_seeds():
     wide = tiled_gids(40, 20)
     yield 'wide_odd_size.tmj', tiled_json('"data": [%s]' % ','.join(map(str, wide)), 40, 20,
                                           '"properties": [{"name": "stageWidth", "type": "int", "value": 645}], ')
+    # The smallest stage with the most part-tile pixels, and the largest ones, marks on their far
+    # edges: the longest maps a stage is (a CSV layer of 16384 tiles), and compressed ones.
+    yield 'min_16x14_part_tiles.tmj', tiled_json('"encoding": "csv", "data": "%s"' % ','.join(map(str, gids)), 16, 14,
+                                                 stage_size_json(271, 239), marks_json((271, 239), (255, 223, 16, 16)))
+    big = varied_gids(1024, 16)
+    yield 'max_1024x16_csv.tmj', tiled_json('"encoding": "csv", "data": "%s"' % ','.join(map(str, big)), 1024, 16,
+                                            stage_size_json(16399, 271), marks_json((16399, 0), (16383, 255, 16, 16)))
+    tall = varied_gids(256, 64)
+    for compression in ('zlib', 'gzip'):
+        yield 'max_256x64_%s.tmj' % compression, tiled_json(
+            '"encoding": "base64", "compression": "%s", "data": "%s"' % (compression, tiled_b64(tall, compression)),
+            256, 64, '', marks_json((0, 1024), (4080, 1008, 16, 16)))
 
 
-def tmx(data, columns=16, rows=14):
+def tmx(data, columns=16, rows=14, stage_size=None, start=(40, 208), goal=(200, 160, 16, 48)):
+    properties = ''
+    if stage_size:
+        properties = (' <properties>\n  <property name="stageWidth" type="int" value="%d"/>\n'
+                      '  <property name="stageHeight" type="int" value="%d"/>\n </properties>\n' % stage_size)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.10" orientation="orthogonal" '
-            'renderorder="right-down" width="%d" height="%d" tilewidth="16" tileheight="16" infinite="0">\n'
+            'renderorder="right-down" width="%d" height="%d" tilewidth="16" tileheight="16" infinite="0">\n%s'
             ' <tileset firstgid="1" name="tiles" tilewidth="16" tileheight="16" tilecount="32" columns="16">\n'
             '  <image source="zorvel.bmp" width="256" height="32"/>\n </tileset>\n'
             ' <layer id="1" name="stage" width="%d" height="%d">\n  %s\n </layer>\n'
-            ' <objectgroup id="2" name="marks">\n  <object id="1" name="start" x="40" y="208"><point/></object>\n'
-            '  <object id="2" name="goal" x="200" y="160" width="16" height="48"/>\n </objectgroup>\n</map>\n'
-            % (columns, rows, columns, rows, data)).encode()
+            ' <objectgroup id="2" name="marks">\n  <object id="1" name="start" x="%d" y="%d"><point/></object>\n'
+            '  <object id="2" name="goal" x="%d" y="%d" width="%d" height="%d"/>\n </objectgroup>\n</map>\n'
+            % ((columns, rows, properties, columns, rows, data) + start + goal)).encode()
 
 
 def tmx_seeds():
@@ -131,6 +159,17 @@ def tmx_seeds():
     yield 'zlib.tmx', tmx('<data encoding="base64" compression="zlib">%s</data>' % tiled_b64(gids, 'zlib'))
     yield 'gzip.tmx', tmx('<data encoding="base64" compression="gzip">%s</data>' % tiled_b64(gids, 'gzip'))
     yield 'tiles.tmx', tmx('<data>%s</data>' % ''.join('<tile gid="%d"/>' % g if g else '<tile/>' for g in gids))
+    yield 'min_16x14_part_tiles.tmx', tmx('<data encoding="csv">%s</data>' % ','.join(map(str, gids)), 16, 14,
+                                          (271, 239), (271, 239), (255, 223, 16, 16))
+    big = varied_gids(1024, 16)
+    yield 'max_1024x16_csv.tmx', tmx('<data encoding="csv">\n%s\n</data>' % ',\n'.join(
+        ','.join(map(str, big[r * 1024:(r + 1) * 1024])) for r in range(16)), 1024, 16, (16399, 271), (16399, 0),
+        (16383, 255, 16, 16))
+    tall = varied_gids(256, 64)
+    for compression in ('zlib', 'gzip'):
+        yield 'max_256x64_%s.tmx' % compression, tmx(
+            '<data encoding="base64" compression="%s">\n   %s\n  </data>' % (compression, tiled_b64(tall, compression)),
+            256, 64, None, (0, 1024), (4080, 1008, 16, 16))
 
 
 def main():
