@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora in fuzz/corpus/: small valid BMP files of every kind the decoder reads,
-small map files, and Tiled maps in every layer encoding from the smallest stage to the largest
-(16384 tiles, as 1024 x 16 and 256 x 64). Run it again after changing it; the files are committed."""
+small map files, Tiled maps in every layer encoding from the smallest stage to the largest (16384
+tiles, as 1024 x 16 and 256 x 64), and operations for the stage maker. Run it again after changing
+it; the files are committed."""
 import os
 import struct
 
@@ -172,9 +173,54 @@ def tmx_seeds():
             256, 64, None, (0, 1024), (4080, 1008, 16, 16))
 
 
+# The stage maker's operations (fuzz/editor_fuzz.cpp reads them): a byte for the operation, then
+# its arguments, 16-bit for cells, points and resizes, 8-bit for tiles and blocks.
+PAINT, ERASE, FILL, PICK, START, NO_START, GOAL, NO_GOAL, RESIZE, NEW, RESET, BEGIN, END, UNDO, REDO = range(15)
+LEFT, RIGHT, TOP, BOTTOM = range(4)
+
+
+def op(code, *args):
+    """args: ('h', value) a signed 16-bit number, ('b', value) a signed byte, ('B', value) a byte."""
+    return bytes([code]) + b''.join(struct.pack('<' + kind, value) for kind, value in args)
+
+
+def cell(c, r):
+    return (('h', c), ('h', r))
+
+
+def editor_seeds():
+    # The first stage is 16 x 14 tiles, 263 x 229 pixels; New's 32 x 14, 512 x 224.
+    yield 'cells_at_the_edges.ops', b''.join([
+        op(PAINT, *cell(0, 0), ('b', 5)), op(PAINT, *cell(15, 13), ('b', 31)), op(PAINT, *cell(16, 13), ('b', 1)),
+        op(FILL, *cell(14, 12), ('b', 2), ('b', 2), ('b', 7)), op(FILL, *cell(14, 12), ('b', 3), ('b', 2), ('b', 7)),
+        op(ERASE, *cell(15, 13)), op(PICK, *cell(15, 13)), op(PICK, *cell(-1, 0)), op(UNDO), op(REDO),
+        op(FILL, *cell(0, 0), ('b', 16), ('b', 14), ('b', -1)), op(START, ('h', 263), ('h', 229)),
+        op(GOAL, ('h', 247), ('h', 213), ('h', 16), ('h', 16)), op(RESIZE, ('B', LEFT), ('h', -1)), op(UNDO)])
+    yield 'marks_and_resizes.ops', b''.join([
+        op(NEW), op(START, ('h', 512), ('h', 224)), op(GOAL, ('h', 496), ('h', 208), ('h', 16), ('h', 16)),
+        op(RESIZE, ('B', RIGHT), ('h', -1)), op(RESIZE, ('B', BOTTOM), ('h', 2)), op(RESIZE, ('B', TOP), ('h', -2)),
+        op(RESIZE, ('B', LEFT), ('h', -16)), op(RESIZE, ('B', LEFT), ('h', -1)), op(NO_START), op(NO_GOAL),
+        op(GOAL, ('h', 10), ('h', 10), ('h', 0), ('h', 0)), op(UNDO), op(UNDO), op(UNDO), op(REDO)])
+    yield 'strokes_new_reset.ops', b''.join([
+        op(BEGIN), op(PAINT, *cell(3, 3), ('b', 9)), op(PAINT, *cell(4, 3), ('b', 9)), op(PAINT, *cell(3, 3), ('b', 10)),
+        op(END), op(NEW), op(PAINT, *cell(1, 1), ('b', 2)), op(BEGIN), op(RESET), op(ERASE, *cell(0, 13)), op(UNDO),
+        op(UNDO), op(REDO), op(BEGIN), op(END), op(UNDO)])
+    # To the most columns and then the most tiles a stage has, 1024 x 16, refused a column and a row
+    # past them (the harness reads no more of an input than a few renders of so large a stage).
+    yield 'to_the_most_tiles.ops', b''.join([
+        op(RESIZE, ('B', RIGHT), ('h', 1008)), op(RESIZE, ('B', BOTTOM), ('h', 3)), op(RESIZE, ('B', LEFT), ('h', 1)),
+        op(RESIZE, ('B', BOTTOM), ('h', 2))])
+    # To the most rows, 64, and the fewest columns, 16, with the start on the edges as they move.
+    yield 'to_the_most_rows.ops', b''.join([
+        op(NEW), op(RESIZE, ('B', TOP), ('h', 50)), op(RESIZE, ('B', BOTTOM), ('h', 1)),
+        op(RESIZE, ('B', LEFT), ('h', -16)), op(RESIZE, ('B', RIGHT), ('h', -1)), op(START, ('h', 256), ('h', 1024)),
+        op(GOAL, ('h', 240), ('h', 0), ('h', 16), ('h', 1024)), op(RESIZE, ('B', TOP), ('h', -50)),
+        op(RESIZE, ('B', RIGHT), ('h', 0)), op(PAINT, *cell(15, 13), ('b', 31)), op(UNDO), op(UNDO)])
+
+
 def main():
     for kind, seeds in (('bmp', bmp_seeds()), ('map', map_seeds()), ('tiled_json', tiled_json_seeds()),
-                        ('tmx', tmx_seeds())):
+                        ('tmx', tmx_seeds()), ('editor', editor_seeds())):
         folder = os.path.join(HERE, 'corpus', kind)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds:

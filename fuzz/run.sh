@@ -11,14 +11,14 @@ fi
 BUILD=$(cd "$1" && pwd)
 FUZZ_TIME=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-TARGETS=(bmp map tiled_json tmx)
+TARGETS=(bmp map tiled_json tmx editor)
 # The longest input each target is given. The Tiled readers' holds the largest stage, 16384 tiles,
 # as Tiled writes it: in CSV about 45 KB, 180 KB with every gid ten digits long (256 KiB);
 # in XML a <tile gid="..."/> line a cell, about 330 KB (384 KiB). They take -len_control=0 so that
 # inputs may grow that long from the start: libFuzzer's length control otherwise keeps a target's
 # inputs short for minutes (the JSON one never passed 2 KB in 30 s). The largest a stage file may
-# be, 4 MiB, would only make each run slower.
-declare -A MAX_LEN=([bmp]=8192 [map]=8192 [tiled_json]=262144 [tmx]=393216)
+# be, 4 MiB, would only make each run slower. The stage maker's is a few hundred operations.
+declare -A MAX_LEN=([bmp]=8192 [map]=8192 [tiled_json]=262144 [tmx]=393216 [editor]=2048)
 declare -A LEN_CONTROL=([tiled_json]=-len_control=0 [tmx]=-len_control=0)
 
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-fuzz.XXXXXX")
