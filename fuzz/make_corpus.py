@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora in fuzz/corpus/: small valid BMP files of every kind the decoder reads
-and small map files. Run it again after changing it; the files are committed."""
+"""Writes the seed corpora in fuzz/corpus/: small valid BMP files of every kind the decoder reads,
+small map files, Tiled maps in every layer encoding from the smallest stage to the largest (16384
+tiles, as 1024 x 16 and 256 x 64), and operations for the stage maker. Run it again after changing
+it; the files are committed."""
 import os
 import struct
 
@@ -90,16 +92,27 @@ def tiled_b64(gids, compression=''):
     return base64.b64encode(raw).decode()
 
 
-MARKS_JSON = ('{"type": "objectgroup", "name": "marks", "objects": [{"name": "start", "point": true, "x": 40, '
-              '"y": 208}, {"name": "goal", "x": 200, "y": 160, "width": 16, "height": 48}]}')
+def varied_gids(columns, rows):
+    """Every gid of the 32-tile tileset and empty cells, spread over the whole map."""
+    return [(c * 5 + r * 3) % 33 for r in range(rows) for c in range(columns)]
 
 
-def tiled_json(data, columns=16, rows=14, extra=''):
+def marks_json(start=(40, 208), goal=(200, 160, 16, 48)):
+    return ('{"type": "objectgroup", "name": "marks", "objects": [{"name": "start", "point": true, "x": %d, '
+            '"y": %d}, {"name": "goal", "x": %d, "y": %d, "width": %d, "height": %d}]}' % (start + goal))
+
+
+def stage_size_json(width, height):
+    return ('"properties": [{"name": "stageWidth", "type": "int", "value": %d}, '
+            '{"name": "stageHeight", "type": "int", "value": %d}], ' % (width, height))
+
+
+def tiled_json(data, columns=16, rows=14, extra='', marks=None):
     return ('{"type": "map", "orientation": "orthogonal", "infinite": false, "width": %d, "height": %d, '
             '"tilewidth": 16, "tileheight": 16, %s"tilesets": [{"firstgid": 1, "tilewidth": 16, "tileheight": 16, '
             '"columns": 16, "tilecount": 32, "image": "zorvel.bmp"}], "layers": [{"type": "tilelayer", '
             '"name": "stage", "width": %d, "height": %d, %s}, %s]}\n'
-            % (columns, rows, extra, columns, rows, data, MARKS_JSON)).encode()
+            % (columns, rows, extra, columns, rows, data, marks or marks_json())).encode()
 
 
 def tiled_json_seeds():
@@ -113,17 +126,33 @@ def tiled_json_seeds():
                                           '"properties": [{"name": "stageWidth", "type": "int", "value": 645}], ')
     yield 'named.tmj', tiled_json('"data": [%s]' % ','.join(map(str, gids)), extra=
                                   '"properties": [{"name": "name", "type": "string", "value": "Crystal Run"}], ')
+    # The smallest stage with the most part-tile pixels, and the largest ones, marks on their far
+    # edges: the longest maps a stage is (a CSV layer of 16384 tiles), and compressed ones.
+    yield 'min_16x14_part_tiles.tmj', tiled_json('"encoding": "csv", "data": "%s"' % ','.join(map(str, gids)), 16, 14,
+                                                 stage_size_json(271, 239), marks_json((271, 239), (255, 223, 16, 16)))
+    big = varied_gids(1024, 16)
+    yield 'max_1024x16_csv.tmj', tiled_json('"encoding": "csv", "data": "%s"' % ','.join(map(str, big)), 1024, 16,
+                                            stage_size_json(16399, 271), marks_json((16399, 0), (16383, 255, 16, 16)))
+    tall = varied_gids(256, 64)
+    for compression in ('zlib', 'gzip'):
+        yield 'max_256x64_%s.tmj' % compression, tiled_json(
+            '"encoding": "base64", "compression": "%s", "data": "%s"' % (compression, tiled_b64(tall, compression)),
+            256, 64, '', marks_json((0, 1024), (4080, 1008, 16, 16)))
 
 
-def tmx(data, columns=16, rows=14, extra=''):
+def tmx(data, columns=16, rows=14, stage_size=None, start=(40, 208), goal=(200, 160, 16, 48), extra=''):
+    properties = extra
+    if stage_size:
+        properties += (' <properties>\n  <property name="stageWidth" type="int" value="%d"/>\n'
+                      '  <property name="stageHeight" type="int" value="%d"/>\n </properties>\n' % stage_size)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.10" orientation="orthogonal" '
             'renderorder="right-down" width="%d" height="%d" tilewidth="16" tileheight="16" infinite="0">\n%s'
             ' <tileset firstgid="1" name="tiles" tilewidth="16" tileheight="16" tilecount="32" columns="16">\n'
             '  <image source="zorvel.bmp" width="256" height="32"/>\n </tileset>\n'
             ' <layer id="1" name="stage" width="%d" height="%d">\n  %s\n </layer>\n'
-            ' <objectgroup id="2" name="marks">\n  <object id="1" name="start" x="40" y="208"><point/></object>\n'
-            '  <object id="2" name="goal" x="200" y="160" width="16" height="48"/>\n </objectgroup>\n</map>\n'
-            % (columns, rows, extra, columns, rows, data)).encode()
+            ' <objectgroup id="2" name="marks">\n  <object id="1" name="start" x="%d" y="%d"><point/></object>\n'
+            '  <object id="2" name="goal" x="%d" y="%d" width="%d" height="%d"/>\n </objectgroup>\n</map>\n'
+            % ((columns, rows, properties, columns, rows, data) + start + goal)).encode()
 
 
 def tmx_seeds():
@@ -135,11 +164,67 @@ def tmx_seeds():
     yield 'tiles.tmx', tmx('<data>%s</data>' % ''.join('<tile gid="%d"/>' % g if g else '<tile/>' for g in gids))
     yield 'named.tmx', tmx('<data encoding="csv">%s</data>' % ','.join(map(str, gids)),
                            extra=' <properties>\n  <property name="name" value="Crystal Run"/>\n </properties>\n')
+    yield 'min_16x14_part_tiles.tmx', tmx('<data encoding="csv">%s</data>' % ','.join(map(str, gids)), 16, 14,
+                                          (271, 239), (271, 239), (255, 223, 16, 16))
+    big = varied_gids(1024, 16)
+    yield 'max_1024x16_csv.tmx', tmx('<data encoding="csv">\n%s\n</data>' % ',\n'.join(
+        ','.join(map(str, big[r * 1024:(r + 1) * 1024])) for r in range(16)), 1024, 16, (16399, 271), (16399, 0),
+        (16383, 255, 16, 16))
+    tall = varied_gids(256, 64)
+    for compression in ('zlib', 'gzip'):
+        yield 'max_256x64_%s.tmx' % compression, tmx(
+            '<data encoding="base64" compression="%s">\n   %s\n  </data>' % (compression, tiled_b64(tall, compression)),
+            256, 64, None, (0, 1024), (4080, 1008, 16, 16))
+
+
+# The stage maker's operations (fuzz/editor_fuzz.cpp reads them): a byte for the operation, then
+# its arguments, 16-bit for cells, points and resizes, 8-bit for tiles and blocks.
+PAINT, ERASE, FILL, PICK, START, NO_START, GOAL, NO_GOAL, RESIZE, NEW, RESET, BEGIN, END, UNDO, REDO = range(15)
+LEFT, RIGHT, TOP, BOTTOM = range(4)
+
+
+def op(code, *args):
+    """args: ('h', value) a signed 16-bit number, ('b', value) a signed byte, ('B', value) a byte."""
+    return bytes([code]) + b''.join(struct.pack('<' + kind, value) for kind, value in args)
+
+
+def cell(c, r):
+    return (('h', c), ('h', r))
+
+
+def editor_seeds():
+    # The first stage is 16 x 14 tiles, 263 x 229 pixels; New's 32 x 14, 512 x 224.
+    yield 'cells_at_the_edges.ops', b''.join([
+        op(PAINT, *cell(0, 0), ('b', 5)), op(PAINT, *cell(15, 13), ('b', 31)), op(PAINT, *cell(16, 13), ('b', 1)),
+        op(FILL, *cell(14, 12), ('b', 2), ('b', 2), ('b', 7)), op(FILL, *cell(14, 12), ('b', 3), ('b', 2), ('b', 7)),
+        op(ERASE, *cell(15, 13)), op(PICK, *cell(15, 13)), op(PICK, *cell(-1, 0)), op(UNDO), op(REDO),
+        op(FILL, *cell(0, 0), ('b', 16), ('b', 14), ('b', -1)), op(START, ('h', 263), ('h', 229)),
+        op(GOAL, ('h', 247), ('h', 213), ('h', 16), ('h', 16)), op(RESIZE, ('B', LEFT), ('h', -1)), op(UNDO)])
+    yield 'marks_and_resizes.ops', b''.join([
+        op(NEW), op(START, ('h', 512), ('h', 224)), op(GOAL, ('h', 496), ('h', 208), ('h', 16), ('h', 16)),
+        op(RESIZE, ('B', RIGHT), ('h', -1)), op(RESIZE, ('B', BOTTOM), ('h', 2)), op(RESIZE, ('B', TOP), ('h', -2)),
+        op(RESIZE, ('B', LEFT), ('h', -16)), op(RESIZE, ('B', LEFT), ('h', -1)), op(NO_START), op(NO_GOAL),
+        op(GOAL, ('h', 10), ('h', 10), ('h', 0), ('h', 0)), op(UNDO), op(UNDO), op(UNDO), op(REDO)])
+    yield 'strokes_new_reset.ops', b''.join([
+        op(BEGIN), op(PAINT, *cell(3, 3), ('b', 9)), op(PAINT, *cell(4, 3), ('b', 9)), op(PAINT, *cell(3, 3), ('b', 10)),
+        op(END), op(NEW), op(PAINT, *cell(1, 1), ('b', 2)), op(BEGIN), op(RESET), op(ERASE, *cell(0, 13)), op(UNDO),
+        op(UNDO), op(REDO), op(BEGIN), op(END), op(UNDO)])
+    # To the most columns and then the most tiles a stage has, 1024 x 16, refused a column and a row
+    # past them (the harness reads no more of an input than a few renders of so large a stage).
+    yield 'to_the_most_tiles.ops', b''.join([
+        op(RESIZE, ('B', RIGHT), ('h', 1008)), op(RESIZE, ('B', BOTTOM), ('h', 3)), op(RESIZE, ('B', LEFT), ('h', 1)),
+        op(RESIZE, ('B', BOTTOM), ('h', 2))])
+    # To the most rows, 64, and the fewest columns, 16, with the start on the edges as they move.
+    yield 'to_the_most_rows.ops', b''.join([
+        op(NEW), op(RESIZE, ('B', TOP), ('h', 50)), op(RESIZE, ('B', BOTTOM), ('h', 1)),
+        op(RESIZE, ('B', LEFT), ('h', -16)), op(RESIZE, ('B', RIGHT), ('h', -1)), op(START, ('h', 256), ('h', 1024)),
+        op(GOAL, ('h', 240), ('h', 0), ('h', 16), ('h', 1024)), op(RESIZE, ('B', TOP), ('h', -50)),
+        op(RESIZE, ('B', RIGHT), ('h', 0)), op(PAINT, *cell(15, 13), ('b', 31)), op(UNDO), op(UNDO)])
 
 
 def main():
     for kind, seeds in (('bmp', bmp_seeds()), ('map', map_seeds()), ('tiled_json', tiled_json_seeds()),
-                        ('tmx', tmx_seeds())):
+                        ('tmx', tmx_seeds()), ('editor', editor_seeds())):
         folder = os.path.join(HERE, 'corpus', kind)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds:

@@ -11,7 +11,15 @@ fi
 BUILD=$(cd "$1" && pwd)
 FUZZ_TIME=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-TARGETS=(bmp map tiled_json tmx)
+TARGETS=(bmp map tiled_json tmx editor)
+# The longest input each target is given. The Tiled readers' holds the largest stage, 16384 tiles,
+# as Tiled writes it: in CSV about 45 KB, 180 KB with every gid ten digits long (256 KiB);
+# in XML a <tile gid="..."/> line a cell, about 330 KB (384 KiB). They take -len_control=0 so that
+# inputs may grow that long from the start: libFuzzer's length control otherwise keeps a target's
+# inputs short for minutes (the JSON one never passed 2 KB in 30 s). The largest a stage file may
+# be, 4 MiB, would only make each run slower. The stage maker's is a few hundred operations.
+declare -A MAX_LEN=([bmp]=8192 [map]=8192 [tiled_json]=262144 [tmx]=393216 [editor]=2048)
+declare -A LEN_CONTROL=([tiled_json]=-len_control=0 [tmx]=-len_control=0)
 
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-fuzz.XXXXXX")
 trap 'rm -rf "$SCRATCH"' EXIT
@@ -28,12 +36,15 @@ for t in "${TARGETS[@]}"; do
     cp "$HERE/corpus/$t/"* "$work/corpus/"
     echo "== fuzzing ${t}_fuzz for ${FUZZ_TIME}s ($(ls "$work/corpus" | wc -l) seeds)"
     if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$exe" -max_total_time="$FUZZ_TIME" -rss_limit_mb=2048 -timeout=25 -max_len=8192 \
-            -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then
-        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$work/log" || true
+        "$exe" -max_total_time="$FUZZ_TIME" -rss_limit_mb=2048 -timeout=25 -max_len="${MAX_LEN[$t]}" \
+            ${LEN_CONTROL[$t]:-} -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+            >"$work/log" 2>&1; then
+        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+[[:space:]]+DONE)' "$work/log" || true
+        echo "corpus: $(ls "$work/corpus" | wc -l) inputs, the largest" \
+            "$(find "$work/corpus" -type f -printf '%s\n' | sort -n | tail -n 1) bytes (-max_len=${MAX_LEN[$t]})"
     else
         echo "!! ${t}_fuzz found a failing input:" >&2
-        grep -v -E '^#[0-9]+ +(NEW|REDUCE|pulse)' "$work/log" | tail -n 60 >&2
+        grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' "$work/log" | tail -n 60 >&2
         mkdir -p "$BUILD/fuzz-findings/$t"
         cp "$work/artifacts/"* "$BUILD/fuzz-findings/$t/" 2>/dev/null || true
         echo "!! inputs kept in $BUILD/fuzz-findings/$t (replay: $exe FILE)" >&2
