@@ -185,6 +185,9 @@ std::vector<TmxCase> TmxCases() {
     return cases;
 }
 
+// The fixtures' map as a .tmx: the table's first case.
+std::string TmxMap() { return TmxCases().front().text; }
+
 void ExpectStage(const PlayerStageData& got, const nlohmann::json& stage) {
     const auto& tiles = stage.at("tiles");
     ASSERT_EQ(got.stage.map.columns(), stage.at("columns").get<int>());
