@@ -335,14 +335,15 @@ describe('the keyboard', () => {
   });
 
   test('a key pressed and let go between two frames is held in the next frame alone', async () => {
-    // Seven frames in, the hero is in the air after Z held one frame, and standing without it.
-    const expected = (await replayPictures(REPLAY, WEB_DIR, '.\nZ\n.*5\n', [7])).get(7);
-    const standing = (await replayPictures(REPLAY, WEB_DIR, '.*7\n', [7])).get(7);
+    // Landed after 60 frames, the hero is in the air six frames after Z held one frame, and
+    // standing without it.
+    const expected = (await replayPictures(REPLAY, WEB_DIR, '.*60\nZ\n.*5\n', [66])).get(66);
+    const standing = (await replayPictures(REPLAY, WEB_DIR, '.*66\n', [66])).get(66);
     assert.ok(!expected.equals(standing), 'the fixture shows no jump');
     const page = await open(site.url + '?test');
     await waitFrames(page, 1);
     assert.equal(await page.evaluate(() => kelvaneTest.restart('')), true); // keys from the page
-    await page.evaluate(() => kelvaneTest.step(1));
+    await page.evaluate(() => kelvaneTest.step(60));
     await page.keyboard.down('KeyZ');
     await page.keyboard.up('KeyZ');
     assert.equal(await page.evaluate(() => kelvaneTest.keys()), 0, 'Z is let go');
