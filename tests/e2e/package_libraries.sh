@@ -68,10 +68,14 @@ echo "a root of ${#CLOSURE[@]} packages: ${CLOSURE[*]}"
 
 # in_root COMMAND...: runs COMMAND in the root, with a /proc of its own (the programs find their
 # folder through /proc/self/exe).
+# Inside a chroot (a fresh root made for a check), / is no mount point and its propagation cannot
+# be made private: there the new mount namespace keeps it as it is.
+AS_ROOT=()
+[ "$(id -u)" = 0 ] || AS_ROOT=(--map-root-user)
+PROPAGATION=private
+unshare "${AS_ROOT[@]}" --mount --propagation private true 2>/dev/null || PROPAGATION=unchanged
 in_root() {
-    local as_root=()
-    [ "$(id -u)" = 0 ] || as_root=(--map-root-user)
-    unshare "${as_root[@]}" --mount --pid --fork --root="$ROOTFS" --mount-proc "$@"
+    unshare "${AS_ROOT[@]}" --mount --propagation "$PROPAGATION" --pid --fork --root="$ROOTFS" --mount-proc "$@"
 }
 for p in "${PROGRAMS[@]}"; do
     out=$(in_root "/kelvane/$p" --version 2>&1) || fail "$p --version fails in the root: $out"
