@@ -107,6 +107,10 @@ TEST(PlayerStage, TheFallOutLineIsTheStagesOwnBottomEdge) {
             EXPECT_EQ(game.Player().Y, restarted ? 80 - 32 : y) << "stage " << height << " high, hero at " << y;
             EXPECT_EQ(game.Player().X, restarted ? 100 - 16 : 150) << "stage " << height << " high, hero at " << y;
             EXPECT_EQ(game.RunFrames(), restarted ? 0u : 1u) << "stage " << height << " high, hero at " << y;
+            const std::vector<GameEvent> fell{{.kind = EventKind::Restart, .cause = RestartCause::Fell}};
+            EXPECT_EQ(std::vector<GameEvent>(game.Events().begin(), game.Events().end()),
+                      restarted ? fell : std::vector<GameEvent>{})
+                << "stage " << height << " high, hero at " << y;
         }
     }
 }
@@ -198,6 +202,8 @@ TEST(PlayerStage, TouchingTheGoalFinishesTheRunAndKeepsTheBest) {
         }
         ASSERT_TRUE(first) << goal.w;
         EXPECT_EQ(*first, frames);
+        ASSERT_EQ(game->Events().size(), 1u) << "the goal, and no restart besides";
+        EXPECT_EQ(game->Events()[0].kind, EventKind::Goal);
         // His frame, 32 wide, reaches x 150 when X passes 118.
         EXPECT_EQ(game->BestRun(), first);
         EXPECT_EQ(game->Player().X, 40 - 16) << "back at the start";
@@ -205,6 +211,7 @@ TEST(PlayerStage, TouchingTheGoalFinishesTheRunAndKeepsTheBest) {
 
         game->StepFrame(kRight);
         EXPECT_FALSE(game->FinishedRun()) << "told once, in the frame it happens";
+        EXPECT_TRUE(game->Events().empty()) << "the goal's event is the frame's own";
 
         // A slower second run leaves the best as it was; the time is the run's own.
         Steps(*game, Keys{}, 30);

@@ -38,12 +38,16 @@ void Game::PlayerStageRules() {
         if (player_.X < gx + gw && gx < std::int64_t{player_.X} + kHeroFrameSize && player_.Y < gy + gh &&
             gy < std::int64_t{player_.Y} + kHeroFrameSize) {
             finishedRun_ = runFrames_;
+            events_.Add({.kind = EventKind::Goal});
             if (!bestRun_ || runFrames_ < *bestRun_) bestRun_ = runFrames_;
             StartRun();
             return;
         }
     }
-    if (player_.Y >= extentHeight_) StartRun(); // fallen below the bottom edge
+    if (player_.Y >= extentHeight_) { // fallen below the bottom edge
+        events_.Add({.kind = EventKind::Restart, .cause = RestartCause::Fell});
+        StartRun();
+    }
 }
 
 void Game::Spawn(const ShotSpawn& spawn) {
@@ -56,6 +60,7 @@ void Game::Update(const Keys& keys) {
     // The camera follows the hero's position from before this frame's movement.
     camera_ = PlaceCamera(player_.X, player_.Y, extentWidth_, extentHeight_);
     finishedRun_.reset();
+    events_.Clear();
 
     if (const std::optional<ShotSpawn> shot = player_.Update(keys, map_, extentWidth_, shots_.size())) Spawn(*shot);
 

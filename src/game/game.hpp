@@ -7,6 +7,7 @@
 
 #include "gfx/bitmap.hpp"
 #include "game/data_files.hpp"
+#include "game/events.hpp"
 #include "game/keys.hpp"
 #include "game/player_stage.hpp"
 #include "game/shots.hpp"
@@ -82,6 +83,8 @@ public:
     std::optional<std::uint64_t> FinishedRun() const noexcept { return finishedRun_; }
     // The fastest run finished in this game, in frames.
     std::optional<std::uint64_t> BestRun() const noexcept { return bestRun_; }
+    // What happened in the last Update, in order (none before the first).
+    const FrameEvents& Events() const noexcept { return events_; }
 
 private:
     void Spawn(const ShotSpawn& spawn);
@@ -108,6 +111,7 @@ private:
     std::uint64_t runFrames_ = 0;
     std::optional<std::uint64_t> finishedRun_;
     std::optional<std::uint64_t> bestRun_;
+    FrameEvents events_;
 };
 
 } // namespace kelvane
