@@ -39,6 +39,18 @@ StageEditor::StageEditor(Bitmap tileSheet, MapData builtIn)
     : tileSheet_(std::move(tileSheet)),
       tileCount_(static_cast<std::int32_t>(SheetTileCount(tileSheet_.width(), tileSheet_.height()))),
       builtIn_(std::move(builtIn)) {
+    art_.resize(static_cast<std::size_t>(tileCount_));
+    for (std::int32_t t = 0; t < tileCount_; ++t) {
+        const int x0 = (t % kTilesPerSheetRow) * kTileSize, y0 = (t / kTilesPerSheetRow) * kTileSize;
+        // Only the part of a tile within the sheet is drawn.
+        const int x1 = std::min(x0 + kTileSize, tileSheet_.width()), y1 = std::min(y0 + kTileSize, tileSheet_.height());
+        for (int y = y0; y < y1 && !art_[static_cast<std::size_t>(t)]; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (tileSheet_.pixel(x, y) != kBlack) {
+                    art_[static_cast<std::size_t>(t)] = true;
+                    break;
+                }
+    }
     if (const EditRefusal problem = StageProblem(builtIn_, StageMarks{})) throw DataFileError(kMapFile, *problem);
     SetWhole(builtIn_, StageMarks{});
 }
@@ -116,6 +128,7 @@ void StageEditor::Apply(const Change& change, bool forward) {
 
 void StageEditor::Record(Step step) {
     if (step.empty()) return;
+    if (stroke_ && stroke_->empty()) undoneBeforeStroke_ = std::move(undone_);
     undone_.clear();
     if (stroke_) {
         for (Change& change : step) stroke_->push_back(std::move(change));
@@ -197,12 +210,19 @@ EditRefusal StageEditor::RemoveGoal() {
     return ChangeMarks(next);
 }
 
+EditRefusal StageEditor::ResizeProblem(StageSide side, int count) const {
+    if (count == 0) return std::nullopt;
+    const bool across = side == StageSide::Left || side == StageSide::Right;
+    return PlayerStageSizeProblem(Columns() + (across ? std::int64_t{count} : 0),
+                                  Rows() + (across ? 0 : std::int64_t{count}));
+}
+
 EditRefusal StageEditor::Resize(StageSide side, int count) {
     if (count == 0) return std::nullopt;
+    if (EditRefusal problem = ResizeProblem(side, count)) return problem;
     const bool across = side == StageSide::Left || side == StageSide::Right;
     const std::int64_t columns = Columns() + (across ? std::int64_t{count} : 0);
     const std::int64_t rows = Rows() + (across ? 0 : std::int64_t{count});
-    if (const std::optional<std::string> problem = PlayerStageSizeProblem(columns, rows)) return problem;
 
     // Where the old cell (0, 0) lands.
     const int shiftColumns = side == StageSide::Left ? count : 0;
@@ -272,12 +292,22 @@ void StageEditor::EndStroke() {
     if (!stroke_) return;
     if (!stroke_->empty()) done_.push_back(std::move(*stroke_));
     stroke_.reset();
+    undoneBeforeStroke_.clear();
+}
+
+void StageEditor::CancelStroke() {
+    if (!stroke_) return;
+    for (auto it = stroke_->rbegin(); it != stroke_->rend(); ++it) Apply(*it, false);
+    if (!stroke_->empty()) undone_ = std::move(undoneBeforeStroke_);
+    stroke_.reset();
+    undoneBeforeStroke_.clear();
 }
 
 void StageEditor::ForgetHistory() noexcept {
     stroke_.reset();
     done_.clear();
     undone_.clear();
+    undoneBeforeStroke_.clear();
 }
 
 bool StageEditor::Undo() {
