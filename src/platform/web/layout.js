@@ -14,6 +14,7 @@ Kelvane.layout = (() => {
   const keysBar = document.getElementById('keys');
   const LAYOUTS = ['', 'no-keys', 'bare']; // classes of the body, fullest first
   let fitted = () => {}; // the page's, after each fit (start)
+  const LEGEND_BESIDE = 224 + 152; // the room the touch buttons' groups take at the bottom (index.html)
 
   function fit() {
     const ratio = window.devicePixelRatio || 1;
@@ -21,7 +22,10 @@ Kelvane.layout = (() => {
     for (const layout of LAYOUTS) {
       document.body.classList.remove(...LAYOUTS.filter(Boolean));
       if (layout) document.body.classList.add(layout);
-      const room = Math.max(topBar.offsetHeight, keysBar.offsetHeight);
+      // The keys' list stands above the touch buttons when the room between them is too narrow.
+      document.body.classList.toggle('legend-above', innerWidth - LEGEND_BESIDE < 300);
+      const below = keysBar.offsetHeight ? innerHeight - keysBar.getBoundingClientRect().top : 0;
+      const room = Math.max(topBar.offsetHeight, below);
       scale = Math.floor(Math.min(innerWidth * ratio / canvas.width, (innerHeight - 2 * room) * ratio / canvas.height));
       if (scale >= 1) break;
     }
