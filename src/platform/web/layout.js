@@ -1,7 +1,9 @@
 'use strict';
 // The picture's place on the page, and fullscreen. The picture is centred in the window, at the
 // largest whole number of screen pixels per game pixel that fits it with the bars above and below
-// it in the room left over (so that they never cover it). When even one screen pixel a game pixel
+// it in the room left over (so that they never cover it; below the picture, the room the keys'
+// list takes from the window's bottom edge, which on a touch screen lifts it clear of the touch
+// buttons when it cannot stand between them). When even one screen pixel a game pixel
 // does not fit, the keys' bar and the title go, then the top bar too; a window smaller than the
 // picture then shows all of it, scaled down. It is fitted again on every change of the window's
 // size, of the bars' (a stage's name, a wrapped line), and of the device pixels to a CSS pixel (a
