@@ -39,7 +39,7 @@ StageEditor::StageEditor(Bitmap tileSheet, MapData builtIn)
     : tileSheet_(std::move(tileSheet)),
       tileCount_(static_cast<std::int32_t>(SheetTileCount(tileSheet_.width(), tileSheet_.height()))),
       builtIn_(std::move(builtIn)) {
-    art_.resize(static_cast<std::size_t>(tileCount_));
+    art_.assign(static_cast<std::size_t>(tileCount_), 0);
     for (std::int32_t t = 0; t < tileCount_; ++t) {
         const int x0 = (t % kTilesPerSheetRow) * kTileSize, y0 = (t / kTilesPerSheetRow) * kTileSize;
         // Only the part of a tile within the sheet is drawn.
@@ -47,7 +47,7 @@ StageEditor::StageEditor(Bitmap tileSheet, MapData builtIn)
         for (int y = y0; y < y1 && !art_[static_cast<std::size_t>(t)]; ++y)
             for (int x = x0; x < x1; ++x)
                 if (tileSheet_.pixel(x, y) != kBlack) {
-                    art_[static_cast<std::size_t>(t)] = true;
+                    art_[static_cast<std::size_t>(t)] = 1;
                     break;
                 }
     }
@@ -124,6 +124,10 @@ void StageEditor::Apply(const Change& change, bool forward) {
         const Whole& to = forward ? *whole.after : *whole.before;
         SetWhole(to.stage, to.marks);
     }
+}
+
+void StageEditor::TakeBack(const Step& step) {
+    for (auto it = step.rbegin(); it != step.rend(); ++it) Apply(*it, false);
 }
 
 void StageEditor::Record(Step step) {
@@ -297,7 +301,7 @@ void StageEditor::EndStroke() {
 
 void StageEditor::CancelStroke() {
     if (!stroke_) return;
-    for (auto it = stroke_->rbegin(); it != stroke_->rend(); ++it) Apply(*it, false);
+    TakeBack(*stroke_);
     if (!stroke_->empty()) undone_ = std::move(undoneBeforeStroke_);
     stroke_.reset();
     undoneBeforeStroke_.clear();
@@ -315,7 +319,7 @@ bool StageEditor::Undo() {
     if (done_.empty()) return false;
     Step step = std::move(done_.back());
     done_.pop_back();
-    for (auto it = step.rbegin(); it != step.rend(); ++it) Apply(*it, false);
+    TakeBack(step);
     undone_.push_back(std::move(step));
     return true;
 }

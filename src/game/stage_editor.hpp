@@ -51,7 +51,7 @@ public:
     // empty cell. A cell holding a tile without art is solid yet looks empty (an invisible wall).
     // False for a number that is no tile of the sheet.
     bool TileHasArt(std::int32_t tile) const noexcept {
-        return tile >= 0 && tile < tileCount_ && art_[static_cast<std::size_t>(tile)];
+        return tile >= 0 && tile < tileCount_ && art_[static_cast<std::size_t>(tile)] != 0;
     }
     // The tile at a cell (kEmptyCell for an empty one); nothing outside the stage.
     std::optional<std::int32_t> Pick(int column, int row) const noexcept;
@@ -144,6 +144,8 @@ private:
     EditRefusal ChangeMarks(const StageMarks& next);
     void SetWhole(const MapData& stage, const StageMarks& marks);
     void Apply(const Change& change, bool forward);
+    // Every change of a step undone, the last first.
+    void TakeBack(const Step& step);
     // A step done now: the open stroke's, or a step of its own.
     void Record(Step step);
     void Changed(const Rect& block) noexcept;
@@ -159,7 +161,7 @@ private:
     std::vector<Step> undone_;
     std::optional<Step> stroke_;
     std::vector<Step> undoneBeforeStroke_; // what the open stroke's first change forgot
-    std::vector<bool> art_;                // TileHasArt, by tile
+    std::vector<std::uint8_t> art_;        // TileHasArt, by tile: 1 or 0
 };
 
 } // namespace kelvane

@@ -52,8 +52,11 @@ void MarkInvisibleWalls(const StageEditor& editor, const Rect& block, std::vecto
             for (int y = row * kTileSize; y < (row + 1) * kTileSize; ++y)
                 for (int x = column * kTileSize; x < (column + 1) * kTileSize; ++x)
                     if ((x + y) % 4 == 0)
-                        std::copy(std::begin(kInvisibleWallMark), std::end(kInvisibleWallMark),
-                                  rgba.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 4);
+                        for (int k = 0; k < 3; ++k)
+                            rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(x)) *
+                                     4 +
+                                 static_cast<std::size_t>(k)] = kInvisibleWallMark[k];
         }
     }
 }
