@@ -410,6 +410,18 @@ describe('the stage maker', () => {
     await press(page, '[aria-label="Remove a row at the top"]');
     assert.deepEqual((await rowButtons()).map(([disabled]) => disabled), [true, true, false, false]);
     assert.deepEqual(await size(), ['32 \u00d7 14', 512, 224]);
+    // At the most, 1024 columns and 16384 tiles (1024 x 16): no column and no row more; one
+    // column fewer leaves room for a column again, and for no row.
+    const most = { type: 'map', orientation: 'orthogonal', infinite: false, width: 1024, height: 16, tilewidth: 16, tileheight: 16,
+      tilesets: [{ firstgid: 1, name: 'tiles', tilewidth: 16, tileheight: 16, columns: 16, tilecount: 32, image: 'zorvel.bmp' }],
+      layers: [{ type: 'tilelayer', name: 'stage', width: 1024, height: 16, data: Array.from({ length: 16384 }, (_, k) => (k >= 15 * 1024 ? 1 : 0)) }] };
+    writeFileSync(path.join(dir, 'most.tmj'), JSON.stringify(most));
+    await openStageFile(page, path.join(dir, 'most.tmj'));
+    const adding = () => page.evaluate(() => ['Add a column at the left', 'Add a column at the right', 'Add a row at the top', 'Add a row at the bottom']
+      .map((name) => { const b = document.querySelector(`[aria-label="${name}"]`); return b.disabled && b.title.includes('larger than the game supports'); }));
+    assert.deepEqual(await adding(), [true, true, true, true]);
+    await press(page, '[aria-label="Remove a column at the right"]');
+    assert.deepEqual(await adding(), [false, false, true, true]);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
