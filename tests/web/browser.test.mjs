@@ -757,7 +757,9 @@ describe("a stage of the player's own", () => {
       assert.ok(!s.canvasHidden && s.errorBoxHidden, name);
       const frames = await page.evaluate(() => Kelvane.page.stats.frames);
       assert.ok(await waitPicture(page, stageStill, 5000), `${name}: mine.tmj is no longer played`);
-      assert.ok(await page.evaluate((n) => Kelvane.page.stats.frames > n, frames), `${name}: no frame ran since`);
+      // Frames go on (waited for: the still picture may have been there already, a frame ago).
+      assert.ok(await page.waitForFunction((n) => Kelvane.page.stats.frames > n, { timeout: 5000, polling: 20 }, frames).then(() => true, () => false),
+        `${name}: no frame ran since`);
     }
     // A good file again clears the error; the button goes back to the game's own stage.
     await dropStage(page, 'zlib.tmx');
