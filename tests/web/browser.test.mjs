@@ -518,6 +518,7 @@ describe('touch, keys of your own, and pause', () => {
         const meets = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
         return {
           text: document.getElementById('keys').textContent,
+          label: document.getElementById('keys').getAttribute('aria-label'),
           keyCaps: document.querySelectorAll('#keys kbd').length,
           shown: legend[0][3] > legend[0][1] && getComputedStyle(document.getElementById('keys')).display !== 'none',
           under: legend.filter((l) => buttons.some((b) => meets(l, b))).length,
@@ -526,6 +527,7 @@ describe('touch, keys of your own, and pause', () => {
       });
       assert.deepEqual([seen.shown, seen.keyCaps, seen.under, seen.overPicture], [true, 0, 0, 0], JSON.stringify(seen));
       assert.match(seen.text, /walk.*Jump.*slide.*Fire/);
+      assert.equal(seen.label, 'Touch buttons');
       assert.deepEqual(await shownButtons(page), ['Down', 'Fire', 'Jump', 'Left', 'Pause', 'Right']);
 
       // The run's time (as the game tells it at the goal) comes: the picture keeps its size and place.

@@ -152,7 +152,7 @@ Kelvane.editor = (() => {
   view.addEventListener('wheel', (event) => {
     if (!event.ctrlKey) return;
     event.preventDefault(); // not the browser's zoom of the page
-    wheel += event.deltaY;
+    wheel += event.deltaY * [1, 40, 800][event.deltaMode]; // pixels, lines or pages
     if (Math.abs(wheel) < 50) return;
     zoomStep(wheel < 0 ? 1 : -1, event.clientX, event.clientY);
     wheel = 0;

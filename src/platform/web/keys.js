@@ -55,6 +55,7 @@ Kelvane.keys = (() => {
   // The keys list below the picture, with the keys in force; on a touch-only screen a short
   // legend of the touch buttons instead.
   function listKeys() {
+    keysBar.setAttribute('aria-label', touchOnly() ? 'Touch buttons' : 'Keys');
     if (touchOnly()) {
       keysBar.innerHTML = '<li>\u25c0 \u25b6 walk</li><li>Jump, hold for higher</li><li>\u25bc+Jump slide</li><li>Fire</li>';
       return;
