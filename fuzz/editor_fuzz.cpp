@@ -2,7 +2,9 @@
 // StageEditor. After each, the editor's image is a fresh RenderStage of its stage, the block it
 // tells a host to show again brings a host's copy of the image up to date, the stage is one the
 // game plays with every cell empty or a tile of the sheet, and a refused operation has changed
-// nothing, its history included. At the end, undoing every step gives back the first stage and
+// nothing, its history included; a resize is refused exactly when ResizeProblem said it would
+// be, and a stroke cancelled leaves the stage, and what Undo and Redo have, as the stroke found
+// them. At the end, undoing every step gives back the first stage and
 // its image, and redoing them all the last.
 //
 // Each operation is a byte (its number below, modulo their count) and its arguments: a cell's
@@ -12,7 +14,7 @@
 //   0 Paint(c, r, tile)   1 Erase(c, r)   2 Fill(c, r, columns, rows, tile)   3 Pick(c, r)
 //   4 PlaceStart(x, y)    5 RemoveStart   6 PlaceGoal(x, y, w, h)              7 RemoveGoal
 //   8 Resize(side, count) 9 New           10 Reset   11 BeginStroke   12 EndStroke
-//   13 Undo               14 Redo
+//   13 Undo               14 Redo         15 CancelStroke
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -107,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shown = editor.Image();
     editor.TakeImageChange();
 
+    // The open stroke's start: the stage, and whether there was a step to undo and one to redo.
+    std::optional<Snapshot> strokeStart;
+    bool strokeCouldUndo = false, strokeCouldRedo = false;
     Snapshot drawnStage{-1, -1, {}, {}};
     std::int64_t drawn = 0;
     Bytes in(data, size);
@@ -114,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Snapshot before = Snap(editor);
         const bool couldUndo = editor.CanUndo(), couldRedo = editor.CanRedo();
         EditRefusal refusal;
-        switch (in.U8() % 15) {
+        const unsigned op = in.U8() % 16;
+        switch (op) {
         case 0: {
             const int c = in.S16(), r = in.S16();
             refusal = editor.Paint(c, r, in.S8());
@@ -151,16 +157,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 7: refusal = editor.RemoveGoal(); break;
         case 8: {
             const auto side = static_cast<StageSide>(in.U8() % 4);
-            refusal = editor.Resize(side, in.S16());
+            const int count = in.S16();
+            const EditRefusal foreseen = editor.ResizeProblem(side, count);
+            Check(Snap(editor) == before);
+            refusal = editor.Resize(side, count);
+            Check(foreseen == refusal);
             break;
         }
         case 9: editor.New(); break;
         case 10: editor.Reset(); break;
-        case 11: editor.BeginStroke(); break;
+        case 11:
+            if (!strokeStart) {
+                strokeStart = before;
+                strokeCouldUndo = couldUndo;
+                strokeCouldRedo = couldRedo;
+            }
+            editor.BeginStroke();
+            break;
         case 12: editor.EndStroke(); break;
         case 13: editor.Undo(); break;
         case 14: editor.Redo(); break;
+        case 15:
+            editor.CancelStroke();
+            if (strokeStart)
+                Check(Snap(editor) == *strokeStart && editor.CanUndo() == strokeCouldUndo &&
+                      editor.CanRedo() == strokeCouldRedo);
+            break;
         }
+        if (op >= 12) strokeStart.reset(); // EndStroke, Undo, Redo and CancelStroke end a stroke
         if (refusal)
             Check(!refusal->empty() && Snap(editor) == before && editor.CanUndo() == couldUndo &&
                   editor.CanRedo() == couldRedo);

@@ -273,6 +273,76 @@ TEST(StageEditor, UndoAndRedoRetraceEveryStepAndAStrokeIsOne) {
     EXPECT_TRUE(Snap(editor) == kept);
 }
 
+// A stroke given up (a second finger came down) leaves the stage, the undo steps and the redo
+// steps as they were before it began.
+TEST(StageEditor, ACancelledStrokeLeavesNoStepAndKeepsWhatRedoHad) {
+    StageEditor editor = FlatEditor();
+    ASSERT_FALSE(editor.Paint(1, 1, 4));
+    ASSERT_FALSE(editor.Paint(2, 1, 4));
+    ASSERT_TRUE(editor.Undo()); // (2, 1) is there to redo
+    const Snapshot before = Snap(editor);
+    for (const int cells : {0, 1, 3}) { // a stroke that painted nothing, one cell, several
+        editor.BeginStroke();
+        for (int c = 0; c < cells; ++c) ASSERT_FALSE(editor.Paint(5 + c, 6, 9));
+        editor.CancelStroke();
+        EXPECT_TRUE(Snap(editor) == before) << cells;
+        EXPECT_TRUE(editor.Image() == Rendered(editor.Stage(), editor.TileSheet())) << cells;
+        EXPECT_TRUE(editor.CanRedo()) << cells;
+    }
+    ASSERT_TRUE(editor.Redo());
+    EXPECT_EQ(editor.Pick(2, 1), 4);
+    EXPECT_FALSE(editor.CanRedo());
+    ASSERT_TRUE(editor.Undo());
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(editor.Pick(1, 1), kEmptyCell);
+    EXPECT_FALSE(editor.Undo());
+
+    // With nothing to redo before it, nothing is left to redo after it; an ended stroke is not
+    // cancelled, and one cancelled is ended (later changes are steps of their own).
+    ASSERT_TRUE(editor.Redo());
+    ASSERT_TRUE(editor.Redo());
+    const Snapshot painted = Snap(editor);
+    editor.BeginStroke();
+    ASSERT_FALSE(editor.Paint(7, 7, 3));
+    editor.CancelStroke();
+    EXPECT_TRUE(Snap(editor) == painted);
+    EXPECT_FALSE(editor.CanRedo());
+    editor.BeginStroke();
+    ASSERT_FALSE(editor.Paint(7, 7, 3));
+    editor.EndStroke();
+    editor.CancelStroke();
+    EXPECT_EQ(editor.Pick(7, 7), 3);
+    ASSERT_FALSE(editor.Paint(8, 7, 3));
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(editor.Pick(7, 7), 3);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_TRUE(Snap(editor) == painted);
+}
+
+// A tile has art when any one pixel of it is not black, the empty cell's colour: the tiles of a
+// sheet, each black but for one pixel at a corner of it, or wholly black. A stage holding a tile
+// without art is still edited.
+TEST(StageEditor, ATileHasArtWhenOnePixelOfItIsNotBlack) {
+    Bitmap sheet(256, 32); // black
+    const struct {
+        std::int32_t tile;
+        int x, y; // the one pixel not black, in the tile; -1: none
+    } tiles[] = {{0, 0, 0}, {1, 15, 0}, {2, 0, 15}, {3, 15, 15}, {17, 15, 15}, {31, 0, 0}};
+    for (const auto& t : tiles) sheet.set_pixel((t.tile % 16) * 16 + t.x, (t.tile / 16) * 16 + t.y, Rgb{0, 0, 1});
+    const MapData flat = StageFromText(FlatStage());
+    StageEditor editor(sheet, flat);
+    std::vector<std::int32_t> art;
+    for (std::int32_t t = -2; t <= 33; ++t)
+        if (editor.TileHasArt(t)) art.push_back(t);
+    EXPECT_EQ(art, (std::vector<std::int32_t>{0, 1, 2, 3, 17, 31}));
+
+    MapData blank = flat;
+    blank.map.at(3, 3) = 20;
+    ASSERT_FALSE(editor.Load(PlayerStageData{blank, StageMarks{}, "blank.tmj"}));
+    EXPECT_EQ(editor.Pick(3, 3), 20);
+    ASSERT_FALSE(editor.Paint(4, 3, 21));
+}
+
 TEST(StageEditor, ResizingKeepsTilesAndMarksInPlace) {
     struct Case {
         const char* name;
@@ -494,8 +564,11 @@ TEST(StageEditor, ResizingReachesEachLimitAndNoFurther) {
     };
     for (const Case& k : cases) {
         StageEditor editor = FlatEditor();
-        const EditRefusal refusal = editor.Resize(k.side, k.count);
         const std::string what = std::to_string(static_cast<int>(k.side)) + " by " + std::to_string(k.count);
+        const EditRefusal foreseen = editor.ResizeProblem(k.side, k.count);
+        EXPECT_EQ(Snap(editor), Snap(FlatEditor())) << what; // asking changes nothing
+        const EditRefusal refusal = editor.Resize(k.side, k.count);
+        EXPECT_EQ(foreseen, refusal) << what;
         if (k.columns == 0) {
             ASSERT_TRUE(refusal.has_value()) << what;
             EXPECT_EQ(editor.Columns(), 32) << what;
@@ -514,8 +587,11 @@ TEST(StageEditor, ResizingReachesEachLimitAndNoFurther) {
     StageEditor wide = FlatEditor();
     ASSERT_FALSE(wide.Resize(StageSide::Right, 992));
     EXPECT_TRUE(wide.Resize(StageSide::Bottom, 3).has_value());
+    EXPECT_FALSE(wide.ResizeProblem(StageSide::Bottom, 2));
+    EXPECT_TRUE(wide.ResizeProblem(StageSide::Bottom, 3).has_value());
     ASSERT_FALSE(wide.Resize(StageSide::Bottom, 2));
     EXPECT_EQ(wide.Rows(), 16);
+    EXPECT_TRUE(wide.ResizeProblem(StageSide::Right, 1).has_value());
     EXPECT_TRUE(wide.Resize(StageSide::Top, 1).has_value());
     EXPECT_TRUE(wide.Resize(StageSide::Left, 1).has_value());
 }

@@ -39,6 +39,18 @@ StageEditor::StageEditor(Bitmap tileSheet, MapData builtIn)
     : tileSheet_(std::move(tileSheet)),
       tileCount_(static_cast<std::int32_t>(SheetTileCount(tileSheet_.width(), tileSheet_.height()))),
       builtIn_(std::move(builtIn)) {
+    art_.assign(static_cast<std::size_t>(tileCount_), 0);
+    for (std::int32_t t = 0; t < tileCount_; ++t) {
+        const int x0 = (t % kTilesPerSheetRow) * kTileSize, y0 = (t / kTilesPerSheetRow) * kTileSize;
+        // Only the part of a tile within the sheet is drawn.
+        const int x1 = std::min(x0 + kTileSize, tileSheet_.width()), y1 = std::min(y0 + kTileSize, tileSheet_.height());
+        for (int y = y0; y < y1 && !art_[static_cast<std::size_t>(t)]; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (tileSheet_.pixel(x, y) != kBlack) {
+                    art_[static_cast<std::size_t>(t)] = 1;
+                    break;
+                }
+    }
     if (const EditRefusal problem = StageProblem(builtIn_, StageMarks{})) throw DataFileError(kMapFile, *problem);
     SetWhole(builtIn_, StageMarks{});
 }
@@ -114,8 +126,13 @@ void StageEditor::Apply(const Change& change, bool forward) {
     }
 }
 
+void StageEditor::TakeBack(const Step& step) {
+    for (auto it = step.rbegin(); it != step.rend(); ++it) Apply(*it, false);
+}
+
 void StageEditor::Record(Step step) {
     if (step.empty()) return;
+    if (stroke_ && stroke_->empty()) undoneBeforeStroke_ = std::move(undone_);
     undone_.clear();
     if (stroke_) {
         for (Change& change : step) stroke_->push_back(std::move(change));
@@ -197,12 +214,19 @@ EditRefusal StageEditor::RemoveGoal() {
     return ChangeMarks(next);
 }
 
+EditRefusal StageEditor::ResizeProblem(StageSide side, int count) const {
+    if (count == 0) return std::nullopt;
+    const bool across = side == StageSide::Left || side == StageSide::Right;
+    return PlayerStageSizeProblem(Columns() + (across ? std::int64_t{count} : 0),
+                                  Rows() + (across ? 0 : std::int64_t{count}));
+}
+
 EditRefusal StageEditor::Resize(StageSide side, int count) {
     if (count == 0) return std::nullopt;
+    if (EditRefusal problem = ResizeProblem(side, count)) return problem;
     const bool across = side == StageSide::Left || side == StageSide::Right;
     const std::int64_t columns = Columns() + (across ? std::int64_t{count} : 0);
     const std::int64_t rows = Rows() + (across ? 0 : std::int64_t{count});
-    if (const std::optional<std::string> problem = PlayerStageSizeProblem(columns, rows)) return problem;
 
     // Where the old cell (0, 0) lands.
     const int shiftColumns = side == StageSide::Left ? count : 0;
@@ -272,12 +296,22 @@ void StageEditor::EndStroke() {
     if (!stroke_) return;
     if (!stroke_->empty()) done_.push_back(std::move(*stroke_));
     stroke_.reset();
+    undoneBeforeStroke_.clear();
+}
+
+void StageEditor::CancelStroke() {
+    if (!stroke_) return;
+    TakeBack(*stroke_);
+    if (!stroke_->empty()) undone_ = std::move(undoneBeforeStroke_);
+    stroke_.reset();
+    undoneBeforeStroke_.clear();
 }
 
 void StageEditor::ForgetHistory() noexcept {
     stroke_.reset();
     done_.clear();
     undone_.clear();
+    undoneBeforeStroke_.clear();
 }
 
 bool StageEditor::Undo() {
@@ -285,7 +319,7 @@ bool StageEditor::Undo() {
     if (done_.empty()) return false;
     Step step = std::move(done_.back());
     done_.pop_back();
-    for (auto it = step.rbegin(); it != step.rend(); ++it) Apply(*it, false);
+    TakeBack(step);
     undone_.push_back(std::move(step));
     return true;
 }

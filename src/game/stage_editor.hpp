@@ -47,6 +47,12 @@ public:
     // How many tiles the sheet has: the tile numbers are 0 to TileCount() - 1.
     std::int32_t TileCount() const noexcept { return tileCount_; }
     const Bitmap& TileSheet() const noexcept { return tileSheet_; }
+    // Whether a tile of the sheet shows anything: some pixel of it is not black, the colour of an
+    // empty cell. A cell holding a tile without art is solid yet looks empty (an invisible wall).
+    // False for a number that is no tile of the sheet.
+    bool TileHasArt(std::int32_t tile) const noexcept {
+        return tile >= 0 && tile < tileCount_ && art_[static_cast<std::size_t>(tile)] != 0;
+    }
     // The tile at a cell (kEmptyCell for an empty one); nothing outside the stage.
     std::optional<std::int32_t> Pick(int column, int row) const noexcept;
 
@@ -76,6 +82,8 @@ public:
     // they are on the tiles: a start whose place is removed moves to the nearest point left on the
     // stage, a goal keeps the part of it left on the stage and goes when none is.
     EditRefusal Resize(StageSide side, int count);
+    // Why Resize(side, count) would be refused, if it would; nothing changes.
+    EditRefusal ResizeProblem(StageSide side, int count) const;
 
     // A new stage: kNewColumns x kNewRows, empty but for a floor along the bottom two rows, the
     // start on the floor near the left edge, no goal.
@@ -90,6 +98,9 @@ public:
     // cells). Undo and Redo end a stroke first.
     void BeginStroke();
     void EndStroke();
+    // Takes back the open stroke's changes as if it had never begun: no step to undo or redo is
+    // left of it, and the steps taken back before it can be done again, as before it.
+    void CancelStroke();
     // Takes back the last step, or does again the last step taken back; false when there is none.
     // Any new change forgets the steps taken back.
     bool Undo();
@@ -133,6 +144,8 @@ private:
     EditRefusal ChangeMarks(const StageMarks& next);
     void SetWhole(const MapData& stage, const StageMarks& marks);
     void Apply(const Change& change, bool forward);
+    // Every change of a step undone, the last first.
+    void TakeBack(const Step& step);
     // A step done now: the open stroke's, or a step of its own.
     void Record(Step step);
     void Changed(const Rect& block) noexcept;
@@ -147,6 +160,8 @@ private:
     std::vector<Step> done_;
     std::vector<Step> undone_;
     std::optional<Step> stroke_;
+    std::vector<Step> undoneBeforeStroke_; // what the open stroke's first change forgot
+    std::vector<std::uint8_t> art_;        // TileHasArt, by tile: 1 or 0
 };
 
 } // namespace kelvane

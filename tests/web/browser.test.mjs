@@ -380,7 +380,7 @@ describe('touch, keys of your own, and pause', () => {
     await page.setViewport({ width: 800, height: 600 });
     await page.goto(site.url + '?test');
     await waitFrames(page, 1);
-    assert.deepEqual(await shownButtons(page), ['Down', 'Fire', 'Jump', 'Left', 'Right']);
+    assert.deepEqual(await shownButtons(page), ['Down', 'Fire', 'Jump', 'Left', 'Pause', 'Right']);
     const box = (await layout(page)).box;
     assert.deepEqual([box[2] / WIDTH, box[3] / HEIGHT], [2, 2], 'the picture keeps its whole-number fit');
     // Over the picture only where the room beside it is too narrow, and then see-through.
@@ -397,7 +397,7 @@ describe('touch, keys of your own, and pause', () => {
     await page.setViewport({ width: 1920, height: 1080 });
     await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 1024,
       { timeout: 5000, polling: 20 });
-    assert.deepEqual(await placement(), Array(5).fill('beside'));
+    assert.deepEqual(await placement(), Array(6).fill('beside'));
     await page.setViewport({ width: 800, height: 600 });
     await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 512,
       { timeout: 5000, polling: 20 });
@@ -500,6 +500,55 @@ describe('touch, keys of your own, and pause', () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+
+  // A phone, upright and on its side: touch alone, three device pixels to a CSS pixel.
+  for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+    test(`on a phone at ${viewport.width} x ${viewport.height}: a touch legend clear of the touch buttons, a Pause button, the picture's size kept when the run's time comes`, async () => {
+      const page = await chromium.browser.newPage();
+      page.errors = [];
+      page.on('pageerror', (e) => page.errors.push(e.message));
+      await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+      await page.send('Emulation.setDeviceMetricsOverride', { ...viewport, deviceScaleFactor: 3, mobile: true });
+      await page.goto(site.url + '?test');
+      await waitFrames(page, 1);
+      const seen = await page.evaluate(() => {
+        const rect = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+        const buttons = [...document.querySelectorAll('#touch button')].map(rect).filter(([l, , r]) => r > l);
+        const legend = [document.getElementById('keys'), ...document.querySelectorAll('#keys li')].map(rect);
+        const meets = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+        return {
+          text: document.getElementById('keys').textContent,
+          label: document.getElementById('keys').getAttribute('aria-label'),
+          keyCaps: document.querySelectorAll('#keys kbd').length,
+          shown: legend[0][3] > legend[0][1] && getComputedStyle(document.getElementById('keys')).display !== 'none',
+          under: legend.filter((l) => buttons.some((b) => meets(l, b))).length,
+          overPicture: legend.filter((l) => meets(l, rect(document.getElementById('game')))).length,
+        };
+      });
+      assert.deepEqual([seen.shown, seen.keyCaps, seen.under, seen.overPicture], [true, 0, 0, 0], JSON.stringify(seen));
+      assert.match(seen.text, /walk.*Jump.*slide.*Fire/);
+      assert.equal(seen.label, 'Touch buttons');
+      assert.deepEqual(await shownButtons(page), ['Down', 'Fire', 'Jump', 'Left', 'Pause', 'Right']);
+
+      // The run's time (as the game tells it at the goal) comes: the picture keeps its size and place.
+      const before = (await layout(page)).box;
+      await page.evaluate(() => { document.getElementById('run-time').textContent = 'goal in 12345 frames (205.75 s), best 12345 frames (205.75 s)'; });
+      await refreshes(page, 3);
+      const after = await layout(page);
+      assert.deepEqual([after.box, after.covered], [before, false]);
+
+      // Pause: a tap pauses, another goes on.
+      const paused = () => page.evaluate(() => document.getElementById('paused').textContent);
+      const pause = await centre(page, 'Pause');
+      for (const want of ['Paused', '']) {
+        await touch(page, 'touchStart', [[1, pause]]);
+        await touch(page, 'touchEnd', []);
+        assert.equal(await paused(), want);
+      }
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
 
   test('P pauses: no frame runs and the picture stays, the page says Paused; P again goes on', async () => {
     const page = await open(site.url);

@@ -27,6 +27,8 @@ const KEYS = {
   ArrowRight: { key: 'ArrowRight', keyCode: 39 },
   ArrowDown: { key: 'ArrowDown', keyCode: 40 },
   PageDown: { key: 'PageDown', keyCode: 34 },
+  Home: { key: 'Home', keyCode: 36 },
+  End: { key: 'End', keyCode: 35 },
   Tab: { key: 'Tab', keyCode: 9 },
   Enter: { key: 'Enter', keyCode: 13, text: '\r' },
   Space: { key: ' ', keyCode: 32, text: ' ' },

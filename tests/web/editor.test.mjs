@@ -245,7 +245,7 @@ describe('the stage maker', () => {
     await page.close();
   });
 
-  test('shows the tile sheet\'s tiles, names its buttons for screen readers, and Tab reaches them', async () => {
+  test('shows the tile sheet\'s tiles that have art, names its buttons for screen readers, and Tab reaches the stage past one stop for the tools and one for the tiles', async () => {
     const page = await open();
     await edit(page);
     // The picture behind the tile buttons, at its own size: tile 17 as the sheet's file has it.
@@ -263,17 +263,45 @@ describe('the stage maker', () => {
     const { nodes } = await page.send('Accessibility.getFullAXTree');
     const buttons = nodes.filter((n) => !n.ignored && n.role?.value === 'button').map((n) => n.name?.value);
     for (const name of ['Play', 'Open', 'Save', 'Save as .dat', 'Share', 'Keys', 'Fullscreen', 'Paint', 'Erase', 'Fill', 'Pick',
-      'Start', 'Goal', 'Undo', 'Redo', 'Grid', 'Add a column at the left', 'Remove a row at the bottom', 'New', 'Reset', 'Tile 0', 'Tile 31']) {
+      'Start', 'Goal', 'Undo', 'Redo', 'Grid', 'Zoom out', 'Zoom in', 'Add a column at the left', 'Remove a row at the bottom', 'New',
+      'Reset']) {
       assert.ok(buttons.includes(name), `no button named ${name}: ${buttons.join(', ')}`);
     }
     assert.ok(!buttons.includes('Edit'));
-    const reached = new Set();
-    for (let i = 0; i < 60; ++i) {
+    // The palette holds the tiles of the sheet's file with a pixel that is not black, and no other.
+    const drawn = Array.from({ length: 32 }, (_, n) => n).filter((n) => sheetTile(n).some((v, i) => i % 4 !== 3 && v !== 0));
+    assert.ok(drawn.length > 0 && drawn.length < 32, `the sheet's tiles with art: ${drawn}`);
+    assert.deepEqual(buttons.filter((name) => name?.startsWith('Tile ')), drawn.map((n) => 'Tile ' + n));
+
+    // Tab: the bar's buttons, then the tools (one stop), the tiles (one stop), the stage.
+    const focused = () => page.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent);
+    const barButtons = await page.evaluate(() => [...document.querySelectorAll('#bar button')].filter((b) => b.offsetParent !== null).length);
+    const walk = [];
+    do {
       await page.keyboard.press('Tab');
-      reached.add(await page.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent));
+      walk.push(await focused());
+    } while (!walk.at(-1)?.startsWith('The stage: the arrows move the cell') && walk.length < 60);
+    assert.equal(walk.length, barButtons + 3, `the Tab walk to the stage: ${walk.join(', ')}`);
+    assert.deepEqual(walk.slice(-3, -1), ['Paint', 'Tile 0']);
+    // Along the tools and the tiles, the arrows, Home and End (round from one end to the other).
+    await page.keyboard.press('Tab', ['Shift']);
+    for (const [key, want] of [['ArrowRight', 'Tile 1'], ['End', `Tile ${drawn.at(-1)}`], ['ArrowRight', 'Tile 0'], ['ArrowLeft', `Tile ${drawn.at(-1)}`], ['Home', 'Tile 0']]) {
+      await page.keyboard.press(key);
+      assert.equal(await focused(), want, key);
     }
-    for (const name of ['Play', 'Save', 'Paint', 'Grid', 'New', 'Tile 5']) assert.ok(reached.has(name), `Tab never reaches ${name}`);
-    assert.ok([...reached].some((name) => name?.startsWith('The stage: the arrows move the cell')), 'Tab never reaches the stage');
+    for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.querySelector('#palette [aria-pressed="true"]').dataset.tile), '5');
+    await page.keyboard.press('Tab', ['Shift']);
+    const tools = [];
+    for (let i = 0; i < 30 && !tools.includes('Reset'); ++i) {
+      tools.push(await focused());
+      await page.keyboard.press('ArrowRight');
+    }
+    for (const name of ['Paint', 'Grid', 'Zoom in', 'Add a column at the left', 'New']) assert.ok(tools.includes(name), `the arrows never reach ${name}: ${tools}`);
+    assert.ok(!tools.includes('Undo') && !tools.includes('Remove a row at the top'), `a disabled button took the focus: ${tools}`);
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'Tile 5', 'the tiles\' stop is the tile chosen');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -357,7 +385,7 @@ describe('the stage maker', () => {
     await page.close();
   });
 
-  test('adds and removes columns and rows at each side, and refuses a stage beyond the limits with the reason', async () => {
+  test('adds and removes columns and rows at each side; a size button that can do nothing is disabled and says why', async () => {
     const page = await open();
     await edit(page);
     const size = () => page.evaluate(() => [document.getElementById('edit-size-text').textContent,
@@ -369,14 +397,79 @@ describe('the stage maker', () => {
     await press(page, '[aria-label="Remove a row at the bottom"]');
     assert.deepEqual(await size(), ['32 \u00d7 14', 512, 224]);
     assert.equal(await message(page), null);
+    // At 14 rows, the least, neither remove-a-row button can do anything; at 15 both can.
+    const rowButtons = () => page.evaluate(() => ['Remove a row at the top', 'Remove a row at the bottom', 'Add a row at the top', 'Remove a column at the left']
+      .map((name) => { const b = document.querySelector(`[aria-label="${name}"]`); return [b.disabled, b.title]; }));
+    const why = 'not possible, the stage is 32 x 13 tiles, smaller than the view: a stage has at least 16 columns and 14 rows';
+    assert.deepEqual(await rowButtons(), [[true, `Remove a row at the top: ${why}`], [true, `Remove a row at the bottom: ${why}`],
+      [false, 'Add a row at the top'], [false, 'Remove a column at the left']]);
     await press(page, '[aria-label="Remove a row at the top"]');
-    assert.match(await message(page), /^the stage is 32 x 13 tiles, smaller than the view/);
+    assert.deepEqual([await size(), await message(page)], [['32 \u00d7 14', 512, 224], null]);
+    await press(page, '[aria-label="Add a row at the bottom"]');
+    assert.deepEqual((await rowButtons()).map(([disabled]) => disabled), [false, false, false, false]);
+    await press(page, '[aria-label="Remove a row at the top"]');
+    assert.deepEqual((await rowButtons()).map(([disabled]) => disabled), [true, true, false, false]);
     assert.deepEqual(await size(), ['32 \u00d7 14', 512, 224]);
+    // At the most, 1024 columns and 16384 tiles (1024 x 16): no column and no row more; one
+    // column fewer leaves room for a column again, and for no row.
+    const most = { type: 'map', orientation: 'orthogonal', infinite: false, width: 1024, height: 16, tilewidth: 16, tileheight: 16,
+      tilesets: [{ firstgid: 1, name: 'tiles', tilewidth: 16, tileheight: 16, columns: 16, tilecount: 32, image: 'zorvel.bmp' }],
+      layers: [{ type: 'tilelayer', name: 'stage', width: 1024, height: 16, data: Array.from({ length: 16384 }, (_, k) => (k >= 15 * 1024 ? 1 : 0)) }] };
+    writeFileSync(path.join(dir, 'most.tmj'), JSON.stringify(most));
+    await openStageFile(page, path.join(dir, 'most.tmj'));
+    const adding = () => page.evaluate(() => ['Add a column at the left', 'Add a column at the right', 'Add a row at the top', 'Add a row at the bottom']
+      .map((name) => { const b = document.querySelector(`[aria-label="${name}"]`); return b.disabled && b.title.includes('larger than the game supports'); }));
+    assert.deepEqual(await adding(), [true, true, true, true]);
+    await press(page, '[aria-label="Remove a column at the right"]');
+    assert.deepEqual(await adding(), [false, false, true, true]);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
 
-  test('on a touch screen, a tap paints and two fingers scroll without painting', async () => {
+  test('the zoom, set by its buttons and Ctrl+wheel, stays through a column added, an undo and a window resize', async () => {
+    const page = await open();
+    await edit(page);
+    const zoom = () => page.evaluate(() => [
+      document.getElementById('edit-sheet').getBoundingClientRect().width / document.getElementById('edit-stage').width,
+      document.getElementById('edit-zoom-text').textContent]);
+    assert.deepEqual(await zoom(), [2, '2\u00d7'], 'the first zoom: all the rows in the view');
+    await press(page, '#edit-zoom-in');
+    assert.deepEqual(await zoom(), [3, '3\u00d7']);
+    for (const [what, how] of [
+      ['a column added', () => press(page, '[aria-label="Add a column at the right"]')],
+      ['an undo', () => page.keyboard.press('KeyZ', ['Control'])],
+      ['a smaller window', () => page.setViewport({ width: 700, height: 420 })],
+      ['a larger window', () => page.setViewport({ width: 1200, height: 1000 })],
+    ]) {
+      await how();
+      await sleep(100); // the page's refits, had there been any
+      assert.deepEqual(await zoom(), [3, '3\u00d7'], what);
+    }
+    // Ctrl+wheel over the stage: a notch up zooms in, down out; the page itself is not zoomed.
+    const wheel = async (deltaY) => {
+      const [x, y] = await centre(page, '#edit-view');
+      await page.send('Input.dispatchMouseEvent', { type: 'mouseWheel', x, y, deltaX: 0, deltaY, modifiers: 2 });
+    };
+    await wheel(-100);
+    assert.deepEqual(await zoom(), [4, '4\u00d7']);
+    await wheel(100);
+    await wheel(100);
+    assert.deepEqual(await zoom(), [2, '2\u00d7']);
+    assert.equal(await page.evaluate(() => visualViewport.scale), 1);
+    // The ends: Zoom out at 0.5x and Zoom in at 6x can do nothing, and say so.
+    const ends = () => page.evaluate(() => ['edit-zoom-out', 'edit-zoom-in'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]));
+    for (let i = 0; i < 3; ++i) await press(page, '#edit-zoom-out');
+    assert.deepEqual([await zoom(), await ends()], [[0.5, '0.5\u00d7'], [[true, 'Zoom out: the stage is already at 0.5\u00d7, the least'], [false, 'Zoom in (Ctrl+wheel, or pinch)']]]);
+    for (let i = 0; i < 5; ++i) await press(page, '#edit-zoom-in');
+    assert.deepEqual(await zoom(), [4, '4\u00d7']);
+    assert.deepEqual((await ends()).map(([disabled]) => disabled), [false, false]);
+    await press(page, '#edit-zoom-in');
+    assert.deepEqual([await zoom(), await ends()], [[6, '6\u00d7'], [[false, 'Zoom out (Ctrl+wheel, or pinch)'], [true, 'Zoom in: the stage is already at 6\u00d7, the most']]]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('on a touch screen, a tap paints, two fingers scroll and pinch without painting, and a second finger takes a stroke back leaving nothing to redo', async () => {
     const page = await open();
     await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
     await edit(page);
@@ -400,9 +493,80 @@ describe('the stage maker', () => {
     await touch('touchEnd', []);
     assert.equal(await page.evaluate(() => document.getElementById('edit-view').scrollLeft), 100);
     assert.deepEqual(await stageJson(page), painted, 'two fingers painted');
+
+    // A pinch: the fingers 100 pixels apart spread to 220 (2.2 times): from 2x to the zoom
+    // nearest 4.4x, 4x; closed again to 40 (0.4 times 4x, 1.6x), 1.5x.
+    const zoom = () => page.evaluate(() => document.getElementById('edit-sheet').getBoundingClientRect().width / document.getElementById('edit-stage').width);
+    assert.equal(await zoom(), 2);
+    const [mx, my] = await centre(page, '#edit-view');
+    for (const [from, to, want] of [[100, 220, 4], [100, 40, 1.5]]) {
+      await touch('touchStart', [[1, [mx - from / 2, my]]]);
+      await touch('touchStart', [[1, [mx - from / 2, my]], [2, [mx + from / 2, my]]]);
+      for (let k = 1; k <= 4; ++k) {
+        const d = from + ((to - from) * k) / 4;
+        await touch('touchMove', [[1, [mx - d / 2, my]], [2, [mx + d / 2, my]]]);
+      }
+      await touch('touchEnd', []);
+      assert.equal(await zoom(), want, `pinched from ${from} to ${to}`);
+    }
+    assert.deepEqual(await stageJson(page), painted, 'the pinches painted');
+
+    // A stroke begun at one cell, then a second finger: the cell as it was, nothing to redo,
+    // and Undo takes back the tap before it.
+    const [undo, redo] = ['#edit-undo', '#edit-redo'];
+    const disabled = () => page.evaluate((ids) => ids.map((id) => document.querySelector(id).disabled), [undo, redo]);
+    const before = await cellPixels(page, 6, 3);
+    const [c, d] = [await cell(page, 6, 3), await cell(page, 9, 3)];
+    await touch('touchStart', [[1, c]]);
+    assert.deepEqual(await cellPixels(page, 6, 3), sheetTile(5), 'the stroke never painted');
+    await touch('touchStart', [[1, c], [2, d]]);
+    await touch('touchEnd', []);
+    assert.deepEqual(await cellPixels(page, 6, 3), before);
+    assert.deepEqual(await stageJson(page), painted);
+    assert.deepEqual(await disabled(), [false, true]);
+    await page.keyboard.press('KeyY', ['Control']);
+    assert.deepEqual(await cellPixels(page, 6, 3), before, 'Redo painted the stroke taken back');
+    await page.keyboard.press('KeyZ', ['Control']);
+    assert.notDeepEqual(await cellPixels(page, 4, 4), sheetTile(5), 'Undo did not take back the tap');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+});
+
+describe('the stage maker on a phone', () => {
+  for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+    test(`at ${viewport.width} x ${viewport.height}, touch: every button 40 px tall or more, the tools in one row that scrolls`, async () => {
+      const page = await chromium.browser.newPage();
+      page.errors = [];
+      page.on('pageerror', (e) => page.errors.push(e.message));
+      await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+      await page.send('Emulation.setDeviceMetricsOverride', { ...viewport, deviceScaleFactor: 3, mobile: true });
+      await page.goto(site.url + '?forget');
+      await page.evaluate(() => localStorage.clear());
+      await page.goto(site.url + '?test');
+      await waitFrames(page, 1);
+      await page.evaluate(() => document.getElementById('edit').click());
+      assert.equal(await editing(page), true);
+      const seen = await page.evaluate(() => {
+        const shown = [...document.querySelectorAll('#bar button, #editor button')].filter((b) => b.offsetParent !== null);
+        const tools = [...document.querySelectorAll('#edit-tools button')].map((b) => b.getBoundingClientRect());
+        const bar = document.getElementById('edit-tools');
+        const view = document.getElementById('edit-view').getBoundingClientRect();
+        return {
+          shortest: Math.min(...shown.map((b) => b.getBoundingClientRect().height)),
+          rows: new Set(tools.map((r) => Math.round(r.top))).size,
+          scrolls: bar.scrollWidth > bar.clientWidth && getComputedStyle(bar).overflowX === 'auto',
+          viewHeight: view.height,
+        };
+      });
+      assert.ok(seen.shortest >= 40, `a button ${seen.shortest} px tall`);
+      assert.equal(seen.rows, 1, 'the tools stand in more than one row');
+      assert.equal(seen.scrolls, true, 'the tools\' row does not scroll');
+      assert.ok(seen.viewHeight >= 224, `the stage has ${seen.viewHeight} px of height`); // one row-high zoom of the stage
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
 });
 
 describe("the stage maker's files and links", () => {
@@ -455,6 +619,49 @@ describe("the stage maker's files and links", () => {
     assert.deepEqual(tiles(JSON.parse(await downloaded('mine.tmj'))), tiles(map));
     for (let i = 0; i < 2; ++i) await press(page, '#edit-undo'); // the .tmx changed nothing: no step
     assert.deepEqual(await stageJson(page), mine);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a stage with tiles that have no art opens; the stage maker marks those solid cells, and the game plays them unseen', async () => {
+    // Tile 25 (gid 26), wholly black in the sheet, at (5, 5) and (6, 9); (7, 5) stays empty.
+    const blank = structuredClone(map);
+    const data = blank.layers[0].data;
+    data[5 * 20 + 5] = 26;
+    data[9 * 20 + 6] = 26;
+    assert.ok(sheetTile(25).every((v, i) => i % 4 === 3 || v === 0), 'tile 25 of the sheet is not blank');
+    writeFileSync(path.join(dir, 'blank.tmj'), JSON.stringify(blank));
+    const page = await open();
+    await edit(page);
+    await openFile(page, 'blank.tmj');
+    assert.equal(await message(page), null);
+    assert.equal(tiles(await stageJson(page))[5 * 20 + 5], 26);
+    // The mark: every pixel whose x + y is a multiple of 4 in (255, 64, 255), the rest black; an
+    // empty cell black.
+    const MARK = [255, 64, 255, 255], BLACK = [0, 0, 0, 255];
+    for (const [c, r] of [[5, 5], [6, 9]]) {
+      const px = await cellPixels(page, c, r);
+      const at = (x, y) => px.slice((y * 16 + x) * 4, (y * 16 + x) * 4 + 4);
+      for (const [x, y, want] of [[0, 0, MARK], [1, 0, BLACK], [0, 1, BLACK], [3, 1, MARK], [15, 15, BLACK], [14, 14, MARK], [13, 15, MARK]]) {
+        assert.deepEqual(at(x, y), want, `cell (${c}, ${r}) at (${x}, ${y})`);
+      }
+    }
+    assert.deepEqual(await cellPixels(page, 7, 5), Array(256).fill(BLACK).flat());
+    // Painted over with a tile of art, the mark goes; undone, it comes back.
+    await press(page, '#palette [data-tile="5"]');
+    await click(page, await cell(page, 5, 5));
+    assert.deepEqual(await cellPixels(page, 5, 5), sheetTile(5));
+    await page.keyboard.press('KeyZ', ['Control']);
+    assert.deepEqual((await cellPixels(page, 5, 5)).slice(0, 4), MARK);
+
+    // Played: the picture is kelvane-replay's of the same file (no mark), the hero on the blank
+    // tile's wall as on any other.
+    await page.keyboard.press('KeyE');
+    const movie = '.*30\n';
+    const expected = await replayPictures(REPLAY, WEB_DIR, movie, [30], ['--stage', path.join(dir, 'blank.tmj')]);
+    assert.equal(await page.evaluate((m) => kelvaneTest.restart(m), movie), true);
+    await page.evaluate(() => kelvaneTest.step(30));
+    assert.ok((await canvasPixels(page)).equals(expected.get(30)), "the game's picture differs from the replay's");
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -15,7 +15,8 @@ Kelvane.editor = (() => {
   const STORE = 'kelvane-stage';
   const STORE_NAME = 'kelvane-stage-name'; // the name Save gives its files: the last file opened
   const NEW_NAME = 'kelvane-stage';
-  const MAX_SCALE = 3; // screen pixels to a stage pixel, at most
+  const ZOOMS = [0.5, 1, 1.5, 2, 3, 4, 6]; // the zooms offered: screen pixels to a stage pixel
+  const FIT_MOST = 3; // the zoom first chosen is the largest up to this at which every row fits
 
   const $ = (id) => document.getElementById(id);
   const panel = $('editor');
@@ -47,7 +48,7 @@ Kelvane.editor = (() => {
   let active = false; // shown, in place of the game
   let tool = 'paint';
   let tile = 0; // the tile painted
-  let scale = 1;
+  let scale = 0; // the zoom, chosen when first shown; then only the player changes it
   let top = 0; // where the panel starts, below the page's bar
   let scroll = [0, 0]; // the view's, while the game is played
   let keepFailed = false;
@@ -98,20 +99,64 @@ Kelvane.editor = (() => {
     undoButton.disabled = !history.undo;
     redoButton.disabled = !history.redo;
     $('edit-size-text').textContent = `${columns()} \u00d7 ${rows()}`;
+    // A size button that can do nothing is disabled, and says why.
+    for (const b of sizeButtons) {
+      const problem = game.resizeProblem(Number(b.dataset.side), Number(b.dataset.count));
+      if (problem && document.activeElement === b) toolbar.step(b, 1);
+      b.disabled = problem !== null;
+      b.title = problem ? `${b.getAttribute('aria-label')}: not possible, ${problem}` : b.getAttribute('aria-label');
+    }
+    toolbar.keep();
   }
 
-  // The stage at the largest whole scale (up to MAX_SCALE) at which all its rows fit the view.
+  // The panel below the bar, and the stage at the zoom: when first shown, the largest whole zoom
+  // (up to FIT_MOST) at which all its rows fit the view; from then on the zoom the player chose,
+  // whatever the stage's size or the window's.
   function fit(barHeight = top) {
     top = barHeight;
     if (!active) return;
     panel.style.top = top + 'px';
+    if (!scale) scale = Math.max(1, Math.min(FIT_MOST, Math.floor(view.clientHeight / game.size().height)));
     const { width, height } = game.size();
-    scale = Math.max(1, Math.min(MAX_SCALE, Math.floor(view.clientHeight / height)));
     sheet.style.width = width * scale + 'px';
     sheet.style.height = height * scale + 'px';
     gridLines.style.backgroundSize = `${TILE * scale}px ${TILE * scale}px`;
     showMarks();
+    const at = ZOOMS.indexOf(scale);
+    $('edit-zoom-text').textContent = scale + '\u00d7';
+    for (const [button, end, name] of [[zoomOut, 0, 'Zoom out'], [zoomIn, ZOOMS.length - 1, 'Zoom in']]) {
+      button.disabled = at === end;
+      button.title = at === end ? `${name}: the stage is already at ${scale}\u00d7, the ${end ? 'most' : 'least'}` : `${name} (Ctrl+wheel, or pinch)`;
+    }
   }
+  // The zoom `next`, the stage's point under the screen point (x, y) (the view's middle if none)
+  // staying under it.
+  function zoomTo(next, x, y) {
+    if (next === scale || !ZOOMS.includes(next)) return;
+    const v = view.getBoundingClientRect();
+    [x, y] = [x ?? v.left + v.width / 2, y ?? v.top + v.height / 2];
+    const s = sheet.getBoundingClientRect();
+    const [sx, sy] = [(x - s.left) / scale, (y - s.top) / scale];
+    scale = next;
+    fit();
+    const t = sheet.getBoundingClientRect();
+    view.scrollBy(t.left + sx * scale - x, t.top + sy * scale - y);
+  }
+  // The next zoom in (+1) or out (-1).
+  const zoomStep = (by, x, y) => zoomTo(ZOOMS[Math.max(0, Math.min(ZOOMS.length - 1, ZOOMS.indexOf(scale) + by))], x, y);
+  const zoomIn = $('edit-zoom-in');
+  const zoomOut = $('edit-zoom-out');
+  zoomIn.addEventListener('click', () => zoomStep(1));
+  zoomOut.addEventListener('click', () => zoomStep(-1));
+  let wheel = 0; // Ctrl+wheel: one zoom for each notch of the wheel (a touchpad's pinch adds up)
+  view.addEventListener('wheel', (event) => {
+    if (!event.ctrlKey) return;
+    event.preventDefault(); // not the browser's zoom of the page
+    wheel += event.deltaY * [1, 40, 800][event.deltaMode]; // pixels, lines or pages
+    if (Math.abs(wheel) < 50) return;
+    zoomStep(wheel < 0 ? 1 : -1, event.clientX, event.clientY);
+    wheel = 0;
+  }, { passive: false });
 
   // Whatever an operation changed shown. A refusal is shown with its reason, after `prefix`. True
   // when it was done.
@@ -175,7 +220,8 @@ Kelvane.editor = (() => {
     return true;
   }
 
-  // The palette: a button for each tile of the sheet, drawn from it.
+  // The palette: a button for each tile of the sheet that shows anything, drawn from it (a tile
+  // without art would paint an invisible wall; the stage shows those it has marked).
   function makePalette() {
     const pixels = game.sheet();
     const [width, height] = [pixels.width, pixels.height];
@@ -186,11 +232,13 @@ Kelvane.editor = (() => {
     const size = 32; // a tile's button shows it twice its size
     const buttons = [];
     for (let n = 0; n < game.tileCount(); ++n) {
+      if (!game.hasArt(n)) continue;
       const button = document.createElement('button');
       button.type = 'button';
       button.dataset.tile = n;
       button.setAttribute('aria-label', 'Tile ' + n);
       button.setAttribute('aria-pressed', 'false');
+      button.tabIndex = -1;
       Object.assign(button.style, {
         backgroundImage: url,
         backgroundSize: `${(width / TILE) * size}px ${(height / TILE) * size}px`,
@@ -199,19 +247,59 @@ Kelvane.editor = (() => {
       buttons.push(button);
     }
     palette.replaceChildren(...buttons);
-    chooseTile(0);
+    chooseTile(Number(buttons[0]?.dataset.tile ?? 0));
   }
   function chooseTile(n) {
     tile = n;
     for (const b of palette.children) b.setAttribute('aria-pressed', String(Number(b.dataset.tile) === n));
+    const chosen = palette.querySelector('[aria-pressed="true"]');
+    if (chosen) tiles.stop(chosen);
     if (tool !== 'fill' && tool !== 'paint') chooseTool('paint');
   }
+  // One Tab stop for a row of buttons (the tools, the tiles): the arrows, Home and End move
+  // along it, so that Tab goes from the tools to the tiles to the stage.
+  function oneStop(container, items) {
+    const enabled = () => items().filter((b) => !b.disabled);
+    const stop = (button) => {
+      for (const b of items()) b.tabIndex = b === button ? 0 : -1;
+    };
+    const step = (from, by) => {
+      const list = enabled();
+      const next = list[(list.indexOf(from) + by + list.length) % list.length];
+      if (next) {
+        stop(next);
+        next.focus();
+      }
+    };
+    container.addEventListener('keydown', (event) => {
+      const list = enabled();
+      const at = list.indexOf(document.activeElement);
+      if (at < 0 || event.ctrlKey || event.altKey || event.metaKey) return;
+      const to = { ArrowLeft: at - 1, ArrowRight: at + 1, Home: 0, End: list.length - 1 }[event.key];
+      if (to === undefined) return;
+      event.preventDefault();
+      step(list[0], to);
+    });
+    container.addEventListener('focusin', (event) => {
+      if (items().includes(event.target)) stop(event.target);
+    });
+    // A stop that is there to take the focus (the first button when it is not).
+    const keep = () => {
+      const list = enabled();
+      if (!list.some((b) => b.tabIndex === 0)) stop(list[0]);
+    };
+    return { stop, step, keep };
+  }
+  const tiles = oneStop(palette, () => [...palette.children]);
   palette.addEventListener('click', (event) => {
     const button = event.target.closest('button');
     if (button) chooseTile(Number(button.dataset.tile));
   });
 
   const toolButtons = [...document.querySelectorAll('#edit-tools [data-tool]')];
+  const sizeButtons = [...document.querySelectorAll('#edit-size button')];
+  const toolbar = oneStop($('edit-tools'), () => [...document.querySelectorAll('#edit-tools button')]);
+  toolbar.stop(toolButtons[0]);
   function chooseTool(name) {
     if (gesture?.id === 'keys') dropGesture(); // a rectangle begun with the keys
     tool = name;
@@ -231,7 +319,7 @@ Kelvane.editor = (() => {
   undoButton.addEventListener('click', undo);
   redoButton.addEventListener('click', redo);
 
-  for (const b of document.querySelectorAll('#edit-size button')) {
+  for (const b of sizeButtons) {
     b.addEventListener('click', () => done(game.resize(Number(b.dataset.side), Number(b.dataset.count))));
   }
 
@@ -281,9 +369,14 @@ Kelvane.editor = (() => {
   // The mouse and the fingers on the stage. One gesture at a time: a stroke of paint (or erasure),
   // a rectangle being dragged (fill, goal), or, with two fingers, a scroll.
   const fingers = new Map(); // pointer id to [x, y]
+  const PINCH_LEAST = Math.log(1.25); // the least spread (or closing) of two fingers that zooms
   const middle = () => {
     const points = [...fingers.values()];
     return [0, 1].map((i) => points.reduce((sum, p) => sum + p[i], 0) / points.length);
+  };
+  const spread = () => {
+    const [a, b] = fingers.values();
+    return Math.max(1, Math.hypot(a[0] - b[0], a[1] - b[1]));
   };
   function cellAt(event) {
     const r = sheet.getBoundingClientRect();
@@ -334,11 +427,11 @@ Kelvane.editor = (() => {
     if (cell && inside(cell)) status.textContent = `column ${cell.column}, row ${cell.row}`;
   }
 
-  // A gesture given up (a second finger came down, Escape): a stroke's paint taken back.
+  // A gesture given up (a second finger came down, Escape): a stroke's paint taken back, leaving
+  // nothing of it to redo.
   function dropGesture() {
     if (gesture && 'last' in gesture && !gesture.anchor) {
-      game.endStroke();
-      if (gesture.changed) game.undo();
+      game.cancelStroke();
       refresh();
     }
     gesture = null;
@@ -397,7 +490,7 @@ Kelvane.editor = (() => {
       fingers.set(event.pointerId, [event.clientX, event.clientY]);
       if (fingers.size > 1) {
         dropGesture();
-        gesture = { scroll: middle() };
+        gesture = { scroll: middle(), spread: spread(), zoom: scale };
         return;
       }
     } else if (event.button !== 0 && event.button !== 2) {
@@ -413,9 +506,16 @@ Kelvane.editor = (() => {
   sheet.addEventListener('pointermove', (event) => {
     if (fingers.has(event.pointerId)) fingers.set(event.pointerId, [event.clientX, event.clientY]);
     if (gesture?.scroll) {
+      // Two fingers: the stage follows their middle, and zooms to the zoom nearest to how far
+      // they have spread (or closed) since they came down, once that is a quarter or more.
       const now = middle();
       view.scrollBy(gesture.scroll[0] - now[0], gesture.scroll[1] - now[1]);
       gesture.scroll = now;
+      const spreading = Math.log(spread() / gesture.spread);
+      if (Math.abs(spreading) < PINCH_LEAST) return; // fingers that only scroll, or one moved before the other
+      const wanted = Math.log(gesture.zoom) + spreading;
+      const nearest = ZOOMS.reduce((a, b) => (Math.abs(Math.log(b) - wanted) < Math.abs(Math.log(a) - wanted) ? b : a));
+      zoomTo(nearest, now[0], now[1]);
       return;
     }
     const cell = cellAt(event);
@@ -490,8 +590,9 @@ Kelvane.editor = (() => {
     active = true;
     panel.hidden = false;
     page.showing(true);
-    view.scrollTo(scroll[0], scroll[1]);
+    fit(document.getElementById('bar').offsetHeight); // as the layout gives it, before the first zoom is chosen
     refresh();
+    view.scrollTo(scroll[0], scroll[1]);
   }
   // The stage maker put away, as it is, for the game.
   function hide() {

@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <iterator>
@@ -35,6 +36,29 @@ struct Editor {
 Editor& TheEditor() {
     static Editor editor;
     return editor;
+}
+
+// The stage maker's own mark on a cell whose tile has no art, solid yet unseen in the game:
+// diagonal stripes of this colour, one pixel in four, over the block of the image copied.
+constexpr std::uint8_t kInvisibleWallMark[3] = {255, 64, 255};
+
+void MarkInvisibleWalls(const StageEditor& editor, const Rect& block, std::vector<std::uint8_t>& rgba) {
+    if (block.empty()) return;
+    const int width = editor.Image().width();
+    for (int row = block.y / kTileSize; row * kTileSize < block.y + block.h; ++row) {
+        for (int column = block.x / kTileSize; column * kTileSize < block.x + block.w; ++column) {
+            const std::optional<std::int32_t> tile = editor.Pick(column, row);
+            if (!tile || *tile == kEmptyCell || editor.TileHasArt(*tile)) continue;
+            for (int y = row * kTileSize; y < (row + 1) * kTileSize; ++y)
+                for (int x = column * kTileSize; x < (column + 1) * kTileSize; ++x)
+                    if ((x + y) % 4 == 0)
+                        for (int k = 0; k < 3; ++k)
+                            rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(x)) *
+                                     4 +
+                                 static_cast<std::size_t>(k)] = kInvisibleWallMark[k];
+        }
+    }
 }
 
 // Runs an operation on the editor once there is one.
@@ -113,6 +137,15 @@ EMSCRIPTEN_KEEPALIVE int kelvane_editor_resize(int side, int count) {
         return kelvane::Refuse("no side " + std::to_string(side) + ": 0 left, 1 right, 2 top, 3 bottom");
     return Edit([&](StageEditor& e) { return e.Resize(static_cast<kelvane::StageSide>(side), count); });
 }
+// Done when kelvane_editor_resize(side, count) would be done now; Refused, with the reason in
+// kelvane_problem, when it would be refused. Nothing changes.
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_resize_problem(int side, int count) {
+    if (side < 0 || side > 3)
+        return kelvane::Refuse("no side " + std::to_string(side) + ": 0 left, 1 right, 2 top, 3 bottom");
+    const kelvane::Editor& e = TheEditor();
+    if (!e.editor) return kelvane::Refuse("the stage maker has not begun: the data files are not all there");
+    return kelvane::DoneUnless(e.editor->ResizeProblem(static_cast<kelvane::StageSide>(side), count));
+}
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_new() {
     return Edit([](StageEditor& e) {
         e.New();
@@ -142,6 +175,10 @@ EMSCRIPTEN_KEEPALIVE void kelvane_editor_begin_stroke() {
 EMSCRIPTEN_KEEPALIVE void kelvane_editor_end_stroke() {
     if (kelvane::Editor& e = TheEditor(); e.editor) e.editor->EndStroke();
 }
+// The open stroke taken back, leaving nothing to redo of it (a second finger came down).
+EMSCRIPTEN_KEEPALIVE void kelvane_editor_cancel_stroke() {
+    if (kelvane::Editor& e = TheEditor(); e.editor) e.editor->CancelStroke();
+}
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_undo() {
     return kelvane::Stepped([](StageEditor& e) { return e.Undo(); });
 }
@@ -167,6 +204,10 @@ EMSCRIPTEN_KEEPALIVE int kelvane_editor_height() { return TheEditor().editor ? T
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_tile_count() {
     return TheEditor().editor ? TheEditor().editor->TileCount() : 0;
 }
+// 1 when the tile shows anything (the palette offers it), 0 when it has no art or is no tile.
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_tile_has_art(int tile) {
+    return TheEditor().editor && TheEditor().editor->TileHasArt(tile) ? 1 : 0;
+}
 
 // The marks as 8 ints: has a start, its x, y; has a goal, its x, y, width, height.
 EMSCRIPTEN_KEEPALIVE const int* kelvane_editor_marks() {
@@ -188,8 +229,9 @@ EMSCRIPTEN_KEEPALIVE const int* kelvane_editor_marks() {
     return e.marks;
 }
 
-// The stage image, width x height pixels as the canvas takes them (CopyRgba), brought up to date
-// with the editor for the block that changed since the last call; that block (x, y, width, height;
+// The stage image, width x height pixels as the canvas takes them (CopyRgba), with the stage
+// maker's mark on the cells whose tile has no art, brought up to date with the editor for the
+// block that changed since the last call; that block (x, y, width, height;
 // all of it after a change of size) is then in kelvane_editor_image_change. The pointer holds until
 // the next call.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelvane_editor_image() {
@@ -200,6 +242,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelvane_editor_image() {
     const std::size_t bytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 4;
     if (e.rgba.size() != bytes) block = kelvane::Rect{0, 0, image.width(), image.height()};
     kelvane::CopyRgba(image, block, e.rgba);
+    kelvane::MarkInvisibleWalls(*e.editor, block, e.rgba);
     e.changed[0] = block.x;
     e.changed[1] = block.y;
     e.changed[2] = block.w;

@@ -47,8 +47,19 @@ Kelvane.keys = (() => {
   };
   const plain = (event) => !event.ctrlKey && !event.altKey && !event.metaKey;
 
-  // The keys list below the picture, with the keys in force.
+  // On a screen with touch alone, no keyboard to speak of.
+  const coarse = matchMedia('(any-pointer: coarse)');
+  const fine = matchMedia('(any-pointer: fine)');
+  const touchOnly = () => coarse.matches && !fine.matches;
+
+  // The keys list below the picture, with the keys in force; on a touch-only screen a short
+  // legend of the touch buttons instead.
   function listKeys() {
+    keysBar.setAttribute('aria-label', touchOnly() ? 'Touch buttons' : 'Keys');
+    if (touchOnly()) {
+      keysBar.innerHTML = '<li>\u25c0 \u25b6 walk</li><li>Jump, hold for higher</li><li>\u25bc+Jump slide</li><li>Fire</li>';
+      return;
+    }
     const kbd = (action) => `<kbd>${keyName(keys[action]).replace(/[&<>]/g, (c) => `&#${c.charCodeAt(0)};`)}</kbd>`;
     keysBar.innerHTML = `<li>${kbd('left')} ${kbd('right')} walk, steer</li><li>${kbd('jump')} jump, hold for higher</li>`
       + `<li>${kbd('down')}+${kbd('jump')} slide</li><li>${kbd('fire')} fire</li><li>${kbd('pause')} pause</li>`
@@ -148,6 +159,14 @@ Kelvane.keys = (() => {
   // page neither scrolls, zooms nor selects from them.
   function onTouch(event) {
     event.preventDefault();
+    if (event.type === 'touchstart') {
+      for (const t of event.changedTouches) {
+        if (document.elementFromPoint(t.clientX, t.clientY)?.closest('#touch [data-action="pause"]')) {
+          tapped = 0; // as the pause key: a key pressed before the pause counts for no frame after it
+          page.pause();
+        }
+      }
+    }
     let bits = 0;
     for (const t of event.touches) bits |= Number(document.elementFromPoint(t.clientX, t.clientY)?.closest('#touch button')?.dataset.bit ?? 0);
     tapped |= bits & ~touched;
@@ -193,10 +212,10 @@ Kelvane.keys = (() => {
     });
     $('keys-close').addEventListener('click', () => keysDialog.close());
 
-    const coarse = matchMedia('(any-pointer: coarse)');
     const showTouch = () => document.body.classList.add('touch');
     if (coarse.matches) showTouch();
     coarse.addEventListener('change', () => { if (coarse.matches) showTouch(); });
+    for (const query of [coarse, fine]) query.addEventListener('change', listKeys);
     addEventListener('touchstart', showTouch, { passive: true });
     for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) touchPad.addEventListener(type, onTouch, { passive: false });
     touchPad.addEventListener('contextmenu', (event) => event.preventDefault());

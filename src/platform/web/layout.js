@@ -1,7 +1,9 @@
 'use strict';
 // The picture's place on the page, and fullscreen. The picture is centred in the window, at the
 // largest whole number of screen pixels per game pixel that fits it with the bars above and below
-// it in the room left over (so that they never cover it). When even one screen pixel a game pixel
+// it in the room left over (so that they never cover it; below the picture, the room the keys'
+// list takes from the window's bottom edge, which on a touch screen lifts it clear of the touch
+// buttons when it cannot stand between them). When even one screen pixel a game pixel
 // does not fit, the keys' bar and the title go, then the top bar too; a window smaller than the
 // picture then shows all of it, scaled down. It is fitted again on every change of the window's
 // size, of the bars' (a stage's name, a wrapped line), and of the device pixels to a CSS pixel (a
@@ -14,6 +16,7 @@ Kelvane.layout = (() => {
   const keysBar = document.getElementById('keys');
   const LAYOUTS = ['', 'no-keys', 'bare']; // classes of the body, fullest first
   let fitted = () => {}; // the page's, after each fit (start)
+  const LEGEND_BESIDE = 224 + 152; // the room the touch buttons' groups take at the bottom (index.html)
 
   function fit() {
     const ratio = window.devicePixelRatio || 1;
@@ -21,7 +24,10 @@ Kelvane.layout = (() => {
     for (const layout of LAYOUTS) {
       document.body.classList.remove(...LAYOUTS.filter(Boolean));
       if (layout) document.body.classList.add(layout);
-      const room = Math.max(topBar.offsetHeight, keysBar.offsetHeight);
+      // The keys' list stands above the touch buttons when the room between them is too narrow.
+      document.body.classList.toggle('legend-above', innerWidth - LEGEND_BESIDE < 300);
+      const below = keysBar.offsetHeight ? innerHeight - keysBar.getBoundingClientRect().top : 0;
+      const room = Math.max(topBar.offsetHeight, below);
       scale = Math.floor(Math.min(innerWidth * ratio / canvas.width, (innerHeight - 2 * room) * ratio / canvas.height));
       if (scale >= 1) break;
     }

@@ -254,17 +254,21 @@ Kelvane.loader = (() => {
       placeGoal: (x, y, width, height) => call('editor_place_goal', x, y, width, height),
       removeGoal: () => call('editor_remove_goal'),
       resize: (side, count) => call('editor_resize', side, count),
+      // Why resize(side, count) would be refused now, or null.
+      resizeProblem: (side, count) => (call('editor_resize_problem', side, count) === Result.Done ? null : text('problem')),
       newStage: () => call('editor_new'),
       reset: () => call('editor_reset'),
       open: (stage) => withStage(stage, 'editor_open'),
       beginStroke: () => call('editor_begin_stroke'),
       endStroke: () => call('editor_end_stroke'),
+      cancelStroke: () => call('editor_cancel_stroke'),
       undo: () => call('editor_undo'),
       redo: () => call('editor_redo'),
       forgetHistory: () => call('editor_forget_history'),
       history: () => ({ undo: (call('editor_history') & 1) !== 0, redo: (call('editor_history') & 2) !== 0 }),
       size: () => ({ columns: call('editor_columns'), rows: call('editor_rows'), width: call('editor_width'), height: call('editor_height') }),
       tileCount: () => call('editor_tile_count'),
+      hasArt: (tile) => call('editor_tile_has_art', tile) === 1,
       // { start: [x, y] or null, goal: [x, y, width, height] or null }
       marks() {
         const [hasStart, sx, sy, hasGoal, gx, gy, gw, gh] = ints(call('editor_marks'), 8);
