@@ -33,11 +33,15 @@ trap 'rm -rf "$SCRATCH"' EXIT
 fuzz_one() {
     local t=$1 exe="$BUILD/bin/$1_fuzz" work="$SCRATCH/$1"
     echo "== fuzzing ${t}_fuzz for ${FUZZ_TIME}s ($(ls "$work/corpus" | wc -l) seeds)"
-    if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # The processor time it had is shown too: SECONDS and its start-up when it had a processor
+    # to itself, less when it shared one.
+    local TIMEFORMAT="processor time: %U s user, %S s system"
+    if { time ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$exe" -max_total_time="$FUZZ_TIME" -rss_limit_mb=2048 -timeout=25 -max_len="${MAX_LEN[$t]}" \
             ${LEN_CONTROL[$t]:-} -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
-            >"$work/log" 2>&1; then
+            >"$work/log" 2>&1; } 2>"$work/time"; then
         grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+[[:space:]]+DONE)' "$work/log" || true
+        cat "$work/time"
         echo "corpus: $(ls "$work/corpus" | wc -l) inputs, the largest" \
             "$(find "$work/corpus" -type f -printf '%s\n' | sort -n | tail -n 1) bytes (-max_len=${MAX_LEN[$t]})"
     else

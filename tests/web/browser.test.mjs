@@ -710,7 +710,8 @@ describe("a stage of the player's own", () => {
       assert.ok(!s.canvasHidden && s.errorBoxHidden, name);
       const frames = await page.evaluate(() => Kelvane.page.stats.frames);
       assert.ok(await waitPicture(page, stageStill, 5000), `${name}: mine.tmj is no longer played`);
-      assert.ok(await page.evaluate((n) => Kelvane.page.stats.frames > n, frames), `${name}: no frame ran since`);
+      // The picture may be there before the next frame: wait for one (a busy machine may hold it back).
+      await waitFrames(page, frames + 1, 5000).catch(() => assert.fail(`${name}: no frame ran since`));
     }
     // A good file again clears the error; the button goes back to the game's own stage.
     await dropStage(page, 'zlib.tmx');
