@@ -95,9 +95,9 @@ main_tests() { cd build && ctest --output-on-failure -j "$JOBS"; }
 # Then the suite, then the fuzzing, JOBS targets at once, each on a processor of its own: run
 # beside the suite, the fuzzers would share the processors with it.
 sanitizers_and_fuzzing() {
-    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-        -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_WERROR=ON -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON \
-        -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
+    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_CXX_COMPILER=clang++ \
+        -DKELVANE_WERROR=ON -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DKELVANE_BENCH=OFF -DKELVANE_SDL=OFF
     local status=0
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --output-on-failure -j "$JOBS" -LE window) || status=1
