@@ -11,7 +11,9 @@
 #     files again for a page opened from the disk), with emscripten: a folder any static file server
 #     can serve, that plays from the disk too
 # The data files come from a small native build in BUILD_DIR/host (the asset builder is a host
-# tool), so no other build needs to have run first. Extra arguments go to the cross build's cmake.
+# tool), so no other build needs to have run first; DATA_FROM=DIR takes them (and the stages we
+# ship, DIR/stages) from a native build made already instead, its bin folder (./test.sh gives the
+# main build's). Extra arguments go to the cross build's cmake.
 # Installs what is missing (Debian), the cross compiler included.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -107,10 +109,16 @@ deb_src_entries() {
     grep -qs . "$out"/* || { echo "cross-build.sh: no apt sources found to take the deb-src entries from" >&2; return 1; }
 }
 
-echo "-- data files (host build in $BUILD_DIR/host)"
-configure "$BUILD_DIR/host" -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
-    -DKELVANE_SDL=OFF -DKELVANE_FUZZ=OFF
-cmake --build "$BUILD_DIR/host" -j "$JOBS" --target kelvane_data
+if [ -n "${DATA_FROM:-}" ]; then
+    DATA_DIR=$(cd "$DATA_FROM" && pwd)
+    echo "-- data files from $DATA_DIR"
+else
+    echo "-- data files (host build in $BUILD_DIR/host)"
+    configure "$BUILD_DIR/host" -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
+        -DKELVANE_SDL=OFF -DKELVANE_FUZZ=OFF
+    cmake --build "$BUILD_DIR/host" -j "$JOBS" --target kelvane_data
+    DATA_DIR=$BUILD_DIR/host/bin
+fi
 
 case $TARGET in
     windows)
@@ -126,7 +134,7 @@ case $TARGET in
         # Debian's emscripten finds its JavaScript parser (node-acorn) through NODE_PATH.
         export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
         CONFIGURE_WITH=emcmake configure "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DKELVANE_WERROR=ON \
-            -DKELVANE_WEB_DATA_DIR="$BUILD_DIR/host/bin" "$@"
+            -DKELVANE_WEB_DATA_DIR="$DATA_DIR" "$@"
         rm -f "$BUILD_DIR/bin/kelvane.wasm" # the pack carries the code: a copy beside it is an older build's
         TARGETS=(kelvane_page)
         ;;
@@ -134,12 +142,12 @@ esac
 cmake --build "$BUILD_DIR" -j "$JOBS" --target "${TARGETS[@]}"
 
 for f in "${DATA_FILES[@]}"; do
-    [ -f "$BUILD_DIR/host/bin/$f" ] || { echo "cross-build.sh: the host build made no $f" >&2; exit 1; }
-    cp -f "$BUILD_DIR/host/bin/$f" "$BUILD_DIR/bin/$f"
+    [ -f "$DATA_DIR/$f" ] || { echo "cross-build.sh: no $f in $DATA_DIR" >&2; exit 1; }
+    cp -f "$DATA_DIR/$f" "$BUILD_DIR/bin/$f"
 done
 # The stages we ship (assets/stages), for the Windows game's --stage: stages/ beside it.
 if [ "$TARGET" = windows ]; then
     rm -rf "$BUILD_DIR/bin/stages"
-    cp -r "$BUILD_DIR/host/bin/stages" "$BUILD_DIR/bin/stages"
+    cp -r "$DATA_DIR/stages" "$BUILD_DIR/bin/stages"
 fi
 echo "-- $BUILD_DIR/bin holds the $TARGET game and its data files"

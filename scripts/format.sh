@@ -11,10 +11,9 @@ cd "$ROOT"
 command -v clang-format >/dev/null || { echo "format.sh: clang-format is missing (apt-get install clang-format)" >&2; exit 1; }
 mapfile -t FILES < <(git ls-files '*.cpp' '*.hpp' '*.h' | grep -v '^tests/fixtures/')
 if [ "${1:-}" = --check ]; then
-    bad=()
-    for f in "${FILES[@]}"; do
-        clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-    done
+    # JOBS files at once, a few to each clang-format.
+    mapfile -t bad < <(printf '%s\0' "${FILES[@]}" | xargs -0 -n 8 -P "$JOBS" sh -c \
+        'for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh | sort)
     if [ ${#bad[@]} -ne 0 ]; then
         echo "format.sh: these files are not in the house style (scripts/format.sh formats them):" >&2
         printf '  %s\n' "${bad[@]}" >&2
