@@ -710,7 +710,9 @@ describe("a stage of the player's own", () => {
       assert.ok(!s.canvasHidden && s.errorBoxHidden, name);
       const frames = await page.evaluate(() => Kelvane.page.stats.frames);
       assert.ok(await waitPicture(page, stageStill, 5000), `${name}: mine.tmj is no longer played`);
-      assert.ok(await page.evaluate((n) => Kelvane.page.stats.frames > n, frames), `${name}: no frame ran since`);
+      // Frames go on (the picture may have matched before the next refresh).
+      await page.waitForFunction((n) => Kelvane.page.stats.frames > n, { timeout: 5000, polling: 20 }, frames)
+        .catch(() => assert.fail(`${name}: no frame ran since`));
     }
     // A good file again clears the error; the button goes back to the game's own stage.
     await dropStage(page, 'zlib.tmx');

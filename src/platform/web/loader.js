@@ -48,8 +48,10 @@ Kelvane.loader = (() => {
     });
   }
 
-  // Base64 text (whole groups of four) as bytes.
+  // Base64 text (whole groups of four) as bytes: by the browser where it can (a loop over the
+  // code's 130,000 letters takes a few milliseconds before the first frame), else letter by letter.
   function fromBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
     const binary = atob(text);
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
