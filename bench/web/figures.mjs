@@ -12,6 +12,10 @@
 // TIMELINE). TIMELINE=1 then loads the page 5 times more with the browser's tracing on (which
 // slows it down) and prints the load nearest the median as a timeline: when each file was asked for
 // and came, and what the page's main thread did, task by task, until the first frame.
+// COMPARE=OTHER_DIR (ROUNDS=N, default 4) then loads WEB_DIR and OTHER_DIR in turn, 5 fresh loads of
+// each a round, the first of the two changing every round (after one load of each that the figures
+// leave out), and prints each round's medians and, over all rounds, each folder's median, quartiles
+// and range: two builds compared in the same spell of a busy machine.
 // Uses the browser tests' drivers (tests/web/lib.mjs and cdp.mjs): Node.js and Chromium, nothing more.
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -43,6 +47,40 @@ async function newPage() {
     await page.send('Network.emulateNetworkConditions', { offline: false, latency, downloadThroughput: -1, uploadThroughput: -1 });
   }
   return page;
+}
+
+// The time to the first frame of a fresh load of `url`.
+async function firstFrame(url) {
+  const page = await newPage();
+  await page.goto(url);
+  await waitFrames(page, 1);
+  const first = await page.evaluate(() => Kelvane.page.stats.firstFrameMs);
+  await page.close();
+  return first;
+}
+
+async function compare(other, rounds) {
+  const otherSite = await serve(other);
+  try {
+    const folders = [{ dir, url: site.url, firsts: [] }, { dir: other, url: otherSite.url, firsts: [] }];
+    for (const f of folders) await firstFrame(f.url + '?unmeasured');
+    const sorted = (times) => [...times].sort((a, b) => a - b);
+    const at = (times, q) => sorted(times)[Math.floor(q * (times.length - 1) + 0.5)].toFixed(0);
+    for (let r = 0; r < rounds; ++r) {
+      for (const f of r % 2 ? [...folders].reverse() : folders) {
+        f.round = [];
+        for (let i = 0; i < 5; ++i) f.round.push(await firstFrame(f.url + `?round=${r}-${i}`));
+        f.firsts.push(...f.round);
+      }
+      console.log(`round ${r + 1}: ${folders.map((f) => `${at(f.round, 0.5)} ms (${at(f.round, 0)} to ${at(f.round, 1)})`).join('  against  ')}`);
+    }
+    for (const f of folders) {
+      console.log(`${f.dir}: median ${at(f.firsts, 0.5)} ms over ${f.firsts.length} loads (quartiles ${at(f.firsts, 0.25)} and ` +
+                  `${at(f.firsts, 0.75)} ms, ${at(f.firsts, 0)} to ${at(f.firsts, 1)} ms)`);
+    }
+  } finally {
+    otherSite.stop();
+  }
 }
 
 // Five loads traced; the one nearest the median printed: the files (asked for, come, from the start
@@ -122,6 +160,7 @@ try {
   console.log(`a served page asks for ${fetched.join(', ')}; never for ${[...sizes.keys()].filter((name) => !asked.has(name)).join(', ') || '-'}`);
   total('served page', fetched);
   if (process.env.TIMELINE) await timeline();
+  if (process.env.COMPARE) await compare(path.resolve(process.env.COMPARE), Number(process.env.ROUNDS || 4));
 
   const page = await newPage();
   await page.goto(site.url);
