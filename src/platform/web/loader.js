@@ -204,8 +204,8 @@ Kelvane.loader = (() => {
   loadScript('kelvane.js').catch(fail);
 
   // The data files go to the game in its start-up order, each once it has come; the game reads
-  // each as it comes and stops start-up at the first that is missing or invalid, and the rest are
-  // then not handed over.
+  // them once all have come (or one could not be fetched: the rest are then not handed over) and
+  // stops start-up at the first that is missing or invalid.
   async function startGame() {
     for (const name of game.dataFileNames()) {
       const result = game.dataFile(name, await (fetched.get(name) ?? fetchFile(name)));
