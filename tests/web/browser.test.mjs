@@ -573,7 +573,7 @@ describe('touch, keys of your own, and pause', () => {
 
 describe('gamepads', () => {
   // A pad of the standard mapping (or another) that the test holds; the page reads it through
-  // navigator.getGamepads once a frame.
+  // navigator.getGamepads once a frame, from the moment it has shown itself (gamepadconnected).
   test('a standard pad plays as the keys it stands for; a pad of another mapping and a stick inside its dead zone do nothing', async () => {
     // Each step: what the pad holds, the same as a movie line, and for how many frames.
     const steps = [
@@ -600,6 +600,7 @@ describe('gamepads', () => {
     await page.evaluate(() => {
       window.heldPad = null;
       navigator.getGamepads = () => [null, window.heldPad];
+      dispatchEvent(new Event('gamepadconnected'));
     });
     assert.equal(await page.evaluate(() => kelvaneTest.restart('')), true); // keys from the page
     for (const [i, step] of steps.entries()) {

@@ -10,6 +10,7 @@
 //   const page = await browser.newPage();
 //   page.on('pageerror', (error) => ...);   // an exception nothing caught
 //   page.on('request', (url) => ...);       // every request the page makes, as a URL string
+//   page.protocol.on('Tracing.dataCollected', (params) => ...);  // any protocol event of the page
 //   await page.setViewport({ width, height, deviceScaleFactor });
 //   await page.goto(url);                   // resolves once the page's load event has fired
 //   await page.evaluate((a, b) => ..., a, b);   // arguments and result as JSON values
@@ -163,6 +164,7 @@ class Page extends EventEmitter {
   #loads = new Set(); // the loaders whose load event has fired
   #loaded = new EventEmitter();
   keyboard = new Keyboard(this);
+  protocol; // the page's protocol events, by method name (bench/web/figures.mjs reads its traces)
 
   constructor(connection, targetId, sessionId) {
     super();
@@ -170,6 +172,7 @@ class Page extends EventEmitter {
     this.#targetId = targetId;
     this.#sessionId = sessionId;
     const events = connection.session(sessionId);
+    this.protocol = events;
     events.on('Runtime.exceptionThrown', ({ exceptionDetails: d }) => {
       this.emit('pageerror', new Error(d.exception?.description ?? d.text));
     });

@@ -31,6 +31,10 @@ Kelvane.keys = (() => {
   let tapped = 0; // the keys and buttons pressed since the last frame took its keys
   let assigning = null; // the action whose key the Keys dialog waits for
   let page = null; // what the page does with its actions (start)
+  // A pad has shown itself (the browser tells so at its first button pressed here): until then
+  // none is read, and the browser's gamepads are not woken before the first frame.
+  let padSeen = false;
+  addEventListener('gamepadconnected', () => { padSeen = true; });
 
   const $ = (id) => document.getElementById(id);
   const keysBar = $('keys');
@@ -236,9 +240,9 @@ Kelvane.keys = (() => {
     release: () => { held = 0; tapped = 0; },
     // The gamepads of the standard mapping, each as the game reads it: D-pad left, right and
     // down, the left stick's x and y (-1 .. 1, down positive), the south and west face buttons.
-    // None while the page is not in front.
+    // None while the page is not in front, nor before a pad has shown itself.
     pads() {
-      if (document.hidden || !navigator.getGamepads) return [];
+      if (!padSeen || document.hidden || !navigator.getGamepads) return [];
       const pressed = (pad, i) => (pad.buttons[i] && pad.buttons[i].pressed ? 1 : 0);
       return [...navigator.getGamepads()]
         .filter((pad) => pad && pad.connected && pad.mapping === 'standard')

@@ -48,8 +48,10 @@ Kelvane.loader = (() => {
     });
   }
 
-  // Base64 text (whole groups of four) as bytes.
+  // Base64 text (whole groups of four) as bytes: by the browser where it can (a loop over the
+  // code's 130,000 letters takes a few milliseconds before the first frame), else letter by letter.
   function fromBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
     const binary = atob(text);
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
@@ -202,8 +204,8 @@ Kelvane.loader = (() => {
   loadScript('kelvane.js').catch(fail);
 
   // The data files go to the game in its start-up order, each once it has come; the game reads
-  // each as it comes and stops start-up at the first that is missing or invalid, and the rest are
-  // then not handed over.
+  // them once all have come (or one could not be fetched: the rest are then not handed over) and
+  // stops start-up at the first that is missing or invalid.
   async function startGame() {
     for (const name of game.dataFileNames()) {
       const result = game.dataFile(name, await (fetched.get(name) ?? fetchFile(name)));

@@ -99,16 +99,18 @@ EMSCRIPTEN_KEEPALIVE const char* kelvane_data_file_names() {
 }
 
 // A data file the page has fetched (`size` bytes), or could not fetch (`error` says why; bytes
-// are then ignored), handed over in start-up order; start-up then goes on with it. Once all four
-// are there and good the session starts and the refreshes run its frames (Started). The first
-// file that is missing or invalid shows the start-up error, and no frame ever runs (Failed); while
-// the files so far are good and more are to come, the page hands over the next (Waiting). Start-up
-// thus stops at the first bad file, and the later ones are never handed over. Refused once started.
+// are then ignored), handed over in start-up order. Start-up reads the files once all four are
+// there, or at once when one could not be fetched: each is decoded once, in order. When all are
+// good the session starts and the refreshes run its frames (Started); the first that is missing
+// or invalid shows the start-up error, and no frame ever runs (Failed). Until then the page hands
+// over the next (Waiting); after a file that could not be fetched, none. Refused once started.
 EMSCRIPTEN_KEEPALIVE int kelvane_data_file(const char* name, const std::uint8_t* bytes, int size, const char* error) {
     kelvane::PageSession& p = ThePage();
     if (p.refreshing) return kelvane::Refuse("the game has started already");
-    if (error && *error) p.files.Fail(name, error);
-    else p.files.Give(name, kelvane::Bytes(bytes, size));
+    const bool fetched = !(error && *error);
+    if (fetched) p.files.Give(name, kelvane::Bytes(bytes, size));
+    else p.files.Fail(name, error);
+    if (fetched && !p.files.AllThere()) return Answer(PageResult::Waiting); // read once all are there
     switch (p.session.Start(p.platform, p.files.Reader())) {
     case kelvane::StartUp::Waiting: return Answer(PageResult::Waiting);
     case kelvane::StartUp::Failed: return Answer(PageResult::Failed);

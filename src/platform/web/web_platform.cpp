@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "gfx/error.hpp"
@@ -95,6 +96,11 @@ void PageFiles::Give(const std::string& name, std::vector<std::uint8_t> bytes) {
 }
 
 void PageFiles::Fail(const std::string& name, const std::string& reason) { files_[name] = File{{}, reason}; }
+
+bool PageFiles::AllThere() const {
+    return std::all_of(kDataFiles.begin(), kDataFiles.end(),
+                       [this](const char* name) { return files_.count(name) != 0; });
+}
 
 DataFileReader PageFiles::Reader() const {
     return [this](const std::string& name) -> std::optional<DataFile> {

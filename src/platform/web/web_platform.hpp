@@ -50,6 +50,8 @@ class PageFiles {
 public:
     void Give(const std::string& name, std::vector<std::uint8_t> bytes);
     void Fail(const std::string& name, const std::string& reason);
+    // Every data file has been handed over, fetched or not.
+    bool AllThere() const;
     // A file not handed over yet gives nothing (start-up then waits for it); one the page could
     // not fetch raises DataFileError naming it, with the page's reason.
     DataFileReader Reader() const;
