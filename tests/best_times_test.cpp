@@ -56,15 +56,15 @@ TEST(BestTimes, ADamagedTextNamesItsFirstBadLineAndKeepsTheRest) {
         {"", {}, std::nullopt},
         {head, {}, std::nullopt},
         {"# comment\r\n\r\n" + head + "00000000000000aa 5 A\r\n", {{kA, 5}}, std::nullopt}, // CRLF lines
-        {head + "00000000000000aa 5\n", {{kA, 5}}, std::nullopt},                            // no name
-        {head + "00000000000000aa 9 A\n00000000000000aa 7 A\n", {{kA, 7}}, std::nullopt},      // twice: the best
+        {head + "00000000000000aa 5\n", {{kA, 5}}, std::nullopt},                           // no name
+        {head + "00000000000000aa 9 A\n00000000000000aa 7 A\n", {{kA, 7}}, std::nullopt},   // twice: the best
         {head + "00000000000000aa 18446744073709551615 A\n", {{kA, 18446744073709551615u}}, std::nullopt},
         // Each field at its edge.
         {head + "00000000000000aa 0 A\n00000000000000bb 3 B\n", {{kB, 3}}, "line 2" + bad},
         {head + "00000000000000aa 18446744073709551616 A\n", {}, "line 2" + bad}, // one past 2^64 - 1
-        {head + "0000000000000aa 5 A\n", {}, "line 2" + bad},                      // 15 digits
-        {head + "000000000000000aa 5 A\n", {}, "line 2" + bad},                    // 17 digits
-        {head + "00000000000000AA 5 A\n", {}, "line 2" + bad},                     // capitals
+        {head + "0000000000000aa 5 A\n", {}, "line 2" + bad},                     // 15 digits
+        {head + "000000000000000aa 5 A\n", {}, "line 2" + bad},                   // 17 digits
+        {head + "00000000000000AA 5 A\n", {}, "line 2" + bad},                    // capitals
         {head + "00000000000000aa 5x A\n00000000000000bb 3 B\n", {{kB, 3}}, "line 2" + bad},
         {head + "00000000000000aa -5 A\n", {}, "line 2" + bad},
         {head + "00000000000000aa\n", {}, "line 2" + bad},
@@ -149,8 +149,8 @@ TEST(BestTimesFile, AWriteThatFailsLeavesTheFileAsItWas) {
     file.Save(times, reports.report());
     EXPECT_EQ(ReadText(file.File()), before);
     ASSERT_EQ(reports.lines.size(), 1u) << "told once";
-    EXPECT_EQ(reports.lines[0].rfind("the best times cannot be kept (" + (scratch.path() / "best-times.txt.tmp").string() +
-                                         ": cannot create file",
+    EXPECT_EQ(reports.lines[0].rfind("the best times cannot be kept (" +
+                                         (scratch.path() / "best-times.txt.tmp").string() + ": cannot create file",
                                      0),
               0u)
         << reports.lines[0];
@@ -168,8 +168,8 @@ TEST(BestTimesFile, AFolderThatCannotBeMadeIsToldOnceAndTheGameGoesOn) {
     file.Save(times, reports.report());
     file.Save(times, reports.report());
     ASSERT_EQ(reports.lines.size(), 1u);
-    EXPECT_EQ(reports.lines[0].rfind("the best times cannot be kept (" + (scratch.path() / "data" / "kelvane").string() +
-                                         ": cannot make the folder: ",
+    EXPECT_EQ(reports.lines[0].rfind("the best times cannot be kept (" +
+                                         (scratch.path() / "data" / "kelvane").string() + ": cannot make the folder: ",
                                      0),
               0u)
         << reports.lines[0];

@@ -112,7 +112,7 @@ TEST(StageMenu, BestTimesAreSecondsToTheHundredth) {
         {Shipped("A", "1111111111111111"), "31.02 s"},
         {Shipped("B", "2222222222222222"), "0.02 s"},
         {Opened("C", "3333333333333333"), "1.00 s"},
-        {Shipped("D", "4444444444444444"), "--"},              // never run to its goal
+        {Shipped("D", "4444444444444444"), "--"},                                 // never run to its goal
         {MenuStage{"bad", std::filesystem::path("bad.tmj"), std::nullopt}, "--"}, // cannot be read
         {MenuStage{"own", std::monostate{}, std::nullopt}, "no clock"},
     };

@@ -153,8 +153,7 @@ BestTimes BestTimesFile::Load(const Report& report) {
     std::string problem;
     BestTimes::FromText read;
     try {
-        const std::vector<std::uint8_t> bytes =
-            ReadPlayerFile(file, kMostBytes, "1 MiB: a line a stage is far less");
+        const std::vector<std::uint8_t> bytes = ReadPlayerFile(file, kMostBytes, "1 MiB: a line a stage is far less");
         read = BestTimes::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         if (!read.problem) return read.times;
         problem = DisplayName(file) + ": " + *read.problem;
@@ -166,9 +165,9 @@ BestTimes BestTimesFile::Load(const Report& report) {
     const std::size_t kept = read.times.entries().size();
     report("the best times cannot be read (" + problem + "): " +
            (ec ? "the file stays as it is" : "the file is kept as " + DisplayName(aside.filename())) + ", and " +
-           (kept == 0 ? "the times begin anew"
-                      : "a new one keeps the " + std::to_string(kept) + (kept == 1 ? " time" : " times") +
-                            " read from it"));
+           (kept == 0
+                ? "the times begin anew"
+                : "a new one keeps the " + std::to_string(kept) + (kept == 1 ? " time" : " times") + " read from it"));
     if (!ec) Write(read.times, report);
     return read.times;
 }

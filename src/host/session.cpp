@@ -135,26 +135,7 @@ void Session::Redraw(Platform& platform) {
     else platform.Present(game_->BackBuffer());
 }
 
-namespace {
-
-// A stage of the menu, as Start takes it: a file's bytes read now (a file that cannot be read is
-// reported as one that cannot be decoded).
-std::optional<StageToPlay> MenuStageToPlay(const MenuStage& stage, Platform& platform) {
-    if (const auto* file = std::get_if<std::filesystem::path>(&stage.source)) {
-        try {
-            return ReadStageFile(*file);
-        } catch (const std::exception& e) {
-            platform.ReportUnplayableStage(CannotPlayStage(e));
-            return std::nullopt;
-        }
-    }
-    if (const auto* bytes = std::get_if<StageBytes>(&stage.source)) return *bytes;
-    return StageToPlay{};
-}
-
-} // namespace
-
-Session::MenuResult Session::Menu(Platform& platform, const DataFileReader& files, MenuCommand command) {
+Session::MenuResult Session::Menu(Platform& platform, MenuCommand command) {
     if (!Running()) return MenuResult::Unchanged;
     if (!menu_.open()) {
         if (command != MenuCommand::Toggle) return MenuResult::Unchanged;
@@ -164,21 +145,15 @@ Session::MenuResult Session::Menu(Platform& platform, const DataFileReader& file
         return MenuResult::Opened;
     }
     const std::size_t before = menu_.selected();
-    const std::optional<std::size_t> chosen = menu_.Handle(command);
-    if (!chosen) {
-        if (menu_.open()) {
-            if (menu_.selected() == before) return MenuResult::Unchanged;
-            menu_.Draw(times_.times());
-            Redraw(platform);
-            return MenuResult::Moved;
-        }
+    if (menu_.Handle(command)) return MenuResult::Chosen;
+    if (!menu_.open()) {
         Redraw(platform);
         return MenuResult::Closed;
     }
-    const std::optional<StageToPlay> stage = MenuStageToPlay(menu_.stages()[*chosen], platform);
-    if (stage && Start(platform, files, *stage) == StartUp::Started) return MenuResult::Started; // its frames follow
+    if (menu_.selected() == before) return MenuResult::Unchanged;
+    menu_.Draw(times_.times());
     Redraw(platform);
-    return MenuResult::Failed;
+    return MenuResult::Moved;
 }
 
 std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best) {
@@ -211,6 +186,16 @@ StartUp StartOnFile(Session& session, DesktopPlatform& platform, const DataFileR
         return StartUp::Failed;
     }
     return session.Start(platform, files, stage);
+}
+
+// A stage chosen in the menu, from its start: a file read from the disk, or the bytes the menu
+// holds, or the game's own.
+StartUp StartMenuStage(Session& session, DesktopPlatform& platform, const DataFileReader& files,
+                       const MenuStage& stage) {
+    if (const auto* file = std::get_if<std::filesystem::path>(&stage.source))
+        return StartOnFile(session, platform, files, *file);
+    if (const auto* bytes = std::get_if<StageBytes>(&stage.source)) return session.Start(platform, files, *bytes);
+    return session.Start(platform, files);
 }
 
 // The movie to play first and the recording to write, as the options ask; false when one cannot
@@ -308,7 +293,11 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
                 session.SetShippedStages(ShippedMenuStages(options.stagesFolder));
                 shippedListed = true;
             }
-            if (session.Menu(platform, files, command) == Session::MenuResult::Started) anotherStage();
+            if (session.Menu(platform, command) == Session::MenuResult::Chosen) {
+                if (StartMenuStage(session, platform, files, session.menu().chosen()) == StartUp::Started)
+                    anotherStage();
+                else session.Redraw(platform);
+            }
             showMenu();
         }
         // The pause key counts for nothing while the menu is open.

@@ -80,11 +80,12 @@ public:
     // Where the best times are kept from one start to the next; by default for this session only.
     void KeepBestTimes(KeptBestTimes times) { times_ = std::move(times); }
     // A command of the player's for the menu: Toggle opens a closed menu (the others do nothing
-    // then); an open one moves, closes, or plays the stage chosen (Start on it, from its start).
-    // The picture is presented again after each change (a stage started shows with its first frame). A stage that
-    // cannot be played is reported (ReportUnplayableStage) and the game that ran goes on.
-    enum class MenuResult { Unchanged, Opened, Moved, Closed, Started, Failed };
-    MenuResult Menu(Platform& platform, const DataFileReader& files, MenuCommand command);
+    // then); an open one moves, closes, or closes on a stage chosen, menu().chosen(), which the host
+    // then starts (Start on it, from its start; a file on disk the host reads first). The picture
+    // is presented again after each change but a choice (the stage chosen shows with its first
+    // frame, or, when it cannot be played, the game's picture again: Redraw).
+    enum class MenuResult { Unchanged, Opened, Moved, Closed, Chosen };
+    MenuResult Menu(Platform& platform, MenuCommand command);
     bool MenuOpen() const noexcept { return menu_.open(); }
     const StageMenu& menu() const noexcept { return menu_; }
 

@@ -15,7 +15,7 @@ constexpr char kOwnStageName[] = "Kelvane's own stage";
 // The menu's layout in the 256 x 224 picture.
 constexpr int kPanelX = 12, kPanelY = 10, kPanelW = 232, kPanelH = 204;
 constexpr int kTitleY = 18;
-constexpr int kListY = 38;   // the first row's text
+constexpr int kListY = 38;    // the first row's text
 constexpr int kRowPitch = 12; // a row's height
 constexpr int kNameX = 28, kTimeRight = 230, kMarkerX = 20;
 constexpr int kHintY = 196;

@@ -52,7 +52,8 @@ public:
     std::size_t playing() const noexcept { return playing_; }
 
     bool open() const noexcept { return open_; }
-    // Opens on the stage that plays (the first when none of the list plays), over `under` (the game's last picture, shown dimmed).
+    // Opens on the stage that plays (the first when none of the list plays), over `under` (the game's last picture,
+    // shown dimmed).
     void Open(const Bitmap& under);
     void Close() noexcept { open_ = false; }
     // A command, given while the menu is open (a closed menu takes Toggle alone and opens with
@@ -62,6 +63,8 @@ public:
 
     const std::vector<MenuStage>& stages() const noexcept { return stages_; }
     std::size_t selected() const noexcept { return selected_; }
+    // The stage Choose chose last (a copy: starting it may add to the list).
+    MenuStage chosen() const { return stages_[selected_]; }
     // The first row shown: the list scrolls to keep the choice in view.
     std::size_t first() const noexcept { return first_; }
 
