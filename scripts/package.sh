@@ -4,6 +4,7 @@
 #     linux    kelvane-VERSION-linux-x86_64.tar.gz: kelvane, kelvane-replay, kelvane-assets
 #     windows  kelvane-VERSION-windows-x64.zip: kelvane.exe, kelvane-replay.exe, kelvane-assets.exe
 #     web      kelvane-VERSION-web.zip: the page (index.html and its scripts, src/platform/web/page-files.txt),
+#              stages.js (the stages we ship),
 #              kelvane.js and kelvane-pack.js (the code and the data files): a folder to put on any static web host
 # Each archive holds one folder named like it, with the four data files, README.txt for players
 # (from docs/package-readme.txt) and LICENSE.txt (the program's licence and the art's); the Linux
@@ -120,7 +121,7 @@ package_web() {
     "$ROOT/scripts/cross-build.sh" web "$ROOT/build-web" # installs emscripten if it is missing
     begin_package "$ROOT/build-web" web
     local f
-    for f in $(grep -v '^#' "$ROOT/src/platform/web/page-files.txt") kelvane.js kelvane-pack.js; do
+    for f in $(grep -v '^#' "$ROOT/src/platform/web/page-files.txt") stages.js kelvane.js kelvane-pack.js; do
         cp "$ROOT/build-web/bin/$f" "$PACKAGE_DIR/"
     done
     copy_data "$ROOT/build-web/bin"

@@ -258,4 +258,59 @@ TEST(DesktopWindow, AKeyTappedBetweenFramesIsHeldForOneFrame) {
 }
 
 } // namespace
+// The stage menu's commands from the keys pressed, with the player's own keys and the game's, and
+// from the pads' buttons as each is pressed; while the menu is open no key counts for the game.
+TEST(DesktopWindow, KeysAndPadButtonsAreTheMenusCommands) {
+    using C = MenuCommand;
+    struct Case {
+        const char* keys; // --keys
+        std::vector<std::string> pressed;
+        std::vector<C> commands;
+    };
+    const Case cases[] = {
+        {"",
+         {"Escape", "Up", "Down", "Return", "Z", "X", "Left", "P", "M"},
+         {C::Toggle, C::Up, C::Down, C::Choose, C::Choose}},
+        // The menu on M: Escape still closes; the down and jump actions' keys choose and play too.
+        {"menu=m,down=s,jump=k",
+         {"M", "Escape", "S", "Down", "K", "Return", "Z"},
+         {C::Toggle, C::Close, C::Down, C::Down, C::Choose, C::Choose}},
+        {"menu=Return", {"Return", "Escape"}, {C::Toggle, C::Close}}, // the menu key before Return's play
+    };
+    for (const Case& c : cases) {
+        KeyBindings keys;
+        if (*c.keys) ReadKeyBindings(c.keys, keys);
+        DesktopWindow window(PictureMode{}, keys);
+        for (const std::string& name : c.pressed)
+            window.NoteKeyPress([&](const NamedKey& key) { return key.name == name; });
+        EXPECT_EQ(window.TakeMenuCommands(), c.commands) << c.keys;
+        EXPECT_EQ(window.TakeMenuCommands(), std::vector<C>{}) << "taken once";
+    }
+
+    DesktopWindow window(PictureMode{}, KeyBindings{});
+    const auto nothingDown = [](const NamedKey&) { return false; };
+    window.NoteKeyPress([](const NamedKey& key) { return key.name == "X"; }); // a tap before the menu opens
+    window.ShowMenu(true);
+    window.NoteKeyPress([](const NamedKey& key) { return key.name == "Z"; }); // plays the menu's stage
+    window.ShowMenu(false);
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), Keys{})
+        << "a key pressed in the menu, or before it, counts for no frame";
+    window.NoteKeyPress([](const NamedKey& key) { return key.name == "Z"; });
+    EXPECT_EQ(window.SampleKeys(nothingDown, Keys{}), (Keys{false, false, false, true, false}))
+        << "closed, keys play again";
+
+    // Pads: each button counts when pressed, not while held; two pressed at once in a fixed order.
+    window.TakeMenuCommands();
+    window.NotePadMenuButtons(PadMenuButtons{.toggle = true});
+    window.NotePadMenuButtons(PadMenuButtons{.toggle = true});
+    window.NotePadMenuButtons(PadMenuButtons{.down = true});
+    window.NotePadMenuButtons(PadMenuButtons{});
+    window.NotePadMenuButtons(PadMenuButtons{.up = true, .down = true, .choose = true, .close = true});
+    EXPECT_EQ(window.TakeMenuCommands(), (std::vector<C>{C::Toggle, C::Down, C::Up, C::Down, C::Choose, C::Close}));
+    EXPECT_EQ(MenuButtonsOf(PadState{.dpadUp = true, .south = true, .east = true, .start = true}),
+              (PadMenuButtons{.up = true, .choose = true, .close = true, .toggle = true}));
+    EXPECT_EQ(MenuButtonsOf(PadState{.dpadDown = true, .stickY = -1.0f, .west = true}), (PadMenuButtons{.down = true}))
+        << "the stick and the west button move nothing in the menu";
+}
+
 } // namespace kelvane::testing

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,16 @@ public:
     void ShowStage(const std::optional<std::string>& name) override { stages.push_back(name); }
     // Files dropped on the window: each is taken once, after the frame of its number.
     std::map<std::size_t, std::filesystem::path> drops;
+    // The menu's commands: each list is taken once, after the picture of its number.
+    std::map<std::size_t, std::vector<MenuCommand>> menuCommands;
+    std::vector<MenuCommand> TakeMenuCommands() override {
+        const auto it = menuCommands.find(presented.size());
+        if (it == menuCommands.end()) return {};
+        std::vector<MenuCommand> commands = it->second;
+        menuCommands.erase(it);
+        return commands;
+    }
+    void ShowMenu(bool open) override { calls.push_back(open ? "menu open" : "menu closed"); }
     std::optional<std::filesystem::path> TakeDroppedFile() override {
         const auto it = drops.find(presented.size());
         if (it == drops.end()) return std::nullopt;
@@ -348,6 +359,88 @@ TEST(RunDesktop, APlayersStageTellsEveryRunFinishedAtTheGoal) {
     EXPECT_EQ(Only(failing.calls, "error: "),
               std::vector<std::string>{"error: cannot play the stage " + DisplayName(*options.stage) +
                                        ": cannot open file (No such file or directory)"});
+}
+
+// The menu, opened and closed, runs no frame and records nothing; a stage chosen in it starts from
+// its start, its runs' best times kept, and ends the recording, which holds the first game's frames.
+TEST(RunDesktop, TheMenuStopsTheFramesAndTheRecordingAndPlaysTheStageChosen) {
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch.path() / "stages");
+    WriteGoalStage(scratch.path() / "stages" / "goal.tmj");
+    FakePlatform platform;
+    platform.framesToRun = 12;
+    const Keys right{.Right = true};
+    platform.keysToGive.assign(12, right);
+    using C = MenuCommand;
+    // Pictures: 2 frames; the menu opened (3), shown (4), moved (5), shown (6); closed: the game's
+    // picture again (7); a frame (8); the menu opened (9), moved to the stage (10) and chosen; its
+    // frames (11, 12).
+    platform.menuCommands = {{2, {C::Toggle}}, {4, {C::Down}}, {6, {C::Close}}, {8, {C::Toggle, C::Down, C::Choose}}};
+    HostOptions options;
+    options.record = scratch.path() / "run.movie";
+    options.stagesFolder = scratch.path() / "stages";
+    ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
+    ASSERT_EQ(platform.presented.size(), 12u);
+
+    EXPECT_EQ(Only(platform.calls, "menu "),
+              (std::vector<std::string>{"menu open", "menu closed", "menu open", "menu closed"}));
+    for (auto open = platform.calls.begin();
+         (open = std::find(open, platform.calls.end(), "menu open")) != platform.calls.end();) {
+        const auto closed = std::find(open, platform.calls.end(), "menu closed");
+        EXPECT_EQ(std::count(open, closed, "keys"), 0) << "a frame ran while the menu was open";
+        open = closed;
+    }
+    Game first(FlatData());
+    first.StepFrame(right);
+    first.StepFrame(right);
+    for (std::size_t i : {2u, 3u, 4u, 5u, 8u, 9u}) EXPECT_FALSE(platform.presented[i] == first.BackBuffer()) << i + 1;
+    EXPECT_FALSE(platform.presented[3] == platform.presented[4]) << "Down did not move the choice";
+    EXPECT_TRUE(platform.presented[6] == first.BackBuffer()) << "closed, the menu gives back the game's picture";
+    first.StepFrame(right);
+    EXPECT_TRUE(platform.presented[7] == first.BackBuffer()) << "the game did not go on where it was";
+    Game chosen(LoadGameData(FlatFiles(), LoadPlayerStage(scratch.path() / "stages" / "goal.tmj")).value());
+    chosen.StepFrame(right);
+    EXPECT_TRUE(platform.presented[10] == chosen.BackBuffer()) << "not the stage chosen, from its start";
+    EXPECT_EQ(platform.stages, (std::vector<std::optional<std::string>>{std::nullopt, "goal"}));
+
+    // The recording: the first game's three frames, whole; then the notice.
+    const Movie recorded = LoadMovie(*options.record);
+    EXPECT_EQ(recorded.frames, 3u);
+    const std::vector<std::string> notices = Only(platform.calls, "notice: ");
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices[0],
+              "notice: the recording " + DisplayName(*options.record) + " ends here: another stage is played");
+    // Its runs' best, kept in the user's data folder (the tests' own).
+    const std::string text = [&] {
+        std::ifstream in(*UserDataFolder() / "best-times.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_NE(text.find(" 1 goal\n"), std::string::npos) << text;
+}
+
+// A stage of the menu that cannot be played is named, and the game that ran goes on.
+TEST(RunDesktop, AStageOfTheMenuThatCannotBePlayedIsNamedAndTheGameGoesOn) {
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch.path() / "stages");
+    const std::filesystem::path bad = scratch.path() / "stages" / "bad.tmj";
+    std::ofstream(bad) << "{\"type\": \"map\",";
+    FakePlatform platform;
+    platform.framesToRun = 5; // a frame; the menu opened, moved, closed on the game's picture; a frame
+    using C = MenuCommand;
+    platform.menuCommands = {{1, {C::Toggle, C::Down, C::Choose}}};
+    HostOptions options;
+    options.stagesFolder = scratch.path() / "stages";
+    ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
+    const std::vector<std::string> errors = Only(platform.calls, "unplayable: ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("unplayable: cannot play the stage " + DisplayName(bad) + ": not a JSON file", 0), 0u)
+        << errors[0];
+    EXPECT_EQ(Only(platform.calls, "menu "), (std::vector<std::string>{"menu open", "menu closed"}));
+    Game game(FlatData());
+    game.StepFrame(Keys{});
+    game.StepFrame(Keys{});
+    EXPECT_TRUE(platform.presented.back() == game.BackBuffer()) << "the game did not go on where it was";
+    EXPECT_EQ(platform.stages, (std::vector<std::optional<std::string>>{std::nullopt}));
 }
 
 TEST(RunDesktop, AStageDroppedOnTheWindowIsPlayedAndABadOneKeepsTheGame) {

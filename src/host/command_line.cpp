@@ -19,7 +19,7 @@ std::string GameUsage(const KeyBindings& keys) {
            "  --fullscreen    start in fullscreen, the picture as large as it fits in whole steps;\n"
            "                  Alt+Enter switches between fullscreen and the window at any time\n"
            "  --keys LIST     your own keys, ACTION=KEY pairs split by commas, any of them:\n"
-           "                  --keys left=a,right=d,down=s,jump=k,fire=j,pause=p\n"
+           "                  --keys left=a,right=d,down=s,jump=k,fire=j,pause=p,menu=m\n"
            "                  (keys by name: A, 7, Space, Left Shift, F1, Keypad 5...)\n"
            "  --record FILE   write the keys of every frame to FILE, a movie that kelvane-replay\n"
            "                  and --play play back\n"
@@ -29,7 +29,7 @@ std::string GameUsage(const KeyBindings& keys) {
            "Keys: " +
            key(Action::Left) + " and " + key(Action::Right) + " walk, " + key(Action::Jump) + " jumps, " +
            key(Action::Down) + "+" + key(Action::Jump) + " slides, " + key(Action::Fire) + " fires, " +
-           key(Action::Pause) + " pauses and resumes.\n";
+           key(Action::Pause) + " pauses and resumes, " + key(Action::Menu) + " shows the stages.\n";
 }
 
 namespace {
@@ -81,7 +81,9 @@ void ReplyUsageError(CommandLine& line, const UsageError& e) {
 } // namespace
 
 void FindNamedStage(CommandLine& line, const std::filesystem::path& stagesFolder) {
-    if (!line.run || !line.options.stage) return;
+    if (!line.run) return;
+    line.options.stagesFolder = stagesFolder;
+    if (!line.options.stage) return;
     try {
         line.options.stage = FindStage(*line.options.stage, stagesFolder);
     } catch (const UsageError& e) {

@@ -29,6 +29,7 @@ struct HostOptions {
     std::optional<std::filesystem::path> play;   // take the keys from this movie until it ends
     std::optional<std::filesystem::path> stage;  // play this stage file, a player's stage (or, before
                                                  // FindNamedStage, a stage of ours by its name)
+    std::filesystem::path stagesFolder;          // the stages we ship, for the stage menu (none: no folder)
 };
 
 // The command line read: options to run with, or a reply to print instead of running.
@@ -49,6 +50,7 @@ std::string GameUsage(const KeyBindings& keys = {});
 // --stage's file, when it names none, is the stage of ours of that name in `stagesFolder`
 // (FindStage, host/shipped_stages.hpp); when none has it, the command line becomes the usage
 // error that lists them (status 2). Nothing changes for a line that does not run the game.
+// It keeps the folder in the options, for the stage menu.
 void FindNamedStage(CommandLine& line, const std::filesystem::path& stagesFolder);
 
 } // namespace kelvane

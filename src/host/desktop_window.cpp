@@ -110,4 +110,20 @@ std::optional<std::filesystem::path> DesktopWindow::TakeDroppedFile() noexcept {
     return std::exchange(dropped_, std::nullopt);
 }
 
+void DesktopWindow::NotePadMenuButtons(const PadMenuButtons& held) {
+    const PadMenuButtons before = std::exchange(padMenuHeld_, held);
+    if (held.up && !before.up) menuCommands_.push_back(MenuCommand::Up);
+    if (held.down && !before.down) menuCommands_.push_back(MenuCommand::Down);
+    if (held.choose && !before.choose) menuCommands_.push_back(MenuCommand::Choose);
+    if (held.close && !before.close) menuCommands_.push_back(MenuCommand::Close);
+    if (held.toggle && !before.toggle) menuCommands_.push_back(MenuCommand::Toggle);
+}
+
+std::vector<MenuCommand> DesktopWindow::TakeMenuCommands() { return std::exchange(menuCommands_, {}); }
+
+void DesktopWindow::ShowMenu(bool open) noexcept {
+    menuOpen_ = open;
+    tapped_ = Keys{};
+}
+
 } // namespace kelvane

@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "game/keys.hpp"
 #include "host/key_names.hpp"
+#include "host/menu_command.hpp"
 #include "host/pad_keys.hpp"
 #include "host/picture_layout.hpp"
 
@@ -95,10 +97,33 @@ public:
 
     // A key pressed, as the backend's event tells it (`isKey`: whether a bound key is the one
     // pressed, by its code there): the action's key counts as held in the next frame's keys, even
-    // when it is let go before that frame, so that a tap quicker than a frame is never lost.
+    // when it is let go before that frame, so that a tap quicker than a frame is never lost. It
+    // is a command for the stage menu as well (MenuCommandOf), noted until the loop takes it.
+    // While the menu is open a key counts for the menu alone.
     template <class IsKey> void NoteKeyPress(IsKey&& isKey) {
-        tapped_ = HeldByEither(tapped_, KeysOf([&](const NamedKey& key) { return isKey(key); }));
+        const auto is = [&](const NamedKey& key) { return isKey(key); };
+        if (const std::optional<MenuCommand> command = MenuCommandOf(is)) menuCommands_.push_back(*command);
+        if (!menuOpen_) tapped_ = HeldByEither(tapped_, KeysOf(is));
     }
+    // The menu's command of a key: the menu action's key opens and closes it; Escape closes it;
+    // Up and Down (the arrows, or the down action's key) choose; Return or the jump action's key
+    // plays. None for any other key.
+    template <class IsKey> std::optional<MenuCommand> MenuCommandOf(IsKey&& isKey) const {
+        if (isKey(keys_[Action::Menu])) return MenuCommand::Toggle;
+        if (isKey(*FindKey("Escape"))) return MenuCommand::Close;
+        if (isKey(*FindKey("Up"))) return MenuCommand::Up;
+        if (isKey(*FindKey("Down")) || isKey(keys_[Action::Down])) return MenuCommand::Down;
+        if (isKey(*FindKey("Return")) || isKey(keys_[Action::Jump])) return MenuCommand::Choose;
+        return std::nullopt;
+    }
+    // The pads' menu buttons as they are held now: each one newly pressed since the last call is a
+    // command, in the order up, down, choose, close, toggle.
+    void NotePadMenuButtons(const PadMenuButtons& held);
+    // The menu's commands noted since the last call, in the order they came.
+    std::vector<MenuCommand> TakeMenuCommands();
+    // The menu has opened or closed: while it is open no key counts for the game, and the keys
+    // tapped before it opened are forgotten.
+    void ShowMenu(bool open) noexcept;
 
     // The five keys of the frame: each action's key as the keyboard holds it now (`isDown`, the
     // backend's look at its keyboard by the key's code there), or pressed since the last frame,
@@ -130,6 +155,9 @@ private:
     std::string title_;                // what the title says now
     bool pauseRequested_ = false;
     Keys tapped_; // the actions' keys pressed since the last frame's keys
+    bool menuOpen_ = false;
+    std::vector<MenuCommand> menuCommands_;
+    PadMenuButtons padMenuHeld_;
     std::optional<std::filesystem::path> dropped_;
 };
 

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/keys.hpp"
 #include "gfx/bitmap.hpp"
 #include "host/frame_clock.hpp"
 #include "host/icon.hpp"
+#include "host/menu_command.hpp"
 
 namespace kelvane {
 
@@ -57,6 +59,10 @@ public:
     // Whether the player has pressed the pause key (P, or the key --keys gives pause) since the
     // last call; held down, it counts once.
     virtual bool TakePauseRequest() { return false; }
+    // The stage menu's commands the player has given since the last call (keys, pads), in order.
+    virtual std::vector<MenuCommand> TakeMenuCommands() { return {}; }
+    // The stage menu has opened or closed: while it is open keys count for it alone.
+    virtual void ShowMenu(bool /*open*/) {}
     // The game has paused (no frame runs, the picture stays) or resumed: a window says "Paused"
     // in its title while it is, and gives the title back after.
     virtual void ShowPaused(bool /*paused*/) {}

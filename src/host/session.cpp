@@ -1,5 +1,6 @@
 #include "host/session.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -92,6 +93,8 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const St
     // A stage no file was read for (the stage maker's) goes by its label.
     std::optional<std::string> name;
     if (player) name = player->name.empty() ? StageNameOfFile(player->label) : player->name;
+    std::optional<std::string> key;
+    if (player) key = StageContentKey(*player);
     std::unique_ptr<Game> game;
     try {
         std::optional<GameData> data = player ? LoadGameData(files, std::move(*player)) : LoadGameData(files);
@@ -103,19 +106,55 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const St
     }
     game_ = std::move(game);
     keys_ = FrameKeys();
+    stageKey_ = key;
+    stageName_ = name.value_or("");
+    menu_.Close();
+    if (const auto* bytes = std::get_if<StageBytes>(&stage)) menu_.AddOpened(MenuStage{*name, *bytes, key});
+    else if (std::holds_alternative<std::monostate>(stage)) menu_.SetPlaying(0);
+    else menu_.SetPlaying(StageMenu::kNone);
     platform.ShowStage(name);
     return StartUp::Started;
 }
 
 void Session::Frame(Platform& platform) {
     game_->Update(keys_.Next(platform));
-    if (const std::optional<std::uint64_t> run = game_->FinishedRun())
-        platform.ShowRunTime(DescribeFinishedRun(*run, *game_->BestRun()));
+    if (const std::optional<std::uint64_t> run = game_->FinishedRun()) {
+        std::uint64_t best = *game_->BestRun();
+        if (stageKey_) {
+            times_.Record(*stageKey_, stageName_, *run);
+            best = std::min(best, times_.times().Best(*stageKey_).value_or(best));
+        }
+        platform.ShowRunTime(DescribeFinishedRun(*run, best));
+    }
     game_->Render();
     platform.Present(game_->BackBuffer());
 }
 
-void Session::Redraw(Platform& platform) { platform.Present(game_->BackBuffer()); }
+void Session::Redraw(Platform& platform) {
+    if (menu_.open()) platform.Present(menu_.picture());
+    else platform.Present(game_->BackBuffer());
+}
+
+Session::MenuResult Session::Menu(Platform& platform, MenuCommand command) {
+    if (!Running()) return MenuResult::Unchanged;
+    if (!menu_.open()) {
+        if (command != MenuCommand::Toggle) return MenuResult::Unchanged;
+        menu_.Open(game_->BackBuffer());
+        menu_.Draw(times_.times());
+        Redraw(platform);
+        return MenuResult::Opened;
+    }
+    const std::size_t before = menu_.selected();
+    if (menu_.Handle(command)) return MenuResult::Chosen;
+    if (!menu_.open()) {
+        Redraw(platform);
+        return MenuResult::Closed;
+    }
+    if (menu_.selected() == before) return MenuResult::Unchanged;
+    menu_.Draw(times_.times());
+    Redraw(platform);
+    return MenuResult::Moved;
+}
 
 std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best) {
     return "goal in " + DescribeRunTime(frames) + ", best " + DescribeRunTime(best);
@@ -149,6 +188,16 @@ StartUp StartOnFile(Session& session, DesktopPlatform& platform, const DataFileR
     return session.Start(platform, files, stage);
 }
 
+// A stage chosen in the menu, from its start: a file read from the disk, or the bytes the menu
+// holds, or the game's own.
+StartUp StartMenuStage(Session& session, DesktopPlatform& platform, const DataFileReader& files,
+                       const MenuStage& stage) {
+    if (const auto* file = std::get_if<std::filesystem::path>(&stage.source))
+        return StartOnFile(session, platform, files, *file);
+    if (const auto* bytes = std::get_if<StageBytes>(&stage.source)) return session.Start(platform, files, *bytes);
+    return session.Start(platform, files);
+}
+
 // The movie to play first and the recording to write, as the options ask; false when one cannot
 // be had (the error reported).
 bool StartMovies(Session& session, Platform& platform, const HostOptions& options) {
@@ -177,8 +226,21 @@ bool StartMovies(Session& session, Platform& platform, const HostOptions& option
 
 } // namespace
 
+namespace {
+
+// The desktop's best times: in the user's data folder, problems told as notices.
+KeptBestTimes DesktopBestTimes(Platform& platform) {
+    const BestTimesStore::Report report = [&platform](const std::string& message) { platform.ReportNotice(message); };
+    const std::optional<std::filesystem::path> folder = UserDataFolder();
+    if (!folder) return KeptBestTimes(nullptr, report);
+    return KeptBestTimes(std::make_unique<BestTimesFile>(*folder), report);
+}
+
+} // namespace
+
 int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options) {
     Session session;
+    session.KeepBestTimes(DesktopBestTimes(platform));
     switch (StartOnFile(session, platform, files, options.stage)) {
     case StartUp::Started: break;
     case StartUp::Waiting: // a desktop's files are all there at once; one that is not counts as missing
@@ -198,24 +260,48 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
         platform.ShowPaused(paused);
     };
     const std::function<void()> frame = [&] {
-        if (paused) session.Redraw(platform);
+        if (paused || session.MenuOpen()) session.Redraw(platform);
         else session.Frame(platform);
     };
     bool recording = options.record.has_value();
+    // Another stage has started: a movie holds one stage's run, so the recording ends with what
+    // it holds, which replays as any other.
+    const auto anotherStage = [&] {
+        pause(false);
+        if (recording) {
+            platform.ReportNotice("the recording " + DisplayName(*options.record) +
+                                  " ends here: another stage is played");
+            recording = false;
+        }
+    };
+    bool shippedListed = false; // the stages we ship are read when the menu first opens
+    bool menuShown = false;
+    const auto showMenu = [&] {
+        if (session.MenuOpen() == menuShown) return;
+        menuShown = session.MenuOpen();
+        platform.ShowMenu(menuShown);
+    };
     while (platform.PumpEvents()) {
         // A stage dropped on the window: a new session on it, from its start, the keys the
         // keyboard's. A stage that cannot be played is reported and the game that ran goes on.
         if (std::optional<std::filesystem::path> dropped = platform.TakeDroppedFile()) {
-            if (StartOnFile(session, platform, files, dropped) == StartUp::Started) {
-                pause(false);
-                if (recording) {
-                    platform.ReportNotice("the recording " + DisplayName(*options.record) +
-                                          " ends here: another stage is played");
-                    recording = false;
-                }
-            }
+            if (StartOnFile(session, platform, files, dropped) == StartUp::Started) anotherStage();
+            showMenu();
         }
-        if (platform.TakePauseRequest()) pause(!paused);
+        for (const MenuCommand command : platform.TakeMenuCommands()) {
+            if (!shippedListed && command == MenuCommand::Toggle) {
+                session.SetShippedStages(ShippedMenuStages(options.stagesFolder));
+                shippedListed = true;
+            }
+            if (session.Menu(platform, command) == Session::MenuResult::Chosen) {
+                if (StartMenuStage(session, platform, files, session.menu().chosen()) == StartUp::Started)
+                    anotherStage();
+                else session.Redraw(platform);
+            }
+            showMenu();
+        }
+        // The pause key counts for nothing while the menu is open.
+        if (platform.TakePauseRequest() && !session.MenuOpen()) pause(!paused);
         clock.Idle(platform, frame);
     }
 

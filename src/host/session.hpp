@@ -9,10 +9,12 @@
 
 #include "game/data_files.hpp"
 #include "game/game.hpp"
+#include "host/best_times.hpp"
 #include "host/command_line.hpp"
 #include "host/movie.hpp"
 #include "host/platform.hpp"
 #include "host/stage_file.hpp"
+#include "host/stage_menu.hpp"
 
 namespace kelvane {
 
@@ -57,16 +59,35 @@ public:
     // that ran goes on. A failure is reported as a start-up error while no game runs, and as a
     // stage that cannot be played once one does. A start that succeeds tells the platform which
     // stage now plays (ShowStage): a player's stage's name, or none for the game's own.
+    // The stage menu learns which stage plays: a stage file's (StageBytes) is listed among those
+    // opened, unless a stage of the same content is listed already.
     StartUp Start(Platform& platform, const DataFileReader& files, const StageToPlay& stage = {});
 
     // Whether a game has been started: only then may Frame be called.
     bool Running() const noexcept { return game_ != nullptr; }
 
-    // The frame body: keys sampled once, the game updated and rendered, the picture presented.
+    // The frame body: keys sampled once, the game updated and rendered, the picture presented. A
+    // run finished at the goal is told with the best of the kept times (KeepBestTimes) and of this
+    // game, and kept when it beats them. Never while the menu is open.
     void Frame(Platform& platform);
-    // The last picture presented again, with no frame: while the game is paused the window is
-    // still drawn (resized, say), and nothing of the game moves or is recorded.
+    // The last picture presented again, with no frame: while the game is paused or the menu is
+    // open the window is still drawn (resized, say), and nothing of the game moves or is recorded.
+    // With the menu open it is the menu's picture.
     void Redraw(Platform& platform);
+
+    // The stage menu (host/stage_menu.hpp). The stages we ship, listed after the game's own.
+    void SetShippedStages(std::vector<MenuStage> stages) { menu_.SetShipped(std::move(stages)); }
+    // Where the best times are kept from one start to the next; by default for this session only.
+    void KeepBestTimes(KeptBestTimes times) { times_ = std::move(times); }
+    // A command of the player's for the menu: Toggle opens a closed menu (the others do nothing
+    // then); an open one moves, closes, or closes on a stage chosen, menu().chosen(), which the host
+    // then starts (Start on it, from its start; a file on disk the host reads first). The picture
+    // is presented again after each change but a choice (the stage chosen shows with its first
+    // frame, or, when it cannot be played, the game's picture again: Redraw).
+    enum class MenuResult { Unchanged, Opened, Moved, Closed, Chosen };
+    MenuResult Menu(Platform& platform, MenuCommand command);
+    bool MenuOpen() const noexcept { return menu_.open(); }
+    const StageMenu& menu() const noexcept { return menu_; }
 
     // From now on the keys come from this movie until it ends (see FrameKeys).
     void Play(Movie movie, std::string name) { keys_.Play(std::move(movie), std::move(name)); }
@@ -78,6 +99,10 @@ public:
 private:
     std::unique_ptr<Game> game_;
     FrameKeys keys_;
+    std::optional<std::string> stageKey_; // the player's stage's content key; none on the game's own
+    std::string stageName_;
+    StageMenu menu_;
+    KeptBestTimes times_;
 };
 
 // The desktop host: start-up, then the loop (pump events, then one idle call of the frame clock,
@@ -85,7 +110,10 @@ private:
 // 0 after a quit, 1 when start-up failed or frames could not begin.
 // The pause key stops the frames until it is pressed again: no keys are read and nothing is
 // recorded meanwhile, so a recording replays as the game went; the clock's calls then present the
-// still picture. A stage dropped on the window starts at once, ending a pause.
+// still picture. A stage dropped on the window starts at once, ending a pause. The menu key and a
+// pad's Start open the stage menu (Session::Menu): no frame runs while it is open, and a stage
+// played from it, as one dropped, ends a recording with a notice (a movie holds one stage's run).
+// The best times are kept in the user's data folder (UserDataFolder, BestTimesFile).
 int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options = {});
 
 } // namespace kelvane

@@ -11,6 +11,8 @@ E2E_PIDS=()
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-e2e.XXXXXX")
 E2E_XVFB_PID=""
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The games keep their best times in a user data folder of the test's own, never the user's.
+export XDG_DATA_HOME="$E2E_TMP/user-data"
 
 e2e_cleanup() {
     local pid

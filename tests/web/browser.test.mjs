@@ -158,7 +158,7 @@ describe('the page', () => {
     };
     const names = await tree();
     names.buttons.sort();
-    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Edit', 'Fullscreen', 'Keys', 'Open'], lists: ['Keys'] });
+    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Edit', 'Fullscreen', 'Keys', 'Open', 'Stages'], lists: ['Keys'] });
     const keysText = await page.evaluate(() => document.getElementById('keys').textContent.replace(/\s+/g, ' '));
     for (const said of [/\u2190 \u2192 walk/, /Z jump, hold for higher/, /\u2193\+Z slide/, /X fire/, /P pause/, /E edit/]) assert.match(keysText, said);
 
@@ -168,11 +168,11 @@ describe('the page', () => {
       return e === document.body ? null : [e.id, e.matches(':focus-visible') && getComputedStyle(e).outlineStyle !== 'none'];
     });
     const order = [];
-    for (let i = 0; i < 4; ++i) {
+    for (let i = 0; i < 5; ++i) {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, [['edit', true], ['stage-open', true], ['keys-open', true], ['fullscreen', true]]);
+    assert.deepEqual(order, [['stages', true], ['edit', true], ['stage-open', true], ['keys-open', true], ['fullscreen', true]]);
 
     // On the focused Fullscreen button the game's keys still play and press nothing.
     await page.evaluate(() => document.getElementById('fullscreen').focus({ focusVisible: true }));
@@ -841,6 +841,92 @@ describe("a stage of the player's own", () => {
   });
 });
 
+describe('the stage menu', () => {
+  const CRAWLWAY = path.join(ROOT, 'assets/stages/crawlway.tmj');
+  let crawlwayStill;
+  before(async () => {
+    crawlwayStill = await stillHashes(REPLAY, WEB_DIR, ['--stage', CRAWLWAY]);
+  });
+  // Frames shown so far, and the picture.
+  const frames = (page) => page.evaluate(() => Kelvane.page.stats.frames);
+  // Waits for the menu to take what was asked; no frame of the game runs meanwhile.
+  async function stillWhileOpen(page, count) {
+    await refreshes(page, 2);
+    const before = [await frames(page), await canvasPixels(page)];
+    await refreshes(page, count);
+    assert.equal(await frames(page), before[0], 'a frame ran while the menu was open');
+    assert.ok((await canvasPixels(page)).equals(before[1]), 'the picture changed while the menu was open');
+    return before[1];
+  }
+  const chooseCrawlway = async (page) => {
+    await page.evaluate(() => document.getElementById('stages').click());
+    await stillWhileOpen(page, 2);
+    await page.keyboard.press('ArrowDown'); // the game's own stage, then ours by their files' names: Crawlway
+    await page.keyboard.press('Enter');
+  };
+
+  test('Stages or Escape opens it over the stopped game; the arrows choose, Enter plays a stage we ship, named in the title, and its share link plays it too', async () => {
+    const page = await open(site.url);
+    assert.ok(await waitPicture(page, still, 15000), "the game's own stage never showed");
+    await page.keyboard.press('Escape');
+    const menu = await stillWhileOpen(page, 20);
+    assert.ok(!still.has(hash(menu)), 'Escape showed no menu');
+    await page.keyboard.press('ArrowDown');
+    const moved = await stillWhileOpen(page, 5);
+    assert.ok(!moved.equals(menu), 'the arrow did not move the choice');
+    await page.keyboard.press('ArrowUp');
+    assert.ok((await stillWhileOpen(page, 2)).equals(menu), 'back up, the menu is not as it opened');
+    await page.keyboard.press('Escape');
+    const closedAt = await frames(page);
+    await waitFrames(page, closedAt + 10, 5000);
+    assert.equal(await page.title(), 'Kelvane');
+
+    await chooseCrawlway(page);
+    assert.ok(await waitPicture(page, crawlwayStill, 15000), 'Crawlway never showed as kelvane-replay --stage shows it');
+    assert.equal(await page.title(), 'Kelvane - Crawlway');
+    await page.evaluate(() => document.getElementById('stage-link').click());
+    await page.waitForFunction(() => document.getElementById('link-status').textContent !== '', { timeout: 5000, polling: 20 });
+    const link = await page.evaluate(() => location.hash);
+    assert.match(link, /^#stage=[A-Za-z0-9_-]+$/);
+    const linked = await open(site.url + link);
+    assert.ok(await waitPicture(linked, crawlwayStill, 15000), "Crawlway's link never showed Crawlway");
+    assert.equal(await linked.title(), 'Kelvane - Crawlway');
+    assert.deepEqual([...page.errors, ...linked.errors], []);
+    await Promise.all([page.close(), linked.close()]);
+  });
+
+  test('a best time is kept in local storage for the next visit, and a damaged one is set aside', async () => {
+    const movie = readFileSync(path.join(ROOT, 'assets/stages/crawlway.movie'), 'utf8');
+    const length = movieRuns(movie).reduce((a, b) => a + b, 0);
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 1);
+    await page.evaluate(() => localStorage.setItem('kelvane-best-times', 'nonsense'));
+    await chooseCrawlway(page);
+    assert.ok(await waitPicture(page, crawlwayStill, 15000), 'Crawlway never showed');
+    const run = async (p) => {
+      assert.equal(await p.evaluate((m) => kelvaneTest.restart(m), movie), true);
+      await p.evaluate((n) => kelvaneTest.step(n), length);
+      return p.evaluate(() => document.getElementById('run-time').textContent);
+    };
+    assert.equal(await run(page), 'goal in 648 frames (10.80 s), best 648 frames (10.80 s)');
+    const stored = await page.evaluate(() => [localStorage.getItem('kelvane-best-times'), localStorage.getItem('kelvane-best-times-damaged')]);
+    assert.equal(stored[1], 'nonsense', 'the damaged text was not set aside');
+    const line = /^([0-9a-f]{16}) 648 Crawlway$/m.exec(stored[0]);
+    assert.ok(line, `no best time of Crawlway kept: ${stored[0]}`);
+    await page.close();
+
+    // The next visit reads them: a best of 600 frames kept beats the run's 648.
+    const next = await open(site.url + '?test');
+    await waitFrames(next, 1);
+    await next.evaluate((key) => localStorage.setItem('kelvane-best-times', `kelvane best times 1\n${key} 600 Crawlway\n`), line[1]);
+    await chooseCrawlway(next);
+    assert.ok(await waitPicture(next, crawlwayStill, 15000), 'Crawlway never showed');
+    assert.equal(await run(next), 'goal in 648 frames (10.80 s), best 600 frames (10.00 s)');
+    assert.deepEqual([...page.errors, ...next.errors], []);
+    await next.close();
+  });
+});
+
 describe('start-up errors', () => {
   let dir;
   let errorSite;
@@ -1022,7 +1108,7 @@ describe('the web release package', { skip: !process.env.KELVANE_WEB_ZIP && 'KEL
       assert.deepEqual(readdirSync(dir), [name]);
       const folder = path.join(dir, name);
       const files = readdirSync(folder).sort();
-      const expected = [...PAGE_FILES, 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
+      const expected = [...PAGE_FILES, 'stages.js', 'kelvane.js', 'kelvane-pack.js', ...DATA_FILES, 'README.txt', 'LICENSE.txt'];
       assert.deepEqual(files, expected.sort());
       const readme = readFileSync(path.join(folder, 'README.txt'), 'utf8');
       for (const f of files) assert.match(readme, new RegExp(`^${f.replace('.', '\\.')}\\s`, 'm'), `README.txt on ${f}`);

@@ -42,17 +42,35 @@ void SdlPads::HandleEvent(const SDL_Event& event) {
     }
 }
 
+namespace {
+
+PadState StateOf(SDL_GameController* pad) {
+    PadState state;
+    state.dpadLeft = Held(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    state.dpadRight = Held(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    state.dpadDown = Held(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    state.dpadUp = Held(pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
+    state.stickX = Axis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    state.stickY = Axis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+    state.south = Held(pad, SDL_CONTROLLER_BUTTON_A);
+    state.west = Held(pad, SDL_CONTROLLER_BUTTON_X);
+    state.east = Held(pad, SDL_CONTROLLER_BUTTON_B);
+    state.start = Held(pad, SDL_CONTROLLER_BUTTON_START);
+    return state;
+}
+
+} // namespace
+
+PadMenuButtons SdlPads::PollMenu() const {
+    PadMenuButtons held;
+    for (const auto& [id, pad] : pads_) held = HeldByEither(held, MenuButtonsOf(StateOf(pad)));
+    return held;
+}
+
 Keys SdlPads::Poll() const {
     Keys keys;
     for (const auto& [id, pad] : pads_) {
-        PadState state;
-        state.dpadLeft = Held(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-        state.dpadRight = Held(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-        state.dpadDown = Held(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-        state.stickX = Axis(pad, SDL_CONTROLLER_AXIS_LEFTX);
-        state.stickY = Axis(pad, SDL_CONTROLLER_AXIS_LEFTY);
-        state.south = Held(pad, SDL_CONTROLLER_BUTTON_A);
-        state.west = Held(pad, SDL_CONTROLLER_BUTTON_X);
+        const PadState state = StateOf(pad);
         keys = HeldByEither(keys, PadKeys(state));
     }
     return keys;

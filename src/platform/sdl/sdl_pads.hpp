@@ -5,6 +5,7 @@
 #include <map>
 
 #include "game/keys.hpp"
+#include "host/pad_keys.hpp"
 
 union SDL_Event;
 struct _SDL_GameController;
@@ -24,6 +25,8 @@ public:
     void HandleEvent(const SDL_Event& event);
     // What the pads hold together, as the game's keys, from SDL's state as of the events handled.
     Keys Poll() const;
+    // The stage menu's buttons they hold together.
+    PadMenuButtons PollMenu() const;
 
 private:
     bool started_ = false;

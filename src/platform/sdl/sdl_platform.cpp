@@ -145,6 +145,13 @@ std::optional<std::filesystem::path> SdlPlatform::TakeDroppedFile() { return des
 
 bool SdlPlatform::TakePauseRequest() { return desktop_.TakePauseRequest(); }
 
+std::vector<MenuCommand> SdlPlatform::TakeMenuCommands() {
+    desktop_.NotePadMenuButtons(pads_->PollMenu());
+    return desktop_.TakeMenuCommands();
+}
+
+void SdlPlatform::ShowMenu(bool open) { desktop_.ShowMenu(open); }
+
 void SdlPlatform::ShowRunTime(const std::string& text) {
     ReportNotice(text);
     const std::string& title = desktop_.ShowRunTime(text);

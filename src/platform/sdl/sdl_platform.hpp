@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/bitmap.hpp"
 #include "host/desktop_window.hpp"
@@ -48,6 +49,8 @@ public:
     std::optional<std::filesystem::path> TakeDroppedFile() override;
     bool TakePauseRequest() override;
     void ShowPaused(bool paused) override;
+    std::vector<MenuCommand> TakeMenuCommands() override;
+    void ShowMenu(bool open) override;
     void SetIcon(const Icon& icon) override;
 
 private:

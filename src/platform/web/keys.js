@@ -4,14 +4,15 @@
 // the gamepads. Keys go by physical position (event.code: the same keys on every layout). While
 // the page is not in front no key counts as held, so none can stick. A focused button lets them
 // through (they bubble up to the window) and is pressed only by Space and Enter. The page's own
-// actions (pause, edit) and the keys of the stage maker go where the page says (start).
+// actions (pause, edit, the stage menu) and the keys of the stage maker go where the page says
+// (start). While the stage menu is open every key and pad button is the menu's.
 var Kelvane = Kelvane || {};
 
 Kelvane.keys = (() => {
   const ACTIONS = [ // action, name, bit (pause and edit are the page's, no bit of the game's), default key
     ['left', 'Left', 1, 'ArrowLeft'], ['right', 'Right', 2, 'ArrowRight'], ['down', 'Down', 4, 'ArrowDown'],
     ['jump', 'Jump', 8, 'KeyZ'], ['fire', 'Fire', 16, 'KeyX'], ['pause', 'Pause', 0, 'KeyP'],
-    ['edit', 'Edit / Play', 0, 'KeyE'],
+    ['edit', 'Edit / Play', 0, 'KeyE'], ['menu', 'Stages', 0, 'Escape'],
   ];
   const DEFAULT_KEYS = Object.fromEntries(ACTIONS.map(([a, , , code]) => [a, code]));
   const STORED_KEYS = 'kelvane-keys';
@@ -67,7 +68,18 @@ Kelvane.keys = (() => {
     const kbd = (action) => `<kbd>${keyName(keys[action]).replace(/[&<>]/g, (c) => `&#${c.charCodeAt(0)};`)}</kbd>`;
     keysBar.innerHTML = `<li>${kbd('left')} ${kbd('right')} walk, steer</li><li>${kbd('jump')} jump, hold for higher</li>`
       + `<li>${kbd('down')}+${kbd('jump')} slide</li><li>${kbd('fire')} fire</li><li>${kbd('pause')} pause</li>`
-      + `<li>${kbd('edit')} edit</li>`;
+      + `<li>${kbd('edit')} edit</li>`; // the menu's key: the Stages button's title and the Keys dialog
+  }
+
+  // The stage menu's command of a key pressed: the menu key opens and closes it, Escape closes
+  // it, the arrows (or the down key) choose, Enter (or the jump key) plays.
+  function menuCommand(code, action) {
+    if (action === 'menu') return 'Toggle';
+    if (code === 'Escape') return 'Close';
+    if (code === 'ArrowUp') return 'Up';
+    if (code === 'ArrowDown' || action === 'down') return 'Down';
+    if (code === 'Enter' || code === 'NumpadEnter' || action === 'jump') return 'Choose';
+    return null;
   }
 
   function onKey(event) {
@@ -77,6 +89,19 @@ Kelvane.keys = (() => {
       return;
     }
     const action = actionOf(event.code);
+    if (page.menuOpen() || (action?.[0] === 'menu' && !page.divert())) {
+      const command = plain(event) && event.type === 'keydown' ? menuCommand(event.code, action?.[0]) : null;
+      if (command && (!event.repeat || command === 'Up' || command === 'Down') && page.menu(command)) {
+        event.preventDefault();
+        held = 0;
+        tapped = 0; // a key pressed in the menu counts for no frame after it
+      }
+      if (page.menuOpen()) {
+        held = 0;
+        return;
+      }
+      if (command) return;
+    }
     if (action?.[0] === 'edit' && plain(event) && event.type === 'keydown' && !event.repeat && page.edit()) {
       event.preventDefault();
       return;
@@ -178,11 +203,33 @@ Kelvane.keys = (() => {
     for (const b of touchPad.querySelectorAll('button')) b.classList.toggle('down', (bits & Number(b.dataset.bit)) !== 0);
   }
 
+  // The pads' menu buttons, read at every display refresh (no frame reads the pads while the menu
+  // is open): Start opens and closes the menu; while it is open the D-pad's up and down choose,
+  // south plays and east closes. Each counts when pressed.
+  const PAD_MENU = [[9, 'Toggle'], [12, 'Up'], [13, 'Down'], [0, 'Choose'], [1, 'Close']];
+  let padMenuHeld = new Set();
+  function watchPadMenu() {
+    const now = new Set();
+    if (!document.hidden && navigator.getGamepads) {
+      for (const pad of navigator.getGamepads()) {
+        if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+        for (const [i, command] of PAD_MENU) if (pad.buttons[i]?.pressed) now.add(command);
+      }
+    }
+    for (const [, command] of PAD_MENU) {
+      if (now.has(command) && !padMenuHeld.has(command) && (command === 'Toggle' || page.menuOpen())) page.menu(command);
+    }
+    padMenuHeld = now;
+    requestAnimationFrame(watchPadMenu);
+  }
+
   // `hooks`: edit() when the Edit / Play key is pressed, true when the page took it; pause() when
   // the pause key is; divert(), the function the keys go to instead of the game (the stage
-  // maker's), or null while they are the game's.
+  // maker's), or null while they are the game's; menu(command) a command for the stage menu, true
+  // when it took it, and menuOpen(), whether the menu is open.
   function start(hooks) {
     page = hooks;
+    requestAnimationFrame(watchPadMenu);
     listKeys();
     addEventListener('keydown', onKey);
     addEventListener('keyup', onKey);

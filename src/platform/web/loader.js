@@ -15,6 +15,10 @@ Kelvane.loader = (() => {
   // src/platform/web/page_calls.hpp, value for value.
   const Result = Object.freeze({ Started: 0, Waiting: 1, Failed: 2, Done: 3, Unchanged: 4, Refused: 5 });
   const StageKind = Object.freeze({ AsNamed: 0, TiledJson: 1 });
+  // The stage menu's commands and what one came to: MenuCommand (host/menu_command.hpp) and
+  // Session::MenuResult (host/session.hpp), value for value.
+  const MenuCommand = Object.freeze({ Toggle: 0, Up: 1, Down: 2, Choose: 3, Close: 4 });
+  const MenuResults = Object.freeze(['Unchanged', 'Opened', 'Moved', 'Closed', 'Started', 'Failed']);
 
   const fromDisk = location.protocol === 'file:';
   const SERVE_HELP = 'This page cannot load the game from the disk: a browser lets a page opened as a file '
@@ -243,6 +247,19 @@ Kelvane.loader = (() => {
     playStage: (stage) => withStage(stage, 'play_stage'),
     playGameStage: () => call('play_game_stage'),
     playEdited: (name) => Module.ccall('kelvane_editor_play', 'number', ['string'], [name]),
+    // The stage menu: a command by its name, answered by what it came to (a name of MenuResults).
+    menu: (command) => MenuResults[call('menu', MenuCommand[command])],
+    menuOpen: () => call('menu_open') === 1,
+    // A stage we ship, { name, bytes, kind }, listed in the menu.
+    addShipped: (stage) => withStage(stage, 'menu_add_shipped'),
+    // The stage played as { name, bytes, kind }, or null for the game's own or the stage maker's.
+    played() {
+      const kind = call('played_kind');
+      if (kind < 0) return null;
+      const at = call('played_bytes');
+      return { name: text('played_name'), bytes: Module.HEAPU8.slice(at, at + call('played_size')),
+        kind: Object.keys(StageKind).find((k) => StageKind[k] === kind) };
+    },
     problem: () => text('problem'),
     editor: {
       problem: () => text('problem'),
@@ -313,7 +330,7 @@ Kelvane.loader = (() => {
       for (const [name, text] of Object.entries(entries)) packed.set(name, text);
     },
     // The page is there: `side` holds what the game calls on it (keyMask, pads, paused, present,
-    // showError, showStageError, showRunTime) and started(), called once the game runs.
+    // showError, showStageError, showRunTime, showStage) and started(), called once the game runs.
     start(side) {
       page = side;
       Module.page = { ...side, showError };

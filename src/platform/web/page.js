@@ -28,6 +28,7 @@ Kelvane.page = (() => {
     message: null, // what the stage bar says of a stage that cannot be played or edited
     runTime: '', // the last run's time at the goal
     linkStatus: '', // what Share did
+    title: null, // the name of the player's stage that plays, for the page's title
   };
   // What the browser tests and bench/web/figures.mjs read.
   const stats = { frames: 0, firstFrameMs: null, stagesOpened: 0, playAsked: null, playToFrameMs: null };
@@ -45,7 +46,7 @@ Kelvane.page = (() => {
     stageBar.hidden = !state.running;
     $('paused').textContent = state.paused ? 'Paused' : '';
     $('pause-sign').hidden = !state.paused;
-    document.title = state.paused ? 'Kelvane - Paused' : 'Kelvane';
+    document.title = ['Kelvane', state.title, state.paused ? 'Paused' : null].filter(Boolean).join(' - ');
     document.body.classList.toggle('editing', state.editing);
     editButton.textContent = state.editing ? 'Play' : 'Edit';
     stageLink.hidden = !state.editing && !state.stage?.link;
@@ -115,6 +116,21 @@ Kelvane.page = (() => {
     const match = /^#stage=(.*)$/s.exec(location.hash);
     if (match) openStage(stageFiles.LINK_NAME, () => stageFiles.linkBytes(match[1]), 'the stage in the link');
   }
+  // A command for the stage menu (keys.js, the Stages button): true when the game took it. A stage
+  // played from it is the stage played, as if opened.
+  function menu(command) {
+    if (!state.running || state.editing) return false;
+    const result = game.menu(command);
+    if (result === 'Unchanged') return command === 'Toggle' ? false : true;
+    if (result === 'Started') {
+      const stage = game.played();
+      dropLink();
+      const link = stage && (stage.kind === 'TiledJson' || /\.(tmj|json)$/i.test(stage.name)) ? stage.bytes : null;
+      playing(stage && { name: stage.name, link }, stage && { ...stage, fromLink: false });
+    }
+    return true;
+  }
+
   // In the stage maker, a file opened or dropped is one to edit.
   const openFile = (file) => (state.editing ? editor.open(file) : openStage(file.name, () => stageFiles.read(file)));
 
@@ -128,6 +144,10 @@ Kelvane.page = (() => {
       if (file) openFile(file);
     });
     $('stage-open').addEventListener('click', () => input.click());
+    $('stages').addEventListener('click', (event) => {
+      if (event.detail > 0) $('stages').blur(); // the keys are the menu's
+      menu('Toggle');
+    });
     $('stage-back').addEventListener('click', () => {
       document.activeElement?.blur();
       if (game.playGameStage() !== Result.Started) return;
@@ -178,6 +198,8 @@ Kelvane.page = (() => {
     },
     pause: () => change({ paused: !state.paused }),
     divert: () => (state.editing ? editor.key : null),
+    menu,
+    menuOpen: () => state.running && game.menuOpen(),
   });
   layout.start((barHeight) => {
     if (state.editing) editor.fit(barHeight);
@@ -189,6 +211,7 @@ Kelvane.page = (() => {
     tell: (message) => change({ message }),
     showing(on) {
       keys.release();
+      if (on && game.menuOpen()) game.menu('Close');
       change({ editing: on, paused: false, linkStatus: '' }); // the stage maker's Play starts a new game
     },
     takePlayed() {
@@ -217,7 +240,14 @@ Kelvane.page = (() => {
     showError,
     showStageError: (message) => change({ message }),
     showRunTime: (text) => change({ runTime: text }),
+    showStage: (name) => change({ title: name }),
     started() {
+      // The stages we ship (stages.js), listed in the stage menu.
+      for (const { file, map } of Kelvane.shippedStages ?? []) {
+        if (game.addShipped({ name: file, bytes: new TextEncoder().encode(JSON.stringify(map)), kind: 'AsNamed' }) !== Result.Done) {
+          console.error(game.problem());
+        }
+      }
       change({ running: true });
       openLink();
     },

@@ -4,6 +4,8 @@
 // start it and play stages; the stage maker's calls (editor_calls.cpp) and the test hook
 // (test_hook.cpp) reach it through ThePage().
 #include "host/frame_pacer.hpp"
+#include <vector>
+
 #include "host/session.hpp"
 #include "web_platform.hpp"
 
@@ -14,8 +16,9 @@ struct PageSession {
     PageFiles files;
     Session session;
     PacerState pacer;
-    bool refreshing = false; // the display's refreshes run frames
-    StageToPlay stage;       // the stage played: the game's, a stage file's, the stage maker's
+    bool refreshing = false;        // the display's refreshes run frames
+    StageToPlay stage;              // the stage played: the game's, a stage file's, the stage maker's
+    std::vector<MenuStage> shipped; // the stages we ship, as the page handed them over
 };
 
 PageSession& ThePage();

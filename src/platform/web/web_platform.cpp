@@ -27,6 +27,31 @@ EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height), {
 EM_JS(void, page_show_error, (const char* message), { Module.page.showError(UTF8ToString(message)); });
 EM_JS(void, page_show_stage_error, (const char* message), { Module.page.showStageError(UTF8ToString(message)); });
 EM_JS(void, page_show_run_time, (const char* text), { Module.page.showRunTime(UTF8ToString(text)); });
+EM_JS(void, page_show_stage, (const char* name), { Module.page.showStage(name ? UTF8ToString(name) : null); });
+// Local storage: the size of an item's text in UTF-8 (-1: none, or no storage), and the text.
+EM_JS(int, page_stored_size, (const char* key), {
+    try {
+        const text = localStorage.getItem(UTF8ToString(key));
+        return text === null ? -1 : lengthBytesUTF8(text);
+    } catch (e) {
+        return -1;
+    }
+});
+EM_JS(void, page_stored_copy, (const char* key, char* to, int size), {
+    try {
+        stringToUTF8(localStorage.getItem(UTF8ToString(key)) || "", to, size);
+    } catch (e) {
+        stringToUTF8("", to, size);
+    }
+});
+EM_JS(int, page_store, (const char* key, const char* text), {
+    try {
+        localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
 // clang-format on
 
 } // namespace
@@ -90,6 +115,44 @@ void WebPlatform::ReportStartupError(const std::string& message) { page_show_err
 void WebPlatform::ReportUnplayableStage(const std::string& message) { page_show_stage_error(message.c_str()); }
 
 void WebPlatform::ShowRunTime(const std::string& text) { page_show_run_time(text.c_str()); }
+
+void WebPlatform::ShowStage(const std::optional<std::string>& name) { page_show_stage(name ? name->c_str() : nullptr); }
+
+namespace {
+
+constexpr char kBestTimesKey[] = "kelvane-best-times";
+
+std::optional<std::string> Stored(const std::string& key) {
+    const int size = page_stored_size(key.c_str());
+    if (size < 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    page_stored_copy(key.c_str(), text.data(), size + 1);
+    text.resize(static_cast<std::size_t>(size));
+    return text;
+}
+
+} // namespace
+
+BestTimes PageBestTimes::Load(const Report& report) {
+    const std::optional<std::string> text = Stored(kBestTimesKey);
+    if (!text) return {};
+    BestTimes::FromText read = BestTimes::Read(*text);
+    if (read.problem) {
+        std::string aside = std::string(kBestTimesKey) + "-damaged";
+        for (int n = 2; Stored(aside); ++n) aside = std::string(kBestTimesKey) + "-damaged-" + std::to_string(n);
+        page_store(aside.c_str(), text->c_str());
+        report("the best times kept by this browser cannot be read (" + *read.problem + "): they are kept as " + aside +
+               ", and the times read from them go on");
+        Save(read.times, report);
+    }
+    return std::move(read.times);
+}
+
+void PageBestTimes::Save(const BestTimes& times, const Report& report) {
+    if (page_store(kBestTimesKey, times.Text().c_str()) != 0 || toldUnwritable_) return;
+    toldUnwritable_ = true;
+    report("the best times cannot be kept by this browser (its storage is full or refused): they last this visit");
+}
 
 void PageFiles::Give(const std::string& name, std::vector<std::uint8_t> bytes) {
     files_[name] = File{std::move(bytes), {}};

@@ -12,6 +12,7 @@
 
 #include "game/data_files.hpp"
 #include "gfx/bitmap.hpp"
+#include "host/best_times.hpp"
 #include "host/platform.hpp"
 
 namespace kelvane {
@@ -28,9 +29,24 @@ public:
     void ReportUnplayableStage(const std::string& message) override;
     // Shows the run's time on the page.
     void ShowRunTime(const std::string& text) override;
+    // The page's title names a player's stage while it plays: "Kelvane - NAME".
+    void ShowStage(const std::optional<std::string>& name) override;
 
 private:
     std::vector<std::uint8_t> rgba_; // the picture as the canvas takes it
+};
+
+// The best times in the browser's local storage, under "kelvane-best-times", as BestTimes' text.
+// A text there that cannot be read is copied aside under "kelvane-best-times-damaged" (or -2,
+// -3...: none is overwritten), said so, and begun anew with what could be read of it; storage
+// that cannot be written (full, or refused) is said so once, and the times last this visit.
+class PageBestTimes final : public BestTimesStore {
+public:
+    BestTimes Load(const Report& report) override;
+    void Save(const BestTimes& times, const Report& report) override;
+
+private:
+    bool toldUnwritable_ = false;
 };
 
 // Whether the player has paused the page or shown the stage maker: no frame runs meanwhile.

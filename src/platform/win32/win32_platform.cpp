@@ -153,6 +153,13 @@ void Win32Platform::ShowRunTime(const std::string& text) {
 
 bool Win32Platform::TakePauseRequest() { return desktop_.TakePauseRequest(); }
 
+std::vector<MenuCommand> Win32Platform::TakeMenuCommands() {
+    desktop_.NotePadMenuButtons(pads_.PollMenu());
+    return desktop_.TakeMenuCommands();
+}
+
+void Win32Platform::ShowMenu(bool open) { desktop_.ShowMenu(open); }
+
 void Win32Platform::ShowStage(const std::optional<std::string>& name) { SetTitle(desktop_.ShowStage(name)); }
 
 void Win32Platform::ShowPaused(bool paused) { SetTitle(desktop_.ShowPaused(paused)); }

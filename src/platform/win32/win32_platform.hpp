@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dpi.hpp"
 #include "gfx/bitmap.hpp"
@@ -53,6 +54,8 @@ public:
     void ShowStage(const std::optional<std::string>& name) override;
     bool TakePauseRequest() override;
     void ShowPaused(bool paused) override;
+    std::vector<MenuCommand> TakeMenuCommands() override;
+    void ShowMenu(bool open) override;
     std::optional<std::filesystem::path> TakeDroppedFile() override;
     bool BeginFrames() override;
     void EndFrames() override;

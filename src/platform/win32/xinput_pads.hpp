@@ -7,6 +7,7 @@
 #include <array>
 
 #include "game/keys.hpp"
+#include "host/pad_keys.hpp"
 
 namespace kelvane {
 
@@ -19,6 +20,9 @@ public:
 
     // What the pads hold together, as the game's keys.
     Keys Poll();
+    // The stage menu's buttons the pads hold, as of a poll at most a frame's time ago (polled
+    // again here when the last is older: no frame polls while the menu is open).
+    PadMenuButtons PollMenu();
 
 private:
     using GetState = DWORD(WINAPI*)(DWORD, void*);
@@ -28,6 +32,8 @@ private:
     // after this many polls (about a second), so a pad plugged in is found within a second.
     static constexpr int kEmptySlotWait = 60;
     std::array<int, 4> waits_{};
+    PadMenuButtons menu_;
+    ULONGLONG lastPoll_ = 0; // GetTickCount64's milliseconds
 };
 
 } // namespace kelvane
