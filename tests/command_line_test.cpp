@@ -20,6 +20,7 @@ TEST(CommandLine, NoArgumentsRunsTheGameAsItAlwaysIs) {
     EXPECT_FALSE(line.options.record);
     EXPECT_FALSE(line.options.play);
     EXPECT_FALSE(line.options.fit);
+    EXPECT_FALSE(line.options.mute);
     EXPECT_TRUE(line.options.keys == KeyBindings());
 }
 
@@ -122,18 +123,19 @@ TEST(CommandLine, KeysGiveTheActionsTheirOwnKeysAndTheRestKeepTheirs) {
     using Names = std::vector<std::string>;
     struct Case {
         Args args;
-        Names keys; // left, right, down, jump, fire, pause
+        Names keys; // left, right, down, jump, fire, pause, mute
     };
     const Case cases[] = {
-        {{}, {"Left", "Right", "Down", "Z", "X", "P"}},
-        {{"--keys", "left=a,right=d,down=s,jump=k,fire=j,pause=p"}, {"A", "D", "S", "K", "J", "P"}},
-        {{"--keys=jump=Space"}, {"Left", "Right", "Down", "Space", "X", "P"}},
-        {{"--keys", "fire=left shift,pause=ESCAPE"}, {"Left", "Right", "Down", "Z", "Left Shift", "Escape"}},
-        {{"--keys", "jump=x,fire=z"}, {"Left", "Right", "Down", "X", "Z", "P"}}, // swapped
-        {{"--keys", "fire=,,jump=."}, {"Left", "Right", "Down", ".", ",", "P"}}, // the comma key
-        {{"--keys", "pause=Keypad 5,left=;"}, {";", "Right", "Down", "Z", "X", "Keypad 5"}},
-        {{"--keys", "left=a", "--keys", "left=b,right=n"}, {"B", "N", "Down", "Z", "X", "P"}}, // the last counts
-        {{"--keys", "left=z", "--keys", "jump=k"}, {"Z", "Right", "Down", "K", "X", "P"}}, // checked once all are read
+        {{}, {"Left", "Right", "Down", "Z", "X", "P", "M"}},
+        {{"--keys", "left=a,right=d,down=s,jump=k,fire=j,pause=p,mute=q"}, {"A", "D", "S", "K", "J", "P", "Q"}},
+        {{"--keys=jump=Space"}, {"Left", "Right", "Down", "Space", "X", "P", "M"}},
+        {{"--keys", "fire=left shift,pause=ESCAPE"}, {"Left", "Right", "Down", "Z", "Left Shift", "Escape", "M"}},
+        {{"--keys", "jump=x,fire=z"}, {"Left", "Right", "Down", "X", "Z", "P", "M"}}, // swapped
+        {{"--keys", "fire=,,jump=."}, {"Left", "Right", "Down", ".", ",", "P", "M"}}, // the comma key
+        {{"--keys", "pause=Keypad 5,left=;"}, {";", "Right", "Down", "Z", "X", "Keypad 5", "M"}},
+        {{"--keys", "left=a", "--keys", "left=b,right=n"}, {"B", "N", "Down", "Z", "X", "P", "M"}}, // the last counts
+        {{"--keys", "left=z", "--keys", "jump=k"},
+         {"Z", "Right", "Down", "K", "X", "P", "M"}}, // checked once all are read
     };
     for (const Case& c : cases) {
         const std::string shown = ::testing::PrintToString(c.args);
@@ -161,6 +163,7 @@ TEST(CommandLine, KeyMistakesListTheNamesWithStatus2) {
         {{"--keys", "left=a,right=A"}, "--keys: the key A is both left and right"},
         {{"--keys", "jump=x"}, "--keys: the key X is both jump and fire"}, // fire keeps X
         {{"--keys", "pause=Left"}, "--keys: the key Left is both left and pause"},
+        {{"--keys", "mute=P"}, "--keys: the key P is both pause and mute"},
     };
     for (const Case& c : cases) {
         const std::string shown = ::testing::PrintToString(c.args);
@@ -168,7 +171,7 @@ TEST(CommandLine, KeyMistakesListTheNamesWithStatus2) {
         EXPECT_FALSE(line.run) << shown;
         EXPECT_EQ(line.exitStatus, 2) << shown;
         EXPECT_EQ(line.reply.rfind(std::string("kelvane: ") + c.says, 0), 0u) << shown << ": " << line.reply;
-        EXPECT_NE(line.reply.find("actions: left, right, down, jump, fire, pause\n"), std::string::npos) << shown;
+        EXPECT_NE(line.reply.find("actions: left, right, down, jump, fire, pause, mute\n"), std::string::npos) << shown;
         EXPECT_NE(line.reply.find(KeyNamesHelp()), std::string::npos) << shown;
         EXPECT_NE(line.reply.find(GameUsage()), std::string::npos) << shown;
     }
@@ -178,18 +181,23 @@ TEST(CommandLine, KeyMistakesListTheNamesWithStatus2) {
 }
 
 TEST(CommandLine, HelpShowsTheKeysInForce) {
-    const std::string defaults = "Keys: Left and Right walk, Z jumps, Down+Z slides, X fires, P pauses and resumes.\n";
+    const std::string defaults = "Keys: Left and Right walk, Z jumps, Down+Z slides, X fires, P pauses and resumes, M "
+                                 "turns the sound off and on.\n";
     EXPECT_NE(ReadCommandLine({"--help"}, "1.0").reply.find(defaults), std::string::npos);
     const CommandLine own = ReadCommandLine({"--keys", "left=a,right=d,down=s,jump=k,fire=j", "--help"}, "1.0");
     EXPECT_FALSE(own.run);
     EXPECT_EQ(own.exitStatus, 0);
-    EXPECT_NE(own.reply.find("Keys: A and D walk, K jumps, S+K slides, J fires, P pauses and resumes.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        own.reply.find(
+            "Keys: A and D walk, K jumps, S+K slides, J fires, P pauses and resumes, M turns the sound off and on.\n"),
+        std::string::npos)
         << own.reply;
 }
 
-TEST(CommandLine, FitIsAFlag) {
+TEST(CommandLine, FitAndMuteAreFlags) {
     EXPECT_TRUE(ReadCommandLine({"--fit"}, "1.0").options.fit);
+    EXPECT_TRUE(ReadCommandLine({"--mute"}, "1.0").options.mute);
+    EXPECT_EQ(ReadCommandLine({"--mute=on"}, "1.0").reply.rfind("kelvane: --mute takes no value", 0), 0u);
     const CommandLine both = ReadCommandLine({"--fit", "--scale", "2"}, "1.0");
     EXPECT_TRUE(both.options.fit);
     EXPECT_EQ(both.options.scale, 2);

@@ -72,7 +72,8 @@ const NamedKey* FindKey(std::string_view name) noexcept {
     return nullptr;
 }
 
-KeyBindings::KeyBindings() : keys_{&Key("Left"), &Key("Right"), &Key("Down"), &Key("Z"), &Key("X"), &Key("P")} {}
+KeyBindings::KeyBindings()
+    : keys_{&Key("Left"), &Key("Right"), &Key("Down"), &Key("Z"), &Key("X"), &Key("P"), &Key("M")} {}
 
 void ReadKeyBindings(std::string_view text, KeyBindings& bindings) {
     constexpr std::size_t npos = std::string_view::npos;

@@ -3,7 +3,7 @@
 // the names SDL gives them ("A", "Space", "Left Shift", "Keypad 5"), each with the code every
 // desktop host reads it by: SDL's key code on Linux and the virtual key on Windows. One table for
 // both, so a name means the same key everywhere. The actions feed the same five keys of the frame
-// as the default keys do (and pause stops the frames), so movies and replays never see the names.
+// as the default keys do (pause stops the frames, mute the sound), so movies and replays never see the names.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +13,11 @@
 
 namespace kelvane {
 
-enum class Action { Left, Right, Down, Jump, Fire, Pause };
-inline constexpr std::size_t kActionCount = 6;
+enum class Action { Left, Right, Down, Jump, Fire, Pause, Mute };
+inline constexpr std::size_t kActionCount = 7;
 // The actions' names on the command line, in the order of Action.
-inline constexpr std::array<std::string_view, kActionCount> kActionNames = {"left", "right", "down",
-                                                                            "jump", "fire",  "pause"};
+inline constexpr std::array<std::string_view, kActionCount> kActionNames = {"left", "right", "down", "jump",
+                                                                            "fire", "pause", "mute"};
 
 struct NamedKey {
     std::string_view name;   // as SDL_GetKeyName gives it
@@ -31,7 +31,8 @@ std::span<const NamedKey> NamedKeys() noexcept;
 // The key with that name, whatever the case of its letters; nullptr when there is none.
 const NamedKey* FindKey(std::string_view name) noexcept;
 
-// Which key does each action. By default the game's own: the arrows, Z, X, and P to pause.
+// Which key does each action. By default the game's own: the arrows, Z, X, P to pause and M to
+// mute.
 class KeyBindings {
 public:
     KeyBindings();

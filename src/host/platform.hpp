@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "game/keys.hpp"
 #include "gfx/bitmap.hpp"
 #include "host/frame_clock.hpp"
 #include "host/icon.hpp"
+#include "sound/synth.hpp"
 
 namespace kelvane {
 
@@ -39,6 +41,10 @@ public:
     // A game has started on a stage: a player's stage, by its name for players, or the game's own
     // (none). A window names it in its title until another starts; by default nothing is shown.
     virtual void ShowStage(const std::optional<std::string>& /*name*/) {}
+    // The frame's sound, once per frame after its update: kFrameSamples samples of 16-bit mono at
+    // kSampleRate, to play after the last frame's without a gap. A host without a sound device
+    // plays nothing (the default).
+    virtual void QueueSound(std::span<const std::int16_t, kFrameSamples> /*samples*/) {}
 };
 
 class DesktopPlatform : public Platform, public ClockPlatform {
@@ -57,6 +63,9 @@ public:
     // Whether the player has pressed the pause key (P, or the key --keys gives pause) since the
     // last call; held down, it counts once.
     virtual bool TakePauseRequest() { return false; }
+    // Whether the player has pressed the mute key (M, or the key --keys gives mute) since the
+    // last call; held down, it counts once.
+    virtual bool TakeMuteRequest() { return false; }
     // The game has paused (no frame runs, the picture stays) or resumed: a window says "Paused"
     // in its title while it is, and gives the title back after.
     virtual void ShowPaused(bool /*paused*/) {}

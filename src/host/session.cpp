@@ -109,6 +109,9 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const St
 
 void Session::Frame(Platform& platform) {
     game_->Update(keys_.Next(platform));
+    sound_.SetMuted(muted_);
+    sound_.Frame(game_->Events(), samples_);
+    platform.QueueSound(samples_);
     if (const std::optional<std::uint64_t> run = game_->FinishedRun())
         platform.ShowRunTime(DescribeFinishedRun(*run, *game_->BestRun()));
     game_->Render();
@@ -116,6 +119,14 @@ void Session::Frame(Platform& platform) {
 }
 
 void Session::Redraw(Platform& platform) { platform.Present(game_->BackBuffer()); }
+
+void Session::SetMuted(bool muted) noexcept { muted_ = muted; }
+
+void Session::PauseSound(Platform& platform) noexcept {
+    sound_.SetMuted(true);
+    sound_.Frame(FrameEvents{}, samples_);
+    platform.QueueSound(samples_);
+}
 
 std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best) {
     return "goal in " + DescribeRunTime(frames) + ", best " + DescribeRunTime(best);
@@ -192,9 +203,11 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
 
     FrameClock clock;
     bool paused = false;
+    if (options.mute) session.SetMuted(true);
     const auto pause = [&](bool on) {
         if (on == paused) return;
         paused = on;
+        if (paused) session.PauseSound(platform);
         platform.ShowPaused(paused);
     };
     const std::function<void()> frame = [&] {
@@ -216,6 +229,7 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
             }
         }
         if (platform.TakePauseRequest()) pause(!paused);
+        if (platform.TakeMuteRequest()) session.SetMuted(!session.Muted());
         clock.Idle(platform, frame);
     }
 

@@ -10,6 +10,7 @@
 #include "game/data_files.hpp"
 #include "game/game.hpp"
 #include "host/command_line.hpp"
+#include "host/frame_sound.hpp"
 #include "host/movie.hpp"
 #include "host/platform.hpp"
 #include "host/stage_file.hpp"
@@ -62,7 +63,8 @@ public:
     // Whether a game has been started: only then may Frame be called.
     bool Running() const noexcept { return game_ != nullptr; }
 
-    // The frame body: keys sampled once, the game updated and rendered, the picture presented.
+    // The frame body: keys sampled once, the game updated, the frame's sound (from its events)
+    // queued, the picture rendered and presented.
     void Frame(Platform& platform);
     // The last picture presented again, with no frame: while the game is paused the window is
     // still drawn (resized, say), and nothing of the game moves or is recorded.
@@ -73,11 +75,21 @@ public:
     // From now on every frame's keys are appended to this recording (see FrameKeys).
     void Record(std::unique_ptr<Recording> recorder) { keys_.Record(std::move(recorder)); }
 
+    // The sound off (muted) or on; it fades out or in over the next frame. On at first.
+    void SetMuted(bool muted) noexcept;
+    bool Muted() const noexcept { return muted_; }
+    // The game has paused: one more frame of sound, fading what sounds to silence, so that the
+    // pause cuts nothing off. Resuming fades it back in with the next frame.
+    void PauseSound(Platform& platform) noexcept;
+
     const Game& game() const noexcept { return *game_; }
 
 private:
     std::unique_ptr<Game> game_;
     FrameKeys keys_;
+    FrameSound sound_;
+    FrameSamples samples_{};
+    bool muted_ = false;
 };
 
 // The desktop host: start-up, then the loop (pump events, then one idle call of the frame clock,
@@ -85,7 +97,8 @@ private:
 // 0 after a quit, 1 when start-up failed or frames could not begin.
 // The pause key stops the frames until it is pressed again: no keys are read and nothing is
 // recorded meanwhile, so a recording replays as the game went; the clock's calls then present the
-// still picture. A stage dropped on the window starts at once, ending a pause.
+// still picture. The mute key turns the sound off and on (--mute: off from the start). A stage dropped on the window
+// starts at once, ending a pause.
 int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options = {});
 
 } // namespace kelvane
