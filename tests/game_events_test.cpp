@@ -30,15 +30,23 @@ TEST(HeroEvents, EachHappensInItsFrameOnly) {
         std::map<long long, Kinds> events;
     };
     const Case cases[] = {
-        {"a full jump, Z held through the landing", FlatStage(), "Z*60\n",
+        {"a full jump, Z held through the landing",
+         FlatStage(),
+         "Z*60\n",
          {{1, {EventKind::Jump}}, {43, {EventKind::Landing}}}},
-        {"a press of X, a release, X held: two shots", FlatStage(), "X\n.\nX*5\n",
+        {"a press of X, a release, X held: two shots",
+         FlatStage(),
+         "X\n.\nX*5\n",
          {{1, {EventKind::Shot}}, {3, {EventKind::Shot}}}},
-        {"four presses: the fourth finds three shots alive", FlatStage(), "X\n.\nX\n.\nX\n.\nX\n",
+        {"four presses: the fourth finds three shots alive",
+         FlatStage(),
+         "X\n.\nX\n.\nX\n.\nX\n",
          {{1, {EventKind::Shot}}, {3, {EventKind::Shot}}, {5, {EventKind::Shot}}}},
         {"Down+Z slides, and no jump", FlatStage(), "DZ*30\n", {{1, {EventKind::Slide}}}},
         {"a slide stood up from in its first frame", FlatStage(), "LDZ\n", {{1, {EventKind::Slide}}}},
-        {"a hop (Z for one frame) and a shot in it", FlatStage(), "ZX\n.*60\n",
+        {"a hop (Z for one frame) and a shot in it",
+         FlatStage(),
+         "ZX\n.*60\n",
          {{1, {EventKind::Jump, EventKind::Shot}}, {20, {EventKind::Landing}}}},
     };
     for (const Case& c : cases) {

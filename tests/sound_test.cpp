@@ -97,7 +97,7 @@ TEST(Effects, ReadingNamesTheLineOfEachMistake) {
     EXPECT_EQ(edges[0].Length(), 48u + 96000u + 1u);
     EXPECT_EQ(edges[1].pitch, 12000u);
     EXPECT_EQ(edges[1].attack, 48000u);
-    EXPECT_EQ(edges[1].duty, 50u);    // the defaults
+    EXPECT_EQ(edges[1].duty, 50u); // the defaults
     EXPECT_EQ(edges[1].volume, 100u);
 }
 
@@ -128,8 +128,11 @@ TEST(Synth, EachWaveSoundsAtItsPitch) {
         int crossings; // in the 20 ms of sustain
     };
     const Case cases[] = {
-        {Wave::Square, 1000, 0, 20}, {Wave::Triangle, 1000, 0, 20}, {Wave::Saw, 1000, 0, 20},
-        {Wave::Square, 500, 0, 10},  {Wave::Saw, 3000, 0, 60},
+        {Wave::Square, 1000, 0, 20},
+        {Wave::Triangle, 1000, 0, 20},
+        {Wave::Saw, 1000, 0, 20},
+        {Wave::Square, 500, 0, 10},
+        {Wave::Saw, 3000, 0, 60},
         // 1000 Hz rising 48,000 Hz a second (1 Hz a sample) from the first sample: 1048 Hz at the
         // sustain's start, 2008 Hz at its end, 30.5 periods between.
         {Wave::Square, 1000, 48000, 30},
@@ -145,7 +148,8 @@ TEST(Synth, EachWaveSoundsAtItsPitch) {
         const std::vector<std::int32_t> s = Render(mixer, 2);
         EXPECT_NEAR(Crossings(s, 48, 48 + 960), c.crossings, 1) << static_cast<int>(c.wave) << " " << c.pitch;
         if (c.wave == Wave::Square) {
-            for (std::size_t i = 48; i < 48 + 960; ++i) ASSERT_TRUE(s[i] == 16383 || s[i] == -16384) << i << ": " << s[i];
+            for (std::size_t i = 48; i < 48 + 960; ++i)
+                ASSERT_TRUE(s[i] == 16383 || s[i] == -16384) << i << ": " << s[i];
         }
     }
     // The square's duty: the part of each period spent high.
@@ -202,9 +206,8 @@ TEST(Mixer, TheMixIsLimitedToMinus3dBFS) {
         Mixer mixer({Tone(Wave::Square, 1000, c.volume)});
         for (int v = 0; v < c.voices; ++v) mixer.Play(0);
         const std::vector<std::int32_t> s = Render(mixer, 2);
-        const std::int32_t peak = std::abs(*std::max_element(s.begin(), s.end(), [](std::int32_t a, std::int32_t b) {
-            return std::abs(a) < std::abs(b);
-        }));
+        const std::int32_t peak = std::abs(*std::max_element(
+            s.begin(), s.end(), [](std::int32_t a, std::int32_t b) { return std::abs(a) < std::abs(b); }));
         EXPECT_LE(peak, kPeakLimit) << c.voices;
         if (c.high != 0) {
             for (std::size_t i = 48; i < 48 + 960; ++i)

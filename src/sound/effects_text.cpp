@@ -112,8 +112,8 @@ private:
         if (value.empty() || error != std::errc{} || end != value.data() + value.size())
             Fail(Quoted(f.name) + " needs a whole number, got " + Quoted(value));
         if (n < f.lowest || n > f.highest)
-            Fail(Quoted(f.name) + " must be " + std::to_string(f.lowest) + ".." +
-                 std::to_string(f.highest) + ", got " + std::to_string(n));
+            Fail(Quoted(f.name) + " must be " + std::to_string(f.lowest) + ".." + std::to_string(f.highest) + ", got " +
+                 std::to_string(n));
         if (f.name == "pitch") e.pitch = static_cast<std::uint32_t>(n);
         else if (f.name == "slide") e.slide = static_cast<std::int32_t>(n);
         else if (f.name == "attack") e.attack = Samples(n);

@@ -15,8 +15,7 @@ constexpr std::uint32_t kTakeOverFade = 64;
 // The limiter's gain comes back up by at most this much a frame (Q16): full gain within 8 frames.
 constexpr std::int64_t kLimiterRelease = 65536 / 8;
 
-template <Wave W>
-std::int32_t WaveAt(std::uint32_t phase, std::uint32_t dutyPhase, std::uint16_t noise) noexcept {
+template <Wave W> std::int32_t WaveAt(std::uint32_t phase, std::uint32_t dutyPhase, std::uint16_t noise) noexcept {
     if constexpr (W == Wave::Square) {
         return phase < dutyPhase ? 32767 : -32767;
     } else if constexpr (W == Wave::Saw) {
@@ -90,9 +89,9 @@ void Mixer::Play(std::size_t effect) noexcept {
         // What it plays now fades out from its last sample, so nothing jumps.
         const std::int32_t from = voice->effect != nullptr ? voice->last : 0;
         const std::int32_t fading =
-            voice->fadeLeft != 0 ? static_cast<std::int32_t>(voice->fadeFrom * std::int64_t{voice->fadeLeft} /
-                                                             kTakeOverFade)
-                                 : 0;
+            voice->fadeLeft != 0
+                ? static_cast<std::int32_t>(voice->fadeFrom * std::int64_t{voice->fadeLeft} / kTakeOverFade)
+                : 0;
         voice->fadeFrom = from + fading;
         voice->fadeLeft = kTakeOverFade;
     }
@@ -119,10 +118,18 @@ void Mixer::RenderVoice(Voice& v, std::span<std::int32_t, kFrameSamples> mix) no
     if (v.effect == nullptr) return;
     const Effect& e = *v.effect;
     switch (e.wave) {
-    case Wave::Square: RenderWave<Wave::Square>(e, v.age, v.phase, v.pitchQ16, v.slideQ16, v.envelopeQ30, v.noise, v.last, mix); break;
-    case Wave::Triangle: RenderWave<Wave::Triangle>(e, v.age, v.phase, v.pitchQ16, v.slideQ16, v.envelopeQ30, v.noise, v.last, mix); break;
-    case Wave::Saw: RenderWave<Wave::Saw>(e, v.age, v.phase, v.pitchQ16, v.slideQ16, v.envelopeQ30, v.noise, v.last, mix); break;
-    case Wave::Noise: RenderWave<Wave::Noise>(e, v.age, v.phase, v.pitchQ16, v.slideQ16, v.envelopeQ30, v.noise, v.last, mix); break;
+    case Wave::Square:
+        RenderWave<Wave::Square>(e, v.age, v.phase, v.pitchQ16, v.slideQ16, v.envelopeQ30, v.noise, v.last, mix);
+        break;
+    case Wave::Triangle:
+        RenderWave<Wave::Triangle>(e, v.age, v.phase, v.pitchQ16, v.slideQ16, v.envelopeQ30, v.noise, v.last, mix);
+        break;
+    case Wave::Saw:
+        RenderWave<Wave::Saw>(e, v.age, v.phase, v.pitchQ16, v.slideQ16, v.envelopeQ30, v.noise, v.last, mix);
+        break;
+    case Wave::Noise:
+        RenderWave<Wave::Noise>(e, v.age, v.phase, v.pitchQ16, v.slideQ16, v.envelopeQ30, v.noise, v.last, mix);
+        break;
     }
     if (v.age >= e.Length()) {
         v.effect = nullptr;

@@ -24,13 +24,13 @@ enum class Wave : std::uint8_t { Square, Triangle, Saw, Noise };
 struct Effect {
     std::string name;
     Wave wave = Wave::Square;
-    std::uint32_t pitch = 440;   // Hz at the first sample (for noise, how often it changes)
-    std::int32_t slide = 0;      // Hz a second, up or (negative) down; kept within kLowestPitch..kHighestPitch
-    std::uint32_t attack = 48;   // samples from silence to the full level (at least 1)
-    std::uint32_t sustain = 0;   // samples at the full level
-    std::uint32_t decay = 48;    // samples from the full level back to silence (at least 1)
-    std::uint32_t duty = 50;     // percent of a square wave's period spent high, 1..99
-    std::uint32_t volume = 100;  // percent of a voice's full level, 1..100
+    std::uint32_t pitch = 440;  // Hz at the first sample (for noise, how often it changes)
+    std::int32_t slide = 0;     // Hz a second, up or (negative) down; kept within kLowestPitch..kHighestPitch
+    std::uint32_t attack = 48;  // samples from silence to the full level (at least 1)
+    std::uint32_t sustain = 0;  // samples at the full level
+    std::uint32_t decay = 48;   // samples from the full level back to silence (at least 1)
+    std::uint32_t duty = 50;    // percent of a square wave's period spent high, 1..99
+    std::uint32_t volume = 100; // percent of a voice's full level, 1..100
 
     // Samples from the first to the last, both silent.
     std::uint32_t Length() const noexcept { return attack + sustain + decay + 1; }
@@ -73,16 +73,16 @@ public:
 private:
     struct Voice {
         const Effect* effect = nullptr;
-        std::uint32_t age = 0;       // samples played
+        std::uint32_t age = 0; // samples played
         std::uint32_t phase = 0;
-        std::int64_t pitchQ16 = 0;   // Hz, 16 fraction bits
-        std::int64_t slideQ16 = 0;   // per sample
+        std::int64_t pitchQ16 = 0; // Hz, 16 fraction bits
+        std::int64_t slideQ16 = 0; // per sample
         std::uint32_t envelopeQ30 = 0;
-        std::uint16_t noise = 1;     // the noise's shift register
-        std::int32_t last = 0;       // the last sample it gave
-        std::int32_t fadeFrom = 0;   // what it played when taken over, fading to zero
+        std::uint16_t noise = 1;   // the noise's shift register
+        std::int32_t last = 0;     // the last sample it gave
+        std::int32_t fadeFrom = 0; // what it played when taken over, fading to zero
         std::uint32_t fadeLeft = 0;
-        std::uint64_t started = 0;   // the order voices were started in
+        std::uint64_t started = 0; // the order voices were started in
     };
     void RenderVoice(Voice& voice, std::span<std::int32_t, kFrameSamples> mix) noexcept;
 
