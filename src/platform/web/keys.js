@@ -4,14 +4,14 @@
 // the gamepads. Keys go by physical position (event.code: the same keys on every layout). While
 // the page is not in front no key counts as held, so none can stick. A focused button lets them
 // through (they bubble up to the window) and is pressed only by Space and Enter. The page's own
-// actions (pause, edit) and the keys of the stage maker go where the page says (start).
+// actions (pause, mute, edit) and the keys of the stage maker go where the page says (start).
 var Kelvane = Kelvane || {};
 
 Kelvane.keys = (() => {
-  const ACTIONS = [ // action, name, bit (pause and edit are the page's, no bit of the game's), default key
+  const ACTIONS = [ // action, name, bit (pause, mute and edit are the page's, no bit of the game's), default key
     ['left', 'Left', 1, 'ArrowLeft'], ['right', 'Right', 2, 'ArrowRight'], ['down', 'Down', 4, 'ArrowDown'],
     ['jump', 'Jump', 8, 'KeyZ'], ['fire', 'Fire', 16, 'KeyX'], ['pause', 'Pause', 0, 'KeyP'],
-    ['edit', 'Edit / Play', 0, 'KeyE'],
+    ['mute', 'Sound on / off', 0, 'KeyM'], ['edit', 'Edit / Play', 0, 'KeyE'],
   ];
   const DEFAULT_KEYS = Object.fromEntries(ACTIONS.map(([a, , , code]) => [a, code]));
   const STORED_KEYS = 'kelvane-keys';
@@ -47,7 +47,8 @@ Kelvane.keys = (() => {
   };
   const plain = (event) => !event.ctrlKey && !event.altKey && !event.metaKey;
 
-  // The keys list below the picture, with the keys in force.
+  // The keys list below the picture, with the keys in force (the mute key is the Sound button's,
+  // and the Keys dialog's: the list keeps to one line in a window 600 pixels wide).
   function listKeys() {
     const kbd = (action) => `<kbd>${keyName(keys[action]).replace(/[&<>]/g, (c) => `&#${c.charCodeAt(0)};`)}</kbd>`;
     keysBar.innerHTML = `<li>${kbd('left')} ${kbd('right')} walk, steer</li><li>${kbd('jump')} jump, hold for higher</li>`
@@ -85,6 +86,7 @@ Kelvane.keys = (() => {
         tapped = 0; // a key pressed before the pause counts for no frame after it
         page.pause();
       }
+      if (action[0] === 'mute' && !event.repeat) page.mute();
     } else {
       held &= ~action[2];
     }
@@ -156,7 +158,7 @@ Kelvane.keys = (() => {
   }
 
   // `hooks`: edit() when the Edit / Play key is pressed, true when the page took it; pause() when
-  // the pause key is; divert(), the function the keys go to instead of the game (the stage
+  // the pause key is, mute() the mute key; divert(), the function the keys go to instead of the game (the stage
   // maker's), or null while they are the game's.
   function start(hooks) {
     page = hooks;

@@ -28,6 +28,8 @@ public:
     void ReportUnplayableStage(const std::string& message) override;
     // Shows the run's time on the page.
     void ShowRunTime(const std::string& text) override;
+    // To the page's sound (audio.js), which plays it when the player has the sound on.
+    void QueueSound(std::span<const std::int16_t, kFrameSamples> samples) override;
 
 private:
     std::vector<std::uint8_t> rgba_; // the picture as the canvas takes it
