@@ -28,36 +28,58 @@ template <Wave W> std::int32_t WaveAt(std::uint32_t phase, std::uint32_t dutyPha
     }
 }
 
+// One voice's samples from its age on, added to `mix`, in runs of one stage of the envelope each
+// (attack, sustain, decay, and the last sample, silent), so that the loop over a run has no
+// branch but the wave's own.
 template <Wave W>
 void RenderWave(const Effect& e, std::uint32_t& age, std::uint32_t& phase, std::int64_t& pitchQ16,
                 std::int64_t slideQ16, std::uint32_t& envelopeQ30, std::uint16_t& noise, std::int32_t& last,
                 std::span<std::int32_t, kFrameSamples> mix) noexcept {
-    const std::uint32_t dutyPhase = static_cast<std::uint32_t>((std::uint64_t{e.duty} << 32) / 100);
+    const auto dutyPhase = static_cast<std::uint32_t>((std::uint64_t{e.duty} << 32) / 100);
     const std::uint32_t attackStep = kFullQ30 / e.attack;
     const std::uint32_t decayStep = kFullQ30 / e.decay;
     const std::uint32_t sustainEnd = e.attack + e.sustain;
     const std::uint32_t end = sustainEnd + e.decay; // the last sample, silent
     const std::int64_t level = std::int64_t{kVoiceLevel} * e.volume / 100;
     constexpr std::int64_t lowest = std::int64_t{kLowestPitch} << 16, highest = std::int64_t{kHighestPitch} << 16;
-    for (std::size_t i = 0; i < kFrameSamples && age <= end; ++i, ++age) {
-        if (age < e.attack) envelopeQ30 = age * attackStep;
-        else if (age < sustainEnd) envelopeQ30 = kFullQ30;
-        else if (age < end) envelopeQ30 = kFullQ30 - (age - sustainEnd) * decayStep;
-        else envelopeQ30 = 0;
-        const std::int32_t wave = WaveAt<W>(phase, dutyPhase, noise);
-        const std::int64_t gainQ15 = (std::int64_t{envelopeQ30 >> 15} * level) >> 15;
-        last = static_cast<std::int32_t>((wave * gainQ15) >> 15);
-        mix[i] += last;
-        const auto step = static_cast<std::uint32_t>((static_cast<std::uint64_t>(pitchQ16) * kPhasePerHzQ16) >> 32);
-        const std::uint32_t next = phase + step;
-        if constexpr (W == Wave::Noise) {
-            if (next < phase) { // a period has passed: the register shifts (taps 16, 14, 13, 11)
-                const auto bit = static_cast<std::uint16_t>((noise ^ (noise >> 2) ^ (noise >> 3) ^ (noise >> 5)) & 1);
-                noise = static_cast<std::uint16_t>((noise >> 1) | (bit << 15));
-            }
+    std::size_t i = 0;
+    while (i < kFrameSamples && age <= end) {
+        // The run: its length, the envelope at its start and its change a sample.
+        std::uint32_t runEnd = end + 1;
+        std::int64_t envelope = 0, change = 0;
+        if (age < e.attack) {
+            runEnd = e.attack;
+            envelope = std::int64_t{age} * attackStep;
+            change = attackStep;
+        } else if (age < sustainEnd) {
+            runEnd = sustainEnd;
+            envelope = kFullQ30;
+        } else if (age < end) {
+            runEnd = end;
+            envelope = kFullQ30 - std::int64_t{age - sustainEnd} * decayStep;
+            change = -std::int64_t{decayStep};
         }
-        phase = next;
-        pitchQ16 = std::clamp(pitchQ16 + slideQ16, lowest, highest);
+        const std::size_t n = std::min<std::size_t>(kFrameSamples - i, runEnd - age);
+        for (std::size_t k = 0; k < n; ++k, ++i) {
+            const std::int32_t wave = WaveAt<W>(phase, dutyPhase, noise);
+            const std::int64_t gainQ15 = ((envelope >> 15) * level) >> 15;
+            last = static_cast<std::int32_t>((wave * gainQ15) >> 15);
+            mix[i] += last;
+            envelope += change;
+            const auto step = static_cast<std::uint32_t>((static_cast<std::uint64_t>(pitchQ16) * kPhasePerHzQ16) >> 32);
+            const std::uint32_t next = phase + step;
+            if constexpr (W == Wave::Noise) {
+                if (next < phase) { // a period has passed: the register shifts (taps 16, 14, 13, 11)
+                    const auto bit =
+                        static_cast<std::uint16_t>((noise ^ (noise >> 2) ^ (noise >> 3) ^ (noise >> 5)) & 1);
+                    noise = static_cast<std::uint16_t>((noise >> 1) | (bit << 15));
+                }
+            }
+            phase = next;
+            pitchQ16 = std::clamp(pitchQ16 + slideQ16, lowest, highest);
+        }
+        age += static_cast<std::uint32_t>(n);
+        envelopeQ30 = static_cast<std::uint32_t>(envelope);
     }
 }
 

@@ -12,8 +12,7 @@
 #include <span>
 #include <string>
 
-#include "host/sound_queue.hpp"
-#include "sound/synth.hpp"
+#include "host/sound_queue.hpp" // and kFrameSamples, kSampleRate
 
 namespace kelvane {
 
