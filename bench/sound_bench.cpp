@@ -38,4 +38,16 @@ void BM_MixFrameEightVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_MixFrameEightVoices);
 
+// Most frames: nothing sounds.
+void BM_MixFrameSilent(benchmark::State& state) {
+    Mixer mixer({Effect{}});
+    FrameSamples out{};
+    for (auto _ : state) {
+        mixer.Render(out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MixFrameSilent);
+
 } // namespace

@@ -160,6 +160,12 @@ void Mixer::RenderVoice(Voice& v, std::span<std::int32_t, kFrameSamples> mix) no
 }
 
 void Mixer::Render(std::span<std::int16_t, kFrameSamples> out) noexcept {
+    if (!Sounding()) { // silence, whatever the gains: they move on as they would
+        std::fill(out.begin(), out.end(), std::int16_t{0});
+        limiterQ16_ = std::min<std::int64_t>(65536, limiterQ16_ + kLimiterRelease);
+        masterQ16_ = muted_ ? 0 : 65536;
+        return;
+    }
     mix_.fill(0);
     for (Voice& v : voices_) RenderVoice(v, mix_);
 
