@@ -62,8 +62,12 @@ public:
     // Starts an effect: its first sample is the first of the next Render. A free voice plays it,
     // or else the voice that has played longest.
     void Play(std::size_t effect) noexcept;
-    // Muted, the mix fades to silence over the next frame; unmuted, it fades back in.
-    void SetMuted(bool muted) noexcept { muted_ = muted; }
+    // Muted, the mix fades to silence over the next frame; unmuted, it fades back in. With
+    // nothing sounding the change is at once (so a mixer muted from the start never sounds).
+    void SetMuted(bool muted) noexcept {
+        muted_ = muted;
+        if (!Sounding()) masterQ16_ = muted ? 0 : 65536;
+    }
     bool Muted() const noexcept { return muted_; }
     // The next frame's samples.
     void Render(std::span<std::int16_t, kFrameSamples> out) noexcept;
