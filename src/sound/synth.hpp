@@ -54,6 +54,8 @@ public:
     static constexpr std::size_t kVoices = 8;
 
     explicit Mixer(std::vector<Effect> effects);
+    Mixer(const Mixer&) = delete; // its voices point into its own effects
+    Mixer& operator=(const Mixer&) = delete;
 
     const std::vector<Effect>& Effects() const noexcept { return effects_; }
     // The effect of that name's index, or Effects().size() when there is none.
