@@ -20,6 +20,7 @@ TEST(CommandLine, NoArgumentsRunsTheGameAsItAlwaysIs) {
     EXPECT_FALSE(line.options.record);
     EXPECT_FALSE(line.options.play);
     EXPECT_FALSE(line.options.fit);
+    EXPECT_FALSE(line.options.mute);
     EXPECT_TRUE(line.options.keys == KeyBindings());
 }
 
@@ -122,21 +123,22 @@ TEST(CommandLine, KeysGiveTheActionsTheirOwnKeysAndTheRestKeepTheirs) {
     using Names = std::vector<std::string>;
     struct Case {
         Args args;
-        Names keys; // left, right, down, jump, fire, pause, menu
+        Names keys; // left, right, down, jump, fire, pause, menu, mute
     };
     const Case cases[] = {
-        {{}, {"Left", "Right", "Down", "Z", "X", "P", "Escape"}},
-        {{"--keys", "left=a,right=d,down=s,jump=k,fire=j,pause=p,menu=m"}, {"A", "D", "S", "K", "J", "P", "M"}},
-        {{"--keys=jump=Space"}, {"Left", "Right", "Down", "Space", "X", "P", "Escape"}},
+        {{}, {"Left", "Right", "Down", "Z", "X", "P", "Escape", "M"}},
+        {{"--keys", "left=a,right=d,down=s,jump=k,fire=j,pause=p,menu=n,mute=q"},
+         {"A", "D", "S", "K", "J", "P", "N", "Q"}},
+        {{"--keys=jump=Space"}, {"Left", "Right", "Down", "Space", "X", "P", "Escape", "M"}},
         {{"--keys", "fire=left shift,pause=ESCAPE,menu=Tab"},
-         {"Left", "Right", "Down", "Z", "Left Shift", "Escape", "Tab"}},
-        {{"--keys", "jump=x,fire=z"}, {"Left", "Right", "Down", "X", "Z", "P", "Escape"}}, // swapped
-        {{"--keys", "fire=,,jump=."}, {"Left", "Right", "Down", ".", ",", "P", "Escape"}}, // the comma key
-        {{"--keys", "pause=Keypad 5,left=;"}, {";", "Right", "Down", "Z", "X", "Keypad 5", "Escape"}},
+         {"Left", "Right", "Down", "Z", "Left Shift", "Escape", "Tab", "M"}},
+        {{"--keys", "jump=x,fire=z"}, {"Left", "Right", "Down", "X", "Z", "P", "Escape", "M"}}, // swapped
+        {{"--keys", "fire=,,jump=."}, {"Left", "Right", "Down", ".", ",", "P", "Escape", "M"}}, // the comma key
+        {{"--keys", "pause=Keypad 5,left=;"}, {";", "Right", "Down", "Z", "X", "Keypad 5", "Escape", "M"}},
         {{"--keys", "left=a", "--keys", "left=b,right=n"},
-         {"B", "N", "Down", "Z", "X", "P", "Escape"}}, // the last counts
+         {"B", "N", "Down", "Z", "X", "P", "Escape", "M"}}, // the last counts
         {{"--keys", "left=z", "--keys", "jump=k"},
-         {"Z", "Right", "Down", "K", "X", "P", "Escape"}}, // checked once all are read
+         {"Z", "Right", "Down", "K", "X", "P", "Escape", "M"}}, // checked once all are read
     };
     for (const Case& c : cases) {
         const std::string shown = ::testing::PrintToString(c.args);
@@ -166,6 +168,7 @@ TEST(CommandLine, KeyMistakesListTheNamesWithStatus2) {
         {{"--keys", "pause=Left"}, "--keys: the key Left is both left and pause"},
         {{"--keys", "pause=Escape"}, "--keys: the key Escape is both pause and menu"}, // the menu keeps Escape
         {{"--keys", "menu=m,menu=n"}, "--keys: menu is given twice"},
+        {{"--keys", "mute=P"}, "--keys: the key P is both pause and mute"},
     };
     for (const Case& c : cases) {
         const std::string shown = ::testing::PrintToString(c.args);
@@ -173,7 +176,8 @@ TEST(CommandLine, KeyMistakesListTheNamesWithStatus2) {
         EXPECT_FALSE(line.run) << shown;
         EXPECT_EQ(line.exitStatus, 2) << shown;
         EXPECT_EQ(line.reply.rfind(std::string("kelvane: ") + c.says, 0), 0u) << shown << ": " << line.reply;
-        EXPECT_NE(line.reply.find("actions: left, right, down, jump, fire, pause, menu\n"), std::string::npos) << shown;
+        EXPECT_NE(line.reply.find("actions: left, right, down, jump, fire, pause, menu, mute\n"), std::string::npos)
+            << shown;
         EXPECT_NE(line.reply.find(KeyNamesHelp()), std::string::npos) << shown;
         EXPECT_NE(line.reply.find(GameUsage()), std::string::npos) << shown;
     }
@@ -183,20 +187,24 @@ TEST(CommandLine, KeyMistakesListTheNamesWithStatus2) {
 }
 
 TEST(CommandLine, HelpShowsTheKeysInForce) {
-    const std::string defaults =
-        "Keys: Left and Right walk, Z jumps, Down+Z slides, X fires, P pauses and resumes, Escape shows the stages.\n";
+    const std::string defaults = "Keys: Left and Right walk, Z jumps, Down+Z slides, X fires, P pauses and resumes, "
+                                 "Escape shows the stages, M turns the sound off and on.\n";
     EXPECT_NE(ReadCommandLine({"--help"}, "1.0").reply.find(defaults), std::string::npos);
-    const CommandLine own = ReadCommandLine({"--keys", "left=a,right=d,down=s,jump=k,fire=j,menu=m", "--help"}, "1.0");
+    const CommandLine own =
+        ReadCommandLine({"--keys", "left=a,right=d,down=s,jump=k,fire=j,menu=m,mute=q", "--help"}, "1.0");
     EXPECT_FALSE(own.run);
     EXPECT_EQ(own.exitStatus, 0);
     EXPECT_NE(
-        own.reply.find("Keys: A and D walk, K jumps, S+K slides, J fires, P pauses and resumes, M shows the stages.\n"),
+        own.reply.find("Keys: A and D walk, K jumps, S+K slides, J fires, P pauses and resumes, M shows the stages, "
+                       "Q turns the sound off and on.\n"),
         std::string::npos)
         << own.reply;
 }
 
-TEST(CommandLine, FitIsAFlag) {
+TEST(CommandLine, FitAndMuteAreFlags) {
     EXPECT_TRUE(ReadCommandLine({"--fit"}, "1.0").options.fit);
+    EXPECT_TRUE(ReadCommandLine({"--mute"}, "1.0").options.mute);
+    EXPECT_EQ(ReadCommandLine({"--mute=on"}, "1.0").reply.rfind("kelvane: --mute takes no value", 0), 0u);
     const CommandLine both = ReadCommandLine({"--fit", "--scale", "2"}, "1.0");
     EXPECT_TRUE(both.options.fit);
     EXPECT_EQ(both.options.scale, 2);

@@ -7,6 +7,7 @@
 #include <random>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -90,6 +91,89 @@ TEST_F(ReplayTool, TraceHasTheHeaderAndOneRowAfterEachFrame) {
     RunMovie(*game, ParseMovieText(".*2\nR*3\n"), 5, [&](std::uint64_t f, const Game& g) {
         EXPECT_EQ(lines[static_cast<std::size_t>(f)], TraceRow(static_cast<std::uint64_t>(f), g));
     });
+}
+
+// --audio: the movie's sound as a WAV file. The events' frames come from the trace (the hero's
+// state and the shot count, column by column), the levels from the limits: silence where nothing
+// happened lately, each effect's first sound in its event's frame after a silent one, a different
+// effect for each kind of event, nothing beyond -3 dBFS (23197).
+TEST_F(ReplayTool, AudioIsTheMoviesSoundWithEachEffectInItsEventsFrame) {
+    const std::string movie = ".*60\nZ\n.*60\nX\n.*60\nDZ\n.*60\n";
+    ASSERT_EQ(Run(Data() + " --trace " + Path("t.csv") + " --audio " + Path("m.wav") + " -", movie), 0) << err;
+    const std::string wav = Read(dir_ / "m.wav");
+    const std::size_t frames = Lines(Read(dir_ / "t.csv")).size() - 1;
+    ASSERT_EQ(frames, 243u);
+    ASSERT_EQ(wav.size(), 44 + frames * 1600);
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(
+            static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8 |
+            static_cast<unsigned char>(wav[at + 2]) << 16 | static_cast<unsigned char>(wav[at + 3]) << 24);
+    };
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32(4), 36 + frames * 1600);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 16u);
+    EXPECT_EQ(u32(20), 1u | 1u << 16); // PCM, one channel
+    EXPECT_EQ(u32(24), 48000u);
+    EXPECT_EQ(u32(28), 96000u);
+    EXPECT_EQ(u32(32), 2u | 16u << 16); // two bytes a sample, 16 bits
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(u32(40), frames * 1600);
+    const auto sample = [&](std::size_t i) {
+        return static_cast<std::int16_t>(static_cast<unsigned char>(wav[44 + 2 * i]) |
+                                         static_cast<unsigned char>(wav[45 + 2 * i]) << 8);
+    };
+    const auto silent = [&](std::size_t frame) { // frames from 1
+        for (std::size_t i = (frame - 1) * 800; i < frame * 800; ++i)
+            if (sample(i) != 0) return false;
+        return true;
+    };
+
+    // The events, from the trace: a change of state (7th column: 0 standing, 1 in the air, 3
+    // sliding) or of the shot count (17th).
+    std::map<std::size_t, std::string> events;
+    const auto rows = Lines(Read(dir_ / "t.csv"));
+    std::string state = "1", shots = "0";
+    for (std::size_t f = 1; f <= frames; ++f) {
+        std::vector<std::string> cells;
+        std::istringstream row(rows[f]);
+        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+        if (state == "1" && cells[7] == "0") events[f] = "landing";
+        if (state != "1" && cells[7] == "1") events[f] = "jump";
+        if (state != "3" && cells[7] == "3") events[f] = "slide";
+        if (std::stoi(cells[17]) > std::stoi(shots)) events[f] = "shot";
+        state = cells[7];
+        shots = cells[17];
+    }
+    ASSERT_EQ(events.size(), 5u); // the first landing, a jump and its landing, a shot, a slide
+    EXPECT_EQ(events[61], "jump");
+    EXPECT_EQ(events[122], "shot");
+    EXPECT_EQ(events[183], "slide");
+
+    std::map<std::string, std::vector<std::int16_t>> onsets;
+    for (std::size_t f = 1; f <= frames; ++f) {
+        const auto last = events.upper_bound(f);
+        const bool recent = last != events.begin() && f - std::prev(last)->first < 15;
+        if (events.count(f) != 0) {
+            EXPECT_TRUE(silent(f - 1)) << "before frame " << f;
+            EXPECT_FALSE(silent(f)) << events[f] << " in frame " << f;
+            EXPECT_EQ(sample((f - 1) * 800), 0) << "an effect starts at zero";
+            std::vector<std::int16_t> first;
+            for (std::size_t i = (f - 1) * 800; i < f * 800; ++i) first.push_back(sample(i));
+            onsets[events[f]] = first;
+        } else if (!recent) {
+            EXPECT_TRUE(silent(f)) << "frame " << f << ", nothing lately";
+        }
+    }
+    ASSERT_EQ(onsets.size(), 4u);
+    for (auto a = onsets.begin(); a != onsets.end(); ++a)
+        for (auto b = std::next(a); b != onsets.end(); ++b)
+            EXPECT_NE(a->second, b->second) << a->first << " " << b->first;
+    for (std::size_t i = 0; i < frames * 800; ++i) ASSERT_LE(std::abs(sample(i)), 23197) << i;
+
+    // A WAV file that cannot be written is an error naming it, status 1.
+    EXPECT_EQ(Run(Data() + " --audio " + Path("no/such/dir/m.wav") + " -", ".\n"), 1);
+    EXPECT_NE(err.find("m.wav: cannot create the file"), std::string::npos) << err;
 }
 
 TEST_F(ReplayTool, FramesPastTheMovieHoldNoKeyAndStdinIsAMovie) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Every room's includes follow its rules, and a broken one is named with the rule it breaks:
 #   rooms.sh SOURCE_DIR
-# The arrows run one way: platform/<name> and tools -> host -> game -> gfx. A room includes the
-# headers of its own folder and of the rooms its arrows reach, and of no other: the game never
-# sees a host, a backend never sees another backend, and the tools never see a backend (only the
-# one helper every executable shares, platform/exe_path.hpp). What lies outside the project:
+# The arrows run one way: platform/<name> and tools -> host -> game -> gfx, and host -> sound. A
+# room includes the headers of its own folder and of the rooms its arrows reach, and of no other:
+# the game never sees a host, a backend never sees another backend, and the tools never see a
+# backend (only the one helper every executable shares, platform/exe_path.hpp). What lies outside
+# the project:
 #   gfx    the C++ standard library, and the processor's intrinsics for its blit kernels
 #   game   the C++ standard library alone
+#   sound  the C++ standard library alone (no platform's headers: the hosts play its samples)
 #   host   the C++ standard library, and the map formats' libraries (nlohmann-json, pugixml, zlib)
 #   tools  as the host, and the system's terminal calls (unistd.h; io.h on Windows)
 #   platform/<name>  anything: it is the one place for a platform's own headers
@@ -60,8 +62,9 @@ check() {
 VERSION=kelvane_version.h
 check gfx "gfx" "$STANDARD $INTRINSICS" "the C++ standard library and the processor's intrinsics" ""
 check game "game gfx" "$STANDARD" "the C++ standard library" ""
-check host "host game gfx" "$STANDARD $MAP_LIBRARIES" "the C++ standard library and the map formats' libraries" ""
-check tools "host game gfx" "$STANDARD $MAP_LIBRARIES unistd.h io.h" \
+check sound "sound" "$STANDARD" "the C++ standard library" ""
+check host "host game gfx sound" "$STANDARD $MAP_LIBRARIES" "the C++ standard library and the map formats' libraries" ""
+check tools "host game gfx sound" "$STANDARD $MAP_LIBRARIES unistd.h io.h" \
     "the C++ standard library, the map formats' libraries and the terminal calls" "exe_path.hpp $VERSION"
 check platform "host game gfx" any "" ""
 for backend in "$src"/platform/*/; do
@@ -75,5 +78,5 @@ for dir in tools platform/*/; do
         status=1
     fi
 done
-[ "$status" = 0 ] && echo "platform/<name>, tools -> host -> game -> gfx: every include follows the rules"
+[ "$status" = 0 ] && echo "platform/<name>, tools -> host -> game -> gfx, host -> sound: every include follows the rules"
 exit "$status"

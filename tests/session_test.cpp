@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,15 @@ public:
     // The stages told as they start: a player's stage's name, or none for the game's own.
     std::vector<std::optional<std::string>> stages;
     void ShowStage(const std::optional<std::string>& name) override { stages.push_back(name); }
+    // Presses of the mute key, as the pause key's.
+    std::set<std::size_t> mutes;
+    bool TakeMuteRequest() override { return mutes.erase(presented.size()) != 0; }
+    // Every frame's sound, in order.
+    std::vector<FrameSamples> sounds;
+    void QueueSound(std::span<const std::int16_t, kFrameSamples> samples) override {
+        sounds.emplace_back();
+        std::copy(samples.begin(), samples.end(), sounds.back().begin());
+    }
     // Files dropped on the window: each is taken once, after the frame of its number.
     std::map<std::size_t, std::filesystem::path> drops;
     // The menu's commands: each list is taken once, after the picture of its number.
@@ -201,6 +211,45 @@ TEST(RunDesktop, PauseStopsTheFramesAndTheRecordingAndKeepsThePicture) {
     std::vector<Keys> frames;
     recorded.ForEachFrame(recorded.frames, [&](const Keys& k) { frames.push_back(k); });
     EXPECT_EQ(frames, played);
+}
+
+// Each frame queues its sound: a shot in frame 1 sounds from that frame on, for some frames. With
+// --mute nothing sounds; the mute key fades it out over the next frame; a pause queues one frame
+// that fades out what sounds, then none until the game goes on, and the shot's sound goes on.
+TEST(RunDesktop, EachFrameQueuesItsSoundWhichMuteAndPauseFadeOut) {
+    const auto silent = [](const FrameSamples& f) {
+        return std::all_of(f.begin(), f.end(), [](auto s) { return s == 0; });
+    };
+    struct Case {
+        const char* what;
+        bool mute;
+        std::set<std::size_t> mutes, pauses;
+        std::size_t queued;         // frames of sound queued over 6 pictures
+        std::vector<bool> sounding; // which of the first three queued frames sound
+    };
+    const Case cases[] = {
+        {"as it plays", false, {}, {}, 6, {true, true, true}},
+        {"--mute", true, {}, {}, 6, {false, false, false}},
+        {"the mute key after frame 1", false, {1}, {}, 6, {true, true, false}},           // the second fades out
+        {"a pause after frame 1 to picture 3", false, {}, {1, 3}, 5, {true, true, true}}, // the fade, then again
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        platform.framesToRun = 6;
+        platform.keysToGive = {Keys{.X = true}};
+        platform.mutes = c.mutes;
+        platform.pauses = c.pauses;
+        HostOptions options;
+        options.mute = c.mute;
+        ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0) << c.what;
+        ASSERT_EQ(platform.sounds.size(), c.queued) << c.what;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(!silent(platform.sounds[i]), c.sounding[i]) << c.what << " " << i;
+        EXPECT_EQ(platform.sounds[0][0], 0) << c.what;
+        if (!c.mutes.empty() || !c.pauses.empty()) {
+            EXPECT_NE(platform.sounds[1][0], 0) << c.what << ": the fade starts at the sound's level";
+            EXPECT_LE(std::abs(platform.sounds[1][kFrameSamples - 1]), 30) << c.what << ": and ends at silence";
+        }
+    }
 }
 
 // A stage dropped on the paused window starts at once: the pause ends with it.

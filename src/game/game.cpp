@@ -62,7 +62,15 @@ void Game::Update(const Keys& keys) {
     finishedRun_.reset();
     events_.Clear();
 
-    if (const std::optional<ShotSpawn> shot = player_.Update(keys, map_, extentWidth_, shots_.size())) Spawn(*shot);
+    const bool wasInTheAir = player_.State == HeroState::Air;
+    const std::optional<ShotSpawn> shot = player_.Update(keys, map_, extentWidth_, shots_.size());
+    if (player_.Jumped) events_.Add({.kind = EventKind::Jump});
+    if (player_.Slid) events_.Add({.kind = EventKind::Slide});
+    if (wasInTheAir && player_.State != HeroState::Air) events_.Add({.kind = EventKind::Landing});
+    if (shot) {
+        Spawn(*shot);
+        events_.Add({.kind = EventKind::Shot});
+    }
 
     // Move and cull the shots, oldest first; a shot fired this frame moves before it is drawn.
     for (auto it = shots_.begin(); it != shots_.end();) {

@@ -33,7 +33,9 @@ public:
     // moves, collisions, shooting); each shot, oldest first, moved and removed once off the view;
     // the hero's animation one tick on. On a player's stage, then: the run's clock one frame on;
     // the hero touching the goal finishes the run, and he starts again, as does a hero who has
-    // fallen below the stage's bottom edge.
+    // fallen below the stage's bottom edge. Events() then tells what happened: the hero's jump,
+    // slide, landing (back on the ground after being in the air) and shot, then the player's
+    // stage's own.
     void Update(const Keys& keys);
     // Render: the stage under the camera (Background::Draw), the shots oldest first, the hero on
     // top. It depends only on the state Update left, so frames that nobody looks at need not be

@@ -261,6 +261,7 @@ void Vantor::StartJump() noexcept {
     JumpCut = 0;
     SlideLatch = 0;
     SetAnim(HeroState::Air);
+    Jumped = true;
 }
 
 void Vantor::StandUp() noexcept {
@@ -289,6 +290,7 @@ void Vantor::JumpAndSlideInput(const Keys& keys, const TileMap& map) noexcept {
             SetAnim(HeroState::Slide);
             SlideDirection = Direction;
             slid = true;
+            Slid = true;
         }
         if (!slid && keys.Z && JumpLatch == 0) StartJump();
         if (!keys.Z) {
@@ -345,6 +347,8 @@ void Vantor::MoveInTheAir(const Keys& keys) noexcept {
 
 std::optional<ShotSpawn> Vantor::Update(const Keys& keys, const TileMap& map, std::int32_t StageWidth,
                                         std::size_t liveShots) {
+    Jumped = false;
+    Slid = false;
     JumpAndSlideInput(keys, map);
     MoveAcross(keys, map, StageWidth);
     MoveInTheAir(keys);

@@ -51,6 +51,10 @@ public:
     std::int32_t SlideLatch = 0;
     std::int32_t SlideTimer = 0;
     Facing SlideDirection = Facing::Right;
+    // What his last Update began, for the game's events (no rule reads them): a jump (from the
+    // ground or a slide), a slide.
+    bool Jumped = false;
+    bool Slid = false;
 
     // One frame of his update: jump and slide input, the horizontal move with the wall test, the
     // vertical move in the air, the floor test and shooting. liveShots is how many of his shots

@@ -8,7 +8,7 @@ namespace kelvane {
 std::string GameUsage(const KeyBindings& keys) {
     const auto key = [&](Action a) { return std::string(keys[a].name); };
     return "usage: kelvane [--stage FILE|NAME] [--scale N] [--fit] [--fullscreen] [--keys LIST]\n"
-           "               [--record FILE] [--play FILE]\n"
+           "               [--mute] [--record FILE] [--play FILE]\n"
            "  --stage FILE    play the stage in FILE: a stage data file (.dat) or a Tiled map\n"
            "                  (.tmj, .json, .tmx); without it, the game's own stage\n"
            "  --stage NAME    play the stage of ours by that name, case aside (\"The Shaft\")\n"
@@ -19,8 +19,9 @@ std::string GameUsage(const KeyBindings& keys) {
            "  --fullscreen    start in fullscreen, the picture as large as it fits in whole steps;\n"
            "                  Alt+Enter switches between fullscreen and the window at any time\n"
            "  --keys LIST     your own keys, ACTION=KEY pairs split by commas, any of them:\n"
-           "                  --keys left=a,right=d,down=s,jump=k,fire=j,pause=p,menu=m\n"
+           "                  --keys left=a,right=d,down=s,jump=k,fire=j,pause=p,menu=q,mute=m\n"
            "                  (keys by name: A, 7, Space, Left Shift, F1, Keypad 5...)\n"
+           "  --mute          start with the sound off (the mute key turns it on)\n"
            "  --record FILE   write the keys of every frame to FILE, a movie that kelvane-replay\n"
            "                  and --play play back\n"
            "  --play FILE     play the movie FILE at the normal pace, then hand over to the keyboard\n"
@@ -29,7 +30,8 @@ std::string GameUsage(const KeyBindings& keys) {
            "Keys: " +
            key(Action::Left) + " and " + key(Action::Right) + " walk, " + key(Action::Jump) + " jumps, " +
            key(Action::Down) + "+" + key(Action::Jump) + " slides, " + key(Action::Fire) + " fires, " +
-           key(Action::Pause) + " pauses and resumes, " + key(Action::Menu) + " shows the stages.\n";
+           key(Action::Pause) + " pauses and resumes, " + key(Action::Menu) + " shows the stages, " +
+           key(Action::Mute) + " turns the sound off and on.\n";
 }
 
 namespace {
@@ -46,6 +48,9 @@ HostOptions ParseOptions(const std::vector<std::string>& args, bool& help, bool&
             o.fit = true;
         } else if (arg == "--keys") {
             ReadKeyBindings(in.NonEmptyValue("a list of ACTION=KEY pairs"), o.keys);
+        } else if (arg == "--mute") {
+            in.NoValue();
+            o.mute = true;
         } else if (arg == "--fullscreen") {
             in.NoValue();
             o.fullscreen = true;

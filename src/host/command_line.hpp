@@ -1,8 +1,8 @@
 #pragma once
 // The game's command line: the player's options, shared by every desktop shell.
 //
-//   kelvane [--stage FILE|NAME] [--scale N] [--fit] [--fullscreen] [--keys LIST] [--record FILE]
-//           [--play FILE]
+//   kelvane [--stage FILE|NAME] [--scale N] [--fit] [--fullscreen] [--keys LIST] [--mute]
+//           [--record FILE] [--play FILE]
 //   kelvane --help | --version
 //
 // Every option is opt-in: without any, the game is a window at scale 1 driven by the arrows, Z
@@ -25,6 +25,7 @@ struct HostOptions {
     bool fit = false;                            // the picture as large as fits the window in whole steps, centred
     bool fullscreen = false;                     // start in fullscreen (Alt+Enter toggles it at any time)
     KeyBindings keys;                            // the key of each action (--keys); the game's own by default
+    bool mute = false;                           // start with the sound off (the mute key turns it on)
     std::optional<std::filesystem::path> record; // write every frame's keys to this movie
     std::optional<std::filesystem::path> play;   // take the keys from this movie until it ends
     std::optional<std::filesystem::path> stage;  // play this stage file, a player's stage (or, before

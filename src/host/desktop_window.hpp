@@ -91,6 +91,9 @@ public:
     // that, it still counts once.
     void NotePauseKey() noexcept { pauseRequested_ = true; }
     bool TakePauseRequest() noexcept;
+    // The mute key likewise.
+    void NoteMuteKey() noexcept { muteRequested_ = true; }
+    bool TakeMuteRequest() noexcept { return std::exchange(muteRequested_, false); }
     // A file dropped on the window: the last one is kept until the loop takes it.
     void NoteDroppedFile(std::filesystem::path file) { dropped_ = std::move(file); }
     std::optional<std::filesystem::path> TakeDroppedFile() noexcept;
@@ -127,7 +130,7 @@ public:
 
     // The five keys of the frame: each action's key as the keyboard holds it now (`isDown`, the
     // backend's look at its keyboard by the key's code there), or pressed since the last frame,
-    // together with the pads' `pads`. The pause key is no key of the frame.
+    // together with the pads' `pads`. The pause and mute keys are no keys of the frame.
     template <class IsDown> Keys SampleKeys(IsDown&& isDown, const Keys& pads) {
         const Keys held = HeldByEither(KeysOf(isDown), std::exchange(tapped_, Keys{}));
         return HeldByEither(held, pads);
@@ -154,6 +157,7 @@ private:
     std::string runTime_;              // the last run time shown on it; empty before any
     std::string title_;                // what the title says now
     bool pauseRequested_ = false;
+    bool muteRequested_ = false;
     Keys tapped_; // the actions' keys pressed since the last frame's keys
     bool menuOpen_ = false;
     std::vector<MenuCommand> menuCommands_;

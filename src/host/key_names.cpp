@@ -73,7 +73,7 @@ const NamedKey* FindKey(std::string_view name) noexcept {
 }
 
 KeyBindings::KeyBindings()
-    : keys_{&Key("Left"), &Key("Right"), &Key("Down"), &Key("Z"), &Key("X"), &Key("P"), &Key("Escape")} {}
+    : keys_{&Key("Left"), &Key("Right"), &Key("Down"), &Key("Z"), &Key("X"), &Key("P"), &Key("Escape"), &Key("M")} {}
 
 void ReadKeyBindings(std::string_view text, KeyBindings& bindings) {
     constexpr std::size_t npos = std::string_view::npos;

@@ -3,7 +3,8 @@
 // the names SDL gives them ("A", "Space", "Left Shift", "Keypad 5"), each with the code every
 // desktop host reads it by: SDL's key code on Linux and the virtual key on Windows. One table for
 // both, so a name means the same key everywhere. The actions feed the same five keys of the frame
-// as the default keys do (pause and the menu stop the frames), so movies and replays never see the names.
+// as the default keys do (pause and the menu stop the frames, mute the sound), so movies and replays never see the
+// names.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,11 @@
 
 namespace kelvane {
 
-enum class Action { Left, Right, Down, Jump, Fire, Pause, Menu };
-inline constexpr std::size_t kActionCount = 7;
+enum class Action { Left, Right, Down, Jump, Fire, Pause, Menu, Mute };
+inline constexpr std::size_t kActionCount = 8;
 // The actions' names on the command line, in the order of Action.
 inline constexpr std::array<std::string_view, kActionCount> kActionNames = {"left", "right", "down", "jump",
-                                                                            "fire", "pause", "menu"};
+                                                                            "fire", "pause", "menu", "mute"};
 
 struct NamedKey {
     std::string_view name;   // as SDL_GetKeyName gives it
@@ -31,8 +32,8 @@ std::span<const NamedKey> NamedKeys() noexcept;
 // The key with that name, whatever the case of its letters; nullptr when there is none.
 const NamedKey* FindKey(std::string_view name) noexcept;
 
-// Which key does each action. By default the game's own: the arrows, Z, X, P to pause and Escape
-// for the stage menu.
+// Which key does each action. By default the game's own: the arrows, Z, X, P to pause, Escape for
+// the stage menu and M to mute.
 class KeyBindings {
 public:
     KeyBindings();

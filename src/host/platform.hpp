@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "host/frame_clock.hpp"
 #include "host/icon.hpp"
 #include "host/menu_command.hpp"
+#include "sound/synth.hpp"
 
 namespace kelvane {
 
@@ -41,6 +43,10 @@ public:
     // A game has started on a stage: a player's stage, by its name for players, or the game's own
     // (none). A window names it in its title until another starts; by default nothing is shown.
     virtual void ShowStage(const std::optional<std::string>& /*name*/) {}
+    // The frame's sound, once per frame after its update: kFrameSamples samples of 16-bit mono at
+    // kSampleRate, to play after the last frame's without a gap. A host without a sound device
+    // plays nothing (the default).
+    virtual void QueueSound(std::span<const std::int16_t, kFrameSamples> /*samples*/) {}
 };
 
 class DesktopPlatform : public Platform, public ClockPlatform {
@@ -63,6 +69,9 @@ public:
     virtual std::vector<MenuCommand> TakeMenuCommands() { return {}; }
     // The stage menu has opened or closed: while it is open keys count for it alone.
     virtual void ShowMenu(bool /*open*/) {}
+    // Whether the player has pressed the mute key (M, or the key --keys gives mute) since the
+    // last call; held down, it counts once.
+    virtual bool TakeMuteRequest() { return false; }
     // The game has paused (no frame runs, the picture stays) or resumed: a window says "Paused"
     // in its title while it is, and gives the title back after.
     virtual void ShowPaused(bool /*paused*/) {}

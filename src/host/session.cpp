@@ -118,6 +118,9 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const St
 
 void Session::Frame(Platform& platform) {
     game_->Update(keys_.Next(platform));
+    sound_.SetMuted(muted_);
+    sound_.Frame(game_->Events(), samples_);
+    platform.QueueSound(samples_);
     if (const std::optional<std::uint64_t> run = game_->FinishedRun()) {
         std::uint64_t best = *game_->BestRun();
         if (stageKey_) {
@@ -154,6 +157,14 @@ Session::MenuResult Session::Menu(Platform& platform, MenuCommand command) {
     menu_.Draw(times_.times());
     Redraw(platform);
     return MenuResult::Moved;
+}
+
+void Session::SetMuted(bool muted) noexcept { muted_ = muted; }
+
+void Session::PauseSound(Platform& platform) noexcept {
+    sound_.SetMuted(true);
+    sound_.Frame(FrameEvents{}, samples_);
+    platform.QueueSound(samples_);
 }
 
 std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best) {
@@ -254,9 +265,11 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
 
     FrameClock clock;
     bool paused = false;
+    if (options.mute) session.SetMuted(true);
     const auto pause = [&](bool on) {
         if (on == paused) return;
         paused = on;
+        if (paused) session.PauseSound(platform);
         platform.ShowPaused(paused);
     };
     const std::function<void()> frame = [&] {
@@ -302,6 +315,7 @@ int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const Hos
         }
         // The pause key counts for nothing while the menu is open.
         if (platform.TakePauseRequest() && !session.MenuOpen()) pause(!paused);
+        if (platform.TakeMuteRequest()) session.SetMuted(!session.Muted());
         clock.Idle(platform, frame);
     }
 

@@ -11,6 +11,7 @@
 #include "game/game.hpp"
 #include "host/best_times.hpp"
 #include "host/command_line.hpp"
+#include "host/frame_sound.hpp"
 #include "host/movie.hpp"
 #include "host/platform.hpp"
 #include "host/stage_file.hpp"
@@ -66,9 +67,10 @@ public:
     // Whether a game has been started: only then may Frame be called.
     bool Running() const noexcept { return game_ != nullptr; }
 
-    // The frame body: keys sampled once, the game updated and rendered, the picture presented. A
-    // run finished at the goal is told with the best of the kept times (KeepBestTimes) and of this
-    // game, and kept when it beats them. Never while the menu is open.
+    // The frame body: keys sampled once, the game updated, the frame's sound (from its events)
+    // queued, the picture rendered and presented. A run finished at the goal is told with the best
+    // of the kept times (KeepBestTimes) and of this game, and kept when it beats them. Never while
+    // the menu is open.
     void Frame(Platform& platform);
     // The last picture presented again, with no frame: while the game is paused or the menu is
     // open the window is still drawn (resized, say), and nothing of the game moves or is recorded.
@@ -94,6 +96,13 @@ public:
     // From now on every frame's keys are appended to this recording (see FrameKeys).
     void Record(std::unique_ptr<Recording> recorder) { keys_.Record(std::move(recorder)); }
 
+    // The sound off (muted) or on; it fades out or in over the next frame. On at first.
+    void SetMuted(bool muted) noexcept;
+    bool Muted() const noexcept { return muted_; }
+    // The game has paused: one more frame of sound, fading what sounds to silence, so that the
+    // pause cuts nothing off. Resuming fades it back in with the next frame.
+    void PauseSound(Platform& platform) noexcept;
+
     const Game& game() const noexcept { return *game_; }
 
 private:
@@ -103,6 +112,9 @@ private:
     std::string stageName_;
     StageMenu menu_;
     KeptBestTimes times_;
+    FrameSound sound_;
+    FrameSamples samples_{};
+    bool muted_ = false;
 };
 
 // The desktop host: start-up, then the loop (pump events, then one idle call of the frame clock,
@@ -110,10 +122,11 @@ private:
 // 0 after a quit, 1 when start-up failed or frames could not begin.
 // The pause key stops the frames until it is pressed again: no keys are read and nothing is
 // recorded meanwhile, so a recording replays as the game went; the clock's calls then present the
-// still picture. A stage dropped on the window starts at once, ending a pause. The menu key and a
-// pad's Start open the stage menu (Session::Menu): no frame runs while it is open, and a stage
-// played from it, as one dropped, ends a recording with a notice (a movie holds one stage's run).
-// The best times are kept in the user's data folder (UserDataFolder, BestTimesFile).
+// still picture. The mute key turns the sound off and on (--mute: off from the start). A stage
+// dropped on the window starts at once, ending a pause. The menu key and a pad's Start open the
+// stage menu (Session::Menu): no frame runs while it is open, and a stage played from it, as one
+// dropped, ends a recording with a notice (a movie holds one stage's run). The best times are kept
+// in the user's data folder (UserDataFolder, BestTimesFile).
 int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options = {});
 
 } // namespace kelvane

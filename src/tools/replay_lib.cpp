@@ -2,6 +2,10 @@
 
 #include <charconv>
 
+#include "gfx/error.hpp"
+#include "host/file_io.hpp"
+#include "sound/synth.hpp"
+
 namespace kelvane {
 
 void RunMovie(Game& game, const Movie& movie, std::uint64_t frames,
@@ -14,6 +18,65 @@ void RunMovie(Game& game, const Movie& movie, std::uint64_t frames,
         if (!wantsPicture || wantsPicture(frame)) game.Render();
         if (afterFrame) afterFrame(frame, game);
     });
+}
+
+namespace {
+
+void PutLittle(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The 44-byte header of a PCM WAV file holding `samples` samples.
+std::string WavHeader(std::uint64_t samples) {
+    const auto data = static_cast<std::uint32_t>(samples * 2);
+    std::string h = "RIFF";
+    PutLittle(h, 36 + data, 4);
+    h += "WAVEfmt ";
+    PutLittle(h, 16, 4);              // the format chunk's size
+    PutLittle(h, 1, 2);               // PCM
+    PutLittle(h, 1, 2);               // one channel
+    PutLittle(h, kSampleRate, 4);     // samples a second
+    PutLittle(h, kSampleRate * 2, 4); // bytes a second
+    PutLittle(h, 2, 2);               // bytes a sample
+    PutLittle(h, 16, 2);              // bits a sample
+    h += "data";
+    PutLittle(h, data, 4);
+    return h;
+}
+
+// The most samples a WAV file's 32-bit sizes can count.
+constexpr std::uint64_t kMostWavSamples = (0xFFFFFFFFull - 36) / 2;
+
+} // namespace
+
+WavWriter::WavWriter(const std::filesystem::path& path) : path_(path) {
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_) Fail("cannot create the file");
+    const std::string header = WavHeader(0);
+    out_.write(header.data(), static_cast<std::streamsize>(header.size()));
+}
+
+void WavWriter::Fail(const std::string& what) const { throw DataFileError(DisplayName(path_), what); }
+
+void WavWriter::Append(std::span<const std::int16_t> samples) {
+    if (samples_ + samples.size() > kMostWavSamples) Fail("the sound is too long for a WAV file (over 4 GiB)");
+    samples_ += samples.size();
+    for (const std::int16_t s : samples) PutLittle(bytes_, static_cast<std::uint16_t>(s), 2);
+    if (bytes_.size() >= (1u << 16)) {
+        out_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+        bytes_.clear();
+        if (!out_) Fail("cannot write the sound");
+    }
+}
+
+void WavWriter::Finish() {
+    out_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    bytes_.clear();
+    const std::string header = WavHeader(samples_);
+    out_.seekp(0);
+    out_.write(header.data(), static_cast<std::streamsize>(header.size()));
+    out_.flush();
+    if (!out_) Fail("cannot write the sound");
 }
 
 const char* const kTraceHeader =

@@ -2,7 +2,10 @@
 // Running movies (movie.hpp: the format, parsing and recording) through a game, and the
 // per-frame trace.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "game/game.hpp"
@@ -25,6 +28,23 @@ extern const char* const kTraceHeader;
 std::string TraceRow(std::uint64_t frame, const Game& game);
 // The same row, with its newline, appended to `out` (no allocation once out has grown).
 void AppendTraceRow(std::string& out, std::uint64_t frame, const Game& game);
+// A movie's sound as a WAV file (16-bit PCM, mono, 48,000 samples a second), written a frame at a
+// time as the movie runs: the header's sizes are written at Finish. Raises DataFileError, naming
+// the file, when it cannot be written or would pass the 4 GiB a WAV file can hold.
+class WavWriter {
+public:
+    explicit WavWriter(const std::filesystem::path& path);
+    void Append(std::span<const std::int16_t> samples);
+    void Finish();
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const;
+    std::filesystem::path path_;
+    std::ofstream out_;
+    std::uint64_t samples_ = 0;
+    std::string bytes_; // the samples not yet written, little-endian
+};
+
 // A float printed so that reading it back as a 32-bit float gives exactly the same value.
 std::string FormatFloat(float v);
 

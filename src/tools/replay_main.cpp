@@ -2,7 +2,7 @@
 // per-frame trace and back-buffer snapshots.
 //
 //   kelvane-replay [--assets DIR] [--stage FILE|NAME] [--frames N] [--trace FILE] [--snapshot N:FILE]...
-//                  MOVIE
+//                  [--audio FILE.wav] MOVIE
 //   kelvane-replay --help | --version
 //
 // Exit status: 0 on success, 2 for a usage or movie error, 1 when a data file is missing or
@@ -35,6 +35,7 @@
 #include "gfx/error.hpp"
 #include "host/args.hpp"
 #include "host/file_io.hpp"
+#include "host/frame_sound.hpp"
 #include "host/session.hpp"
 #include "host/shipped_stages.hpp"
 #include "host/stage_file.hpp"
@@ -47,7 +48,7 @@ using namespace kelvane;
 
 constexpr const char* kUsage =
     "usage: kelvane-replay [--assets DIR] [--stage FILE|NAME] [--frames N] [--trace FILE]\n"
-    "                      [--snapshot N:FILE]... MOVIE\n"
+    "                      [--snapshot N:FILE]... [--audio FILE.wav] MOVIE\n"
     "  MOVIE            a movie file, or - for standard input\n"
     "  --assets DIR     read the data files from DIR (default: the executable's directory)\n"
     "  --stage FILE     play the stage in FILE (.dat, .tmj, .json, .tmx) as kelvane --stage does;\n"
@@ -56,6 +57,8 @@ constexpr const char* kUsage =
     "  --frames N       run N frames (default: the movie's length; frames past its end hold no key)\n"
     "  --trace FILE     write the per-frame CSV trace to FILE (- for standard output)\n"
     "  --snapshot N:FILE  after frame N, write the back buffer to FILE as a 24-bit BMP (repeatable)\n"
+    "  --audio FILE     write the movie's sound to FILE as a WAV file (16-bit mono, 48,000 Hz):\n"
+    "                   the samples the game plays, 800 a frame\n"
     "  --help           print this and exit\n"
     "  --version        print the version and exit\n"
     "Ctrl+C stops the run after the frame under way, with the trace and snapshots so far whole\n"
@@ -121,6 +124,7 @@ struct Options {
     std::optional<std::filesystem::path> stage;
     std::optional<std::uint64_t> frames;
     std::optional<std::string> trace;
+    std::optional<std::string> audio;
     std::multimap<std::uint64_t, std::string> snapshots;
     std::optional<std::string> movie;
     bool help = false;
@@ -142,6 +146,8 @@ Options ParseArgs(std::vector<std::string> args) {
             o.frames = ParseWhole(in.Value(), "frame count");
         } else if (arg == "--trace") {
             o.trace = std::string(in.NonEmptyValue("a file"));
+        } else if (arg == "--audio") {
+            o.audio = std::string(in.NonEmptyValue("a file"));
         } else if (arg == "--snapshot") {
             const std::string_view shot = in.Value();
             const std::size_t colon = shot.find(':');
@@ -226,6 +232,19 @@ int Run(std::vector<std::string> args) {
         *trace << kTraceHeader << '\n';
     }
 
+    std::optional<WavWriter> audio;
+    std::optional<FrameSound> sound;
+    FrameSamples samples{};
+    try {
+        if (opt.audio) {
+            audio.emplace(PathFromUtf8(*opt.audio));
+            sound.emplace();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "kelvane-replay: " << e.what() << "\n";
+        return 1;
+    }
+
     // The trace is gathered in a buffer and written in large pieces.
     std::string traceBuffer;
     constexpr std::size_t kTraceChunk = 1 << 16;
@@ -243,6 +262,10 @@ int Run(std::vector<std::string> args) {
         RunMovie(
             *game, movie, frames,
             [&](std::uint64_t frame, const Game& g) {
+                if (audio) {
+                    sound->Frame(g.Events(), samples);
+                    audio->Append(samples);
+                }
                 if (trace) {
                     AppendTraceRow(traceBuffer, frame, g);
                     if (traceBuffer.size() >= kTraceChunk) writeTrace();
@@ -265,6 +288,14 @@ int Run(std::vector<std::string> args) {
         stoppedAt = stop.frame;
     }
     progress.Erase();
+    if (audio) {
+        try {
+            audio->Finish();
+        } catch (const DataFileError& e) {
+            std::cerr << "kelvane-replay: " << e.what() << "\n";
+            return 1;
+        }
+    }
     if (trace) {
         writeTrace();
         trace->flush();

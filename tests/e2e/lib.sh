@@ -7,6 +7,10 @@
 # screenshot, an image conversion and a hash program again and again.
 set -euo pipefail
 
+# The Linux game plays its sound through SDL's dummy driver, which takes the samples at the
+# device's pace and plays them nowhere: the windows run as they would with a sound card, quietly.
+export SDL_AUDIODRIVER=dummy
+
 E2E_PIDS=()
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-e2e.XXXXXX")
 E2E_XVFB_PID=""

@@ -43,8 +43,10 @@ start_game "$E2E_TMP/out.txt" "$BIN/kelvane"
 expect_still_picture 15
 
 # Right held for about a second, then released: the picture once still must be the replay's for
-# Right held k frames, for some k around 60.
+# Right held k frames, for some k around 60. M first turns the sound off, on and off again: no key
+# of the game's, it changes nothing of what follows.
 xdotool windowfocus --sync "$W"
+xdotool key m key m key m
 xdotool keydown Right
 sleep 1
 xdotool keyup Right
@@ -74,6 +76,16 @@ window_picture "$W" 5 --in "$E2E_TMP/back.txt" --around '#F0F0F0' >/dev/null ||
     fail "when the window grew the picture did not stay at the top-left, unscaled, on (240,240,240)"
 echo "larger window: picture at the top-left, background colour around it"
 
+# The sound played through SDL's dummy device, so no line says there is none.
+grep -q "sound" "$E2E_TMP/out.txt" && { cat "$E2E_TMP/out.txt" >&2; fail "the game had no sound device"; }
 # Closing the window ends the game at once with status 0.
 close_game "$CLOSE" "$E2E_TMP/out.txt" 3
+
+# Without a sound device the game plays silently and says so in one line, then closes as before.
+SDL_AUDIODRIVER=none-such start_game "$E2E_TMP/silent.txt" "$BIN/kelvane"
+expect_still_picture 15
+[ "$(grep -c . "$E2E_TMP/silent.txt")" = 1 ] && grep -q "^kelvane: no sound device (.*): the game plays silently$" "$E2E_TMP/silent.txt" ||
+    { cat "$E2E_TMP/silent.txt" >&2; fail "without a sound device the game did not say so in one line"; }
+echo "no sound device: $(cat "$E2E_TMP/silent.txt")"
+close_game "$CLOSE" "$E2E_TMP/silent.txt" 3
 echo "PASS"

@@ -158,7 +158,7 @@ describe('the page', () => {
     };
     const names = await tree();
     names.buttons.sort();
-    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Edit', 'Fullscreen', 'Keys', 'Open', 'Stages'], lists: ['Keys'] });
+    assert.deepEqual(names, { heading: ['Kelvane'], buttons: ['Edit', 'Fullscreen', 'Keys', 'Open', 'Sound', 'Stages'], lists: ['Keys'] });
     const keysText = await page.evaluate(() => document.getElementById('keys').textContent.replace(/\s+/g, ' '));
     for (const said of [/\u2190 \u2192 walk/, /Z jump, hold for higher/, /\u2193\+Z slide/, /X fire/, /P pause/, /E edit/]) assert.match(keysText, said);
 
@@ -172,7 +172,7 @@ describe('the page', () => {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, [['stages', true], ['edit', true], ['stage-open', true], ['keys-open', true], ['fullscreen', true]]);
+    assert.deepEqual(order, [['stages', true], ['edit', true], ['stage-open', true], ['keys-open', true], ['fullscreen', true], ['sound', true]]);
 
     // On the focused Fullscreen button the game's keys still play and press nothing.
     await page.evaluate(() => document.getElementById('fullscreen').focus({ focusVisible: true }));
@@ -566,6 +566,80 @@ describe('touch, keys of your own, and pause', () => {
     await page.keyboard.press('KeyP');
     await waitFrames(page, frames + 10, 5000);
     assert.equal(await page.title(), 'Kelvane');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('the sound', () => {
+  // Web Audio's own state: the context none until a key, tap or click, running while the sound is
+  // on, suspended while it is off; the Sound button pressed while it is on.
+  const sound = (page) => page.evaluate(() => ({
+    ...Kelvane.audio.state(), pressed: document.getElementById('sound').getAttribute('aria-pressed'),
+  }));
+  const until = (page, context) => page.waitForFunction((c) => Kelvane.audio.state().context === c,
+    { timeout: 5000, polling: 20 }, context);
+
+  test('starts at the first key with no warning; the Sound button and M turn it off and on, and the page remembers', async () => {
+    const page = await open(site.url);
+    const logged = [];
+    page.on('log', (entry) => logged.push(entry));
+    await waitFrames(page, 5);
+    assert.deepEqual(await sound(page), { on: true, context: 'none', played: 0, pressed: 'true' }, 'no sound before a key');
+
+    // A jump: the context starts with the key, and the jump's and the landing's sound are played.
+    await page.keyboard.down('KeyZ');
+    await until(page, 'running');
+    await refreshes(page, 10);
+    await page.keyboard.up('KeyZ');
+    await page.waitForFunction(() => Kelvane.audio.state().played > 0, { timeout: 5000, polling: 20 });
+
+    await page.keyboard.press('KeyM');
+    await until(page, 'suspended');
+    assert.equal((await sound(page)).pressed, 'false');
+    const played = (await sound(page)).played;
+    await page.keyboard.press('KeyX'); // a shot: no sound while it is off
+    await refreshes(page, 10);
+    assert.equal((await sound(page)).played, played);
+
+    await page.evaluate(() => document.getElementById('sound').click());
+    await until(page, 'running');
+    assert.equal((await sound(page)).pressed, 'true');
+    await page.evaluate(() => document.getElementById('sound').click());
+    await until(page, 'suspended');
+
+    // Off is remembered: after a reload no context is made, even at a key, until the sound is on.
+    await page.goto(site.url);
+    await waitFrames(page, 2);
+    await page.keyboard.press('KeyX');
+    await refreshes(page, 5);
+    assert.deepEqual(await sound(page), { on: false, context: 'none', played: 0, pressed: 'false' });
+    await page.keyboard.press('KeyM');
+    await until(page, 'running');
+    assert.equal((await sound(page)).pressed, 'true');
+    await page.goto(site.url);
+    await waitFrames(page, 2);
+    assert.equal((await sound(page)).on, true);
+
+    assert.deepEqual(logged.filter((e) => /audio/i.test(e.text)), [], 'a warning about the sound');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('the Keys dialog moves the mute key', async () => {
+    const page = await open(site.url);
+    await waitFrames(page, 2);
+    await page.evaluate(() => document.getElementById('keys-open').click());
+    await page.evaluate(() => document.getElementById('key-mute').click());
+    await page.keyboard.press('KeyN');
+    assert.equal(await page.evaluate(() => document.getElementById('key-mute').textContent), 'N');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('KeyM');
+    await refreshes(page, 5);
+    assert.equal((await sound(page)).on, true, 'M is no longer the mute key');
+    await page.keyboard.press('KeyN');
+    await page.waitForFunction(() => !Kelvane.audio.state().on, { timeout: 5000, polling: 20 });
+    await page.evaluate(() => { localStorage.removeItem('kelvane-keys'); localStorage.removeItem('kelvane-sound'); });
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -11,6 +11,7 @@
 //   page.on('pageerror', (error) => ...);   // an exception nothing caught
 //   page.on('request', (url) => ...);       // every request the page makes, as a URL string
 //   page.protocol.on('Tracing.dataCollected', (params) => ...);  // any protocol event of the page
+//   page.on('log', (entry) => ...);         // the browser's own warnings and errors: { level, text }
 //   await page.setViewport({ width, height, deviceScaleFactor });
 //   await page.goto(url);                   // resolves once the page's load event has fired
 //   await page.evaluate((a, b) => ..., a, b);   // arguments and result as JSON values
@@ -38,6 +39,8 @@ const KEYS = {
   KeyE: { key: 'e', keyCode: 69, text: 'e' },
   KeyG: { key: 'g', keyCode: 71, text: 'g' },
   KeyK: { key: 'k', keyCode: 75, text: 'k' },
+  KeyM: { key: 'm', keyCode: 77, text: 'm' },
+  KeyN: { key: 'n', keyCode: 78, text: 'n' },
   KeyP: { key: 'p', keyCode: 80, text: 'p' },
   KeyX: { key: 'x', keyCode: 88, text: 'x' },
   KeyY: { key: 'y', keyCode: 89, text: 'y' },
@@ -177,6 +180,7 @@ class Page extends EventEmitter {
       this.emit('pageerror', new Error(d.exception?.description ?? d.text));
     });
     events.on('Network.requestWillBeSent', ({ request }) => this.emit('request', request.url));
+    events.on('Log.entryAdded', ({ entry }) => this.emit('log', { level: entry.level, text: entry.text }));
     events.on('Page.lifecycleEvent', ({ name, loaderId }) => {
       if (name !== 'load') return;
       this.#loads.add(loaderId);
@@ -190,6 +194,7 @@ class Page extends EventEmitter {
       this.send('Page.setLifecycleEventsEnabled', { enabled: true }),
       this.send('Runtime.enable'),
       this.send('Network.enable'),
+      this.send('Log.enable'),
     ]);
   }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -50,6 +51,20 @@ extern "C" void EndWithTheBox(int signal) {
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// ALSA's library writes its own lines on stderr when it finds no sound card, before SDL can tell
+// us; the game's one line says it better. So its messages go nowhere: the library SDL loads for
+// ALSA is this one, opened first, its error handler set to one that says nothing.
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void QuietenAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")); set != nullptr)
+        set(QuietAlsa);
+    // Kept open for the process's life: SDL opens the same library again and keeps the handler.
 }
 
 constexpr std::uint8_t kButtonFace = 240; // the window's own background, around the picture
@@ -97,6 +112,7 @@ SdlPlatform::SdlPlatform(PictureMode mode, bool fullscreen, const KeyBindings& k
 }
 
 SdlPlatform::~SdlPlatform() {
+    EndFrames();
     scaledSurface_.reset();
     picture_.reset();
     window_.reset();
@@ -124,14 +140,16 @@ bool SdlPlatform::PumpEvents() {
             desktop_.NoteDroppedFile(PathFromUtf8(event.drop.file));
             SDL_free(event.drop.file);
         }
-        // Alt+Enter, pressed (not held down and repeating): fullscreen on or off. The pause key,
-        // pressed, with or without Alt.
+        // Alt+Enter, pressed (not held down and repeating): fullscreen on or off. The pause and
+        // mute keys, pressed, with or without Alt.
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
             if ((event.key.keysym.mod & KMOD_ALT) != 0 &&
                 (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
                 SetFullscreen(!desktop_.fullscreen());
             } else if (event.key.keysym.sym == desktop_.keys()[Action::Pause].sdlKey) {
                 desktop_.NotePauseKey();
+            } else if (event.key.keysym.sym == desktop_.keys()[Action::Mute].sdlKey) {
+                desktop_.NoteMuteKey();
             } else {
                 const SDL_Keycode pressed = event.key.keysym.sym;
                 desktop_.NoteKeyPress([pressed](const NamedKey& key) { return key.sdlKey == pressed; });
@@ -151,6 +169,45 @@ std::vector<MenuCommand> SdlPlatform::TakeMenuCommands() {
 }
 
 void SdlPlatform::ShowMenu(bool open) { desktop_.ShowMenu(open); }
+bool SdlPlatform::TakeMuteRequest() { return desktop_.TakeMuteRequest(); }
+
+// 48,000 samples a second of 16-bit mono, queued (no callback): SDL converts them to what the
+// device takes. The device's own buffer is 512 samples (10.7 ms); the queue in front of it holds
+// one to three frames (SoundQueue).
+void SdlPlatform::OpenSound() {
+    QuietenAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        ReportNotice(std::string("no sound device (") + SDL_GetError() + "): the game plays silently");
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(kSampleRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    SDL_AudioSpec have{};
+    sound_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (sound_ == 0) {
+        ReportNotice(std::string("no sound device (") + SDL_GetError() + "): the game plays silently");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(sound_, 0);
+}
+
+void SdlPlatform::QueueSound(std::span<const std::int16_t, kFrameSamples> samples) {
+    if (sound_ == 0) return;
+    const std::size_t queued = SDL_GetQueuedAudioSize(sound_) / sizeof(std::int16_t);
+    const std::span<const std::int16_t> out = soundQueue_.Next(queued, samples);
+    if (!out.empty()) SDL_QueueAudio(sound_, out.data(), static_cast<Uint32>(out.size_bytes()));
+}
+
+void SdlPlatform::EndFrames() {
+    if (sound_ == 0) return;
+    SDL_CloseAudioDevice(sound_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sound_ = 0;
+}
 
 void SdlPlatform::ShowRunTime(const std::string& text) {
     ReportNotice(text);
@@ -258,6 +315,7 @@ bool SdlPlatform::BeginFrames() {
                      SDL_GetError(), display != nullptr && display[0] != '\0' ? display : "not set");
         return false;
     }
+    OpenSound();
     SDL_ShowWindow(window_.get());
     return true;
 }

@@ -12,6 +12,7 @@
 #include "host/key_names.hpp"
 #include "host/picture_layout.hpp"
 #include "host/platform.hpp"
+#include "host/sound_queue.hpp"
 #include "sdl_pads.hpp"
 
 struct SDL_Window;
@@ -24,7 +25,8 @@ public:
     // Starts SDL's video and opens the window, hidden until start-up has finished: at (222, 124)
     // with a client area of 256 x 224 times the mode's scale, or fullscreen; the picture in it as
     // the mode says, the actions on `keys`. Without a display nothing fails here: a start-up error
-    // still reaches stderr, and BeginFrames says that there is no display.
+    // still reaches stderr, and BeginFrames says that there is no display. The sound device opens
+    // with BeginFrames; without one the game plays silently, and says so in one line.
     explicit SdlPlatform(PictureMode mode = {}, bool fullscreen = false, const KeyBindings& keys = {});
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
@@ -48,9 +50,13 @@ public:
     bool BeginFrames() override;
     std::optional<std::filesystem::path> TakeDroppedFile() override;
     bool TakePauseRequest() override;
+    bool TakeMuteRequest() override;
     void ShowPaused(bool paused) override;
     std::vector<MenuCommand> TakeMenuCommands() override;
     void ShowMenu(bool open) override;
+    // Onto the sound device's queue, kept short (SoundQueue); nothing without a device.
+    void QueueSound(std::span<const std::int16_t, kFrameSamples> samples) override;
+    void EndFrames() override;
     void SetIcon(const Icon& icon) override;
 
 private:
@@ -64,6 +70,7 @@ private:
     // An SDL surface over a bitmap's pixels, made anew when the bitmap's storage has changed.
     static SDL_Surface* Wrap(const Bitmap& bitmap, SurfacePtr& surface, const std::uint8_t*& wrapped);
     void SetFullscreen(bool on);
+    void OpenSound();
 
     bool videoOk_ = false;
     DesktopWindow desktop_; // the mode, keys, fullscreen, title and latches any desktop window has
@@ -74,6 +81,8 @@ private:
     SurfacePtr scaledSurface_;
     const std::uint8_t* scaledData_ = nullptr;
     std::optional<SdlPads> pads_; // closed before SDL stops
+    std::uint32_t sound_ = 0;     // the sound device; 0 without one
+    SoundQueue soundQueue_;
 };
 
 } // namespace kelvane

@@ -4,15 +4,15 @@
 // the gamepads. Keys go by physical position (event.code: the same keys on every layout). While
 // the page is not in front no key counts as held, so none can stick. A focused button lets them
 // through (they bubble up to the window) and is pressed only by Space and Enter. The page's own
-// actions (pause, edit, the stage menu) and the keys of the stage maker go where the page says
-// (start). While the stage menu is open every key and pad button is the menu's.
+// actions (pause, mute, edit, the stage menu) and the keys of the stage maker go where the page
+// says (start). While the stage menu is open every key and pad button is the menu's.
 var Kelvane = Kelvane || {};
 
 Kelvane.keys = (() => {
-  const ACTIONS = [ // action, name, bit (pause and edit are the page's, no bit of the game's), default key
+  const ACTIONS = [ // action, name, bit (pause, mute and edit are the page's, no bit of the game's), default key
     ['left', 'Left', 1, 'ArrowLeft'], ['right', 'Right', 2, 'ArrowRight'], ['down', 'Down', 4, 'ArrowDown'],
     ['jump', 'Jump', 8, 'KeyZ'], ['fire', 'Fire', 16, 'KeyX'], ['pause', 'Pause', 0, 'KeyP'],
-    ['edit', 'Edit / Play', 0, 'KeyE'], ['menu', 'Stages', 0, 'Escape'],
+    ['mute', 'Sound on / off', 0, 'KeyM'], ['edit', 'Edit / Play', 0, 'KeyE'], ['menu', 'Stages', 0, 'Escape'],
   ];
   const DEFAULT_KEYS = Object.fromEntries(ACTIONS.map(([a, , , code]) => [a, code]));
   const STORED_KEYS = 'kelvane-keys';
@@ -58,7 +58,8 @@ Kelvane.keys = (() => {
   const touchOnly = () => coarse.matches && !fine.matches;
 
   // The keys list below the picture, with the keys in force; on a touch-only screen a short
-  // legend of the touch buttons instead.
+  // legend of the touch buttons instead. The mute key is the Sound button's and the menu key the
+  // Stages button's (and the Keys dialog's): the list keeps to one line in a window 600 pixels wide.
   function listKeys() {
     keysBar.setAttribute('aria-label', touchOnly() ? 'Touch buttons' : 'Keys');
     if (touchOnly()) {
@@ -125,6 +126,7 @@ Kelvane.keys = (() => {
         tapped = 0; // a key pressed before the pause counts for no frame after it
         page.pause();
       }
+      if (action[0] === 'mute' && !event.repeat) page.mute();
     } else {
       held &= ~action[2];
     }
@@ -224,9 +226,9 @@ Kelvane.keys = (() => {
   }
 
   // `hooks`: edit() when the Edit / Play key is pressed, true when the page took it; pause() when
-  // the pause key is; divert(), the function the keys go to instead of the game (the stage
-  // maker's), or null while they are the game's; menu(command) a command for the stage menu, true
-  // when it took it, and menuOpen(), whether the menu is open.
+  // the pause key is, mute() the mute key; divert(), the function the keys go to instead of the
+  // game (the stage maker's), or null while they are the game's; menu(command) a command for the
+  // stage menu, true when it took it, and menuOpen(), whether the menu is open.
   function start(hooks) {
     page = hooks;
     requestAnimationFrame(watchPadMenu);

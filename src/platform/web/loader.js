@@ -330,7 +330,7 @@ Kelvane.loader = (() => {
       for (const [name, text] of Object.entries(entries)) packed.set(name, text);
     },
     // The page is there: `side` holds what the game calls on it (keyMask, pads, paused, present,
-    // showError, showStageError, showRunTime, showStage) and started(), called once the game runs.
+    // sound, showError, showStageError, showRunTime, showStage) and started(), called once the game runs.
     start(side) {
       page = side;
       Module.page = { ...side, showError };

@@ -3,8 +3,8 @@
 // it (show): the stage played or the stage maker, the stage bar (the stage's name, its runs' times,
 // its message, Share), pause, the error box. It opens the stages the player brings (a file chosen
 // or dropped, a share link) and hands them to the game, and starts the other scripts, giving each
-// what it needs: the keys (keys.js), the layout (layout.js), the stage maker (editor.js) and the
-// game (loader.js), which calls back here for the picture and its reports.
+// what it needs: the keys (keys.js), the layout (layout.js), the stage maker (editor.js), the sound
+// (audio.js) and the game (loader.js), which calls back here for the picture and its reports.
 //
 // Loaded with ?test in the address, the page also offers window.kelvaneTest, for the browser
 // tests: restart(movie) stops the refreshes' frames and starts the game again, on the stage it
@@ -13,7 +13,7 @@
 var Kelvane = Kelvane || {};
 
 Kelvane.page = (() => {
-  const { loader, keys, layout, editor, stageFiles } = Kelvane;
+  const { loader, keys, layout, editor, stageFiles, audio } = Kelvane;
   const { game, Result } = loader;
   const reason = (e) => (e && e.message ? e.message : String(e));
   const $ = (id) => document.getElementById(id);
@@ -190,13 +190,18 @@ Kelvane.page = (() => {
   }
 
   show();
+  audio.start();
   keys.start({
     edit() {
       if (!state.running || editor.asking()) return false;
       editor.toggle();
       return true;
     },
-    pause: () => change({ paused: !state.paused }),
+    pause() {
+      change({ paused: !state.paused });
+      if (state.paused) audio.hush();
+    },
+    mute: audio.toggle,
     divert: () => (state.editing ? editor.key : null),
     menu,
     menuOpen: () => state.running && game.menuOpen(),
@@ -211,6 +216,7 @@ Kelvane.page = (() => {
     tell: (message) => change({ message }),
     showing(on) {
       keys.release();
+      if (on) audio.hush();
       if (on && game.menuOpen()) game.menu('Close');
       change({ editing: on, paused: false, linkStatus: '' }); // the stage maker's Play starts a new game
     },
@@ -237,6 +243,7 @@ Kelvane.page = (() => {
     pads: keys.pads,
     paused: () => state.paused || state.editing,
     present,
+    sound: audio.play,
     showError,
     showStageError: (message) => change({ message }),
     showRunTime: (text) => change({ runTime: text }),

@@ -26,6 +26,9 @@ EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height), {
 });
 EM_JS(void, page_show_error, (const char* message), { Module.page.showError(UTF8ToString(message)); });
 EM_JS(void, page_show_stage_error, (const char* message), { Module.page.showStageError(UTF8ToString(message)); });
+EM_JS(void, page_sound, (const std::int16_t* samples, int count), {
+    Module.page.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+});
 EM_JS(void, page_show_run_time, (const char* text), { Module.page.showRunTime(UTF8ToString(text)); });
 EM_JS(void, page_show_stage, (const char* name), { Module.page.showStage(name ? UTF8ToString(name) : null); });
 // Local storage: the size of an item's text in UTF-8 (-1: none, or no storage), and the text.
@@ -67,6 +70,10 @@ Keys KeysFromMask(int mask) noexcept {
 }
 
 bool PagePaused() { return page_paused() != 0; }
+
+void WebPlatform::QueueSound(std::span<const std::int16_t, kFrameSamples> samples) {
+    page_sound(samples.data(), static_cast<int>(samples.size()));
+}
 
 // The keyboard's keys and the gamepads' together; the page reads the pads once a frame, here.
 Keys WebPlatform::PollKeys() {

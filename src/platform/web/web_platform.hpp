@@ -31,6 +31,8 @@ public:
     void ShowRunTime(const std::string& text) override;
     // The page's title names a player's stage while it plays: "Kelvane - NAME".
     void ShowStage(const std::optional<std::string>& name) override;
+    // To the page's sound (audio.js), which plays it when the player has the sound on.
+    void QueueSound(std::span<const std::int16_t, kFrameSamples> samples) override;
 
 private:
     std::vector<std::uint8_t> rgba_; // the picture as the canvas takes it

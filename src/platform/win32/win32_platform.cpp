@@ -68,8 +68,8 @@ std::int64_t Win32Platform::QueryCounter() {
 void Win32Platform::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
 // Every waiting message; the idle call follows once the queue is empty. Alt+Enter switches
-// between fullscreen and the window (held down, it does not repeat); the pause key, pressed (not
-// repeating), is noted. The key still goes on to the window's default handling like any key
+// between fullscreen and the window (held down, it does not repeat); the pause and mute keys,
+// pressed (not repeating), are noted. The key still goes on to the window's default handling like any key
 // pressed with Alt, so that letting go of Alt is not taken for Alt pressed alone, which opens the
 // window's menu and holds up the game.
 bool Win32Platform::PumpEvents() {
@@ -86,6 +86,8 @@ bool Win32Platform::PumpEvents() {
         if (msg.message == WM_KEYDOWN && (msg.lParam & (1 << 30)) == 0) { // pressed, not repeating
             if (msg.wParam == desktop_.keys()[Action::Pause].virtualKey) {
                 desktop_.NotePauseKey();
+            } else if (msg.wParam == desktop_.keys()[Action::Mute].virtualKey) {
+                desktop_.NoteMuteKey();
             } else {
                 const WPARAM pressed = msg.wParam;
                 desktop_.NoteKeyPress([pressed](const NamedKey& key) { return key.virtualKey == pressed; });
@@ -159,6 +161,9 @@ std::vector<MenuCommand> Win32Platform::TakeMenuCommands() {
 }
 
 void Win32Platform::ShowMenu(bool open) { desktop_.ShowMenu(open); }
+bool Win32Platform::TakeMuteRequest() { return desktop_.TakeMuteRequest(); }
+
+void Win32Platform::QueueSound(std::span<const std::int16_t, kFrameSamples> samples) { sound_.Queue(samples); }
 
 void Win32Platform::ShowStage(const std::optional<std::string>& name) { SetTitle(desktop_.ShowStage(name)); }
 
@@ -168,6 +173,8 @@ std::optional<std::filesystem::path> Win32Platform::TakeDroppedFile() { return d
 
 bool Win32Platform::BeginFrames() {
     timeBeginPeriod(1);
+    if (const std::string why = sound_.Open(); !why.empty())
+        ReportNotice("no sound device (" + why + "): the game plays silently");
     if (startFullscreen_) {
         SetFullscreen(true);
         ShowWindow(hwnd_, SW_SHOW);
@@ -177,7 +184,10 @@ bool Win32Platform::BeginFrames() {
     return true;
 }
 
-void Win32Platform::EndFrames() { timeEndPeriod(1); }
+void Win32Platform::EndFrames() {
+    sound_.Close();
+    timeEndPeriod(1);
+}
 
 LRESULT CALLBACK Win32Platform::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {

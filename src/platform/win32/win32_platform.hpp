@@ -15,6 +15,7 @@
 #include "host/key_names.hpp"
 #include "host/picture_layout.hpp"
 #include "host/platform.hpp"
+#include "waveout_sound.hpp"
 #include "xinput_pads.hpp"
 
 namespace kelvane {
@@ -38,7 +39,7 @@ public:
     std::int64_t QueryFrequency() override;
     std::int64_t QueryCounter() override;
     void Sleep(std::uint32_t milliseconds) override;
-    // Alt+Enter switches between fullscreen and the window here; the pause key is noted.
+    // Alt+Enter switches between fullscreen and the window here; the pause and mute keys are noted.
     bool PumpEvents() override;
     // The keyboard's keys and the game controllers' together.
     Keys PollKeys() override;
@@ -53,9 +54,12 @@ public:
     void ShowRunTime(const std::string& text) override;
     void ShowStage(const std::optional<std::string>& name) override;
     bool TakePauseRequest() override;
+    bool TakeMuteRequest() override;
     void ShowPaused(bool paused) override;
     std::vector<MenuCommand> TakeMenuCommands() override;
     void ShowMenu(bool open) override;
+    // Onto waveOut's queue (WaveOutSound); nothing without a sound device.
+    void QueueSound(std::span<const std::int16_t, kFrameSamples> samples) override;
     std::optional<std::filesystem::path> TakeDroppedFile() override;
     bool BeginFrames() override;
     void EndFrames() override;
@@ -78,6 +82,7 @@ private:
     DWORD windowedStyle_ = 0;
     DpiFunctions dpi_;
     XInputPads pads_; // game controllers, read with the keyboard
+    WaveOutSound sound_;
 };
 
 } // namespace kelvane
