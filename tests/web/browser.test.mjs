@@ -110,12 +110,13 @@ describe('the page', () => {
     const want = [(200 - (256 * 150) / 224) / 2, 0, (256 * 150) / 224, 150];
     assert.ok(l.box.every((v, i) => Math.abs(v - want[i]) < 0.01), `the picture is at ${l.box}, not ${want}`);
     assert.deepEqual([l.covered, l.scrollable], [false, false]);
-    // Larger, and the picture is whole-number again, the top bar back once it fits beside it.
-    await page.setViewport({ width: 400, height: 300 });
+    // Larger, and the picture is whole-number again, the top bar back once it fits beside it (its
+    // buttons take some 520 pixels).
+    await page.setViewport({ width: 560, height: 300 });
     await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 256,
       { timeout: 5000, polling: 20 }).catch(() => {});
     const m = await layout(page);
-    assert.deepEqual([m.box, m.barsShown > 0, m.covered], [[72, 38, 256, 224], true, false]);
+    assert.deepEqual([m.box, m.barsShown > 0, m.covered], [[152, 38, 256, 224], true, false]);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -168,7 +169,7 @@ describe('the page', () => {
       return e === document.body ? null : [e.id, e.matches(':focus-visible') && getComputedStyle(e).outlineStyle !== 'none'];
     });
     const order = [];
-    for (let i = 0; i < 5; ++i) {
+    for (let i = 0; i < 6; ++i) {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
