@@ -316,8 +316,9 @@ TEST(RunDesktop, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
     EXPECT_EQ(frames, seen);
 }
 
-// A player's stage from a Tiled map: 16 x 14 tiles, a floor, the start on it at x 40 and a goal
-// around the start, so that every frame finishes a run.
+// A player's stage from a Tiled map: 16 x 14 tiles, a floor, the start in the air at x 40 and a
+// goal just under the hero's frame there (a start touching it is refused): every run is his first
+// four frames of falling, the fourth touching the goal.
 std::filesystem::path WriteGoalStage(const std::filesystem::path& file) {
     const std::string gids = FloorGidsCsv();
     std::ofstream(file) << R"({"type": "map", "orientation": "orthogonal", "width": 16, "height": 14,
@@ -325,19 +326,19 @@ std::filesystem::path WriteGoalStage(const std::filesystem::path& file) {
  "tilesets": [{"firstgid": 1, "tilewidth": 16, "tileheight": 16, "tilecount": 32}],
  "layers": [{"type": "tilelayer", "name": "stage", "width": 16, "height": 14, "data": [)"
                         << gids << R"(]},
-  {"type": "objectgroup", "objects": [{"name": "start", "point": true, "x": 40, "y": 208},
-                                      {"name": "goal", "x": 30, "y": 180, "width": 20, "height": 20}]}]})";
+  {"type": "objectgroup", "objects": [{"name": "start", "point": true, "x": 40, "y": 100},
+                                      {"name": "goal", "x": 30, "y": 100, "width": 20, "height": 20}]}]})";
     return file;
 }
 
 TEST(RunDesktop, APlayersStageTellsEveryRunFinishedAtTheGoal) {
     ScratchDir scratch;
     FakePlatform platform;
-    platform.framesToRun = 2;
+    platform.framesToRun = 8;
     HostOptions options;
     options.stage = WriteGoalStage(scratch.path() / "goal.tmj");
     ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
-    const std::string run = "notice: goal in 1 frame (0.02 s), best 1 frame (0.02 s)";
+    const std::string run = "notice: goal in 4 frames (0.07 s), best 4 frames (0.07 s)";
     EXPECT_EQ(Only(platform.calls, "notice: "), (std::vector<std::string>{run, run}));
     // Told between the frame's update and its picture.
     EXPECT_EQ(*std::next(std::find(platform.calls.begin(), platform.calls.end(), run)), "present");

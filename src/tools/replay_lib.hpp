@@ -3,6 +3,7 @@
 // per-frame trace.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "game/game.hpp"
@@ -25,6 +26,11 @@ extern const char* const kTraceHeader;
 std::string TraceRow(std::uint64_t frame, const Game& game);
 // The same row, with its newline, appended to `out` (no allocation once out has grown).
 void AppendTraceRow(std::string& out, std::uint64_t frame, const Game& game);
+// The line kelvane-replay writes for an event of the game's last frame (after "frame N: "), or
+// nothing for the hero's own (a jump, a slide, a shot, a landing), which only sounds tell:
+// "gem 3 at (40, 80) collected", "restart at the start: hurt by spikes", "goal in ...".
+std::optional<std::string> DescribeEvent(const GameEvent& event, const Game& game);
+
 // A float printed so that reading it back as a 32-bit float gives exactly the same value.
 std::string FormatFloat(float v);
 

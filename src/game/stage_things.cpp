@@ -1,0 +1,326 @@
+#include "game/stage_things.hpp"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "gfx/sprite.hpp"
+
+namespace kelvane {
+
+extern const char kThingArtText[]; // assets/things.art.txt, built in (thing_art_text.cpp.in)
+
+namespace {
+
+constexpr std::array<std::string_view, ThingArt::kPictures> kPictureNames = {
+    "spikes", "gem", "target", "checkpoint", "checkpoint-lit", "walker", "flag"};
+constexpr Rgb kGoalFrameOuter{255, 216, 74};
+constexpr Rgb kGoalFrameInner{232, 135, 58};
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+int Number(std::string_view word, int base, std::size_t line) {
+    int v = 0;
+    bool any = false;
+    for (const char c : word) {
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+        if (d >= base || v > 1 << 20) throw std::invalid_argument("line " + std::to_string(line) + ": not a number");
+        v = v * base + d;
+        any = true;
+    }
+    if (!any) throw std::invalid_argument("line " + std::to_string(line) + ": not a number");
+    return v;
+}
+
+// A box of a picture drawn at (x, y) of the stage, w x h of its top-left part, through the camera.
+void Put(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, ThingArt::Picture picture, std::int32_t x,
+         std::int32_t y, int w, int h, Facing facing, Background& bg) {
+    Obj obj;
+    obj.Image = &art.image[picture];
+    obj.Mask = &art.mask[picture];
+    const std::int64_t dx = std::int64_t{x} - cam.CamX, dy = std::int64_t{y} - cam.CamY;
+    if (dx <= -w || dy <= -h || dx >= kViewWidth || dy >= kViewHeight) return;
+    // Mirrored, a block covers the columns one to the right of its position (Blit).
+    const int at = static_cast<int>(dx) - (facing == Facing::Left ? 1 : 0);
+    bg.Cover(DrawSprite(backBuffer, at, static_cast<int>(dy), w, h, obj, 0, 0, facing));
+}
+
+bool SolidPixel(const TileMap& map, std::int32_t x, std::int32_t y) {
+    return x >= 0 && y >= 0 && map.solid(x / kTileSize, y / kTileSize);
+}
+
+bool SolidIn(const TileMap& map, const Rect& box) {
+    for (int c = box.x / kTileSize; c <= (box.x + box.w - 1) / kTileSize; ++c)
+        for (int r = box.y / kTileSize; r <= (box.y + box.h - 1) / kTileSize; ++r)
+            if (map.solid(c, r)) return true;
+    return false;
+}
+
+} // namespace
+
+ThingArt ParseThingArt(std::string_view text) {
+    ThingArt art;
+    std::map<char, Rgb> colours;
+    std::array<bool, ThingArt::kPictures> seen{};
+    std::size_t lineNo = 0, pos = 0;
+    const auto nextLine = [&](std::string_view& line) {
+        if (pos >= text.size()) return false;
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos = end + 1;
+        ++lineNo;
+        return true;
+    };
+    const auto fail = [&](const std::string& problem) {
+        throw std::invalid_argument("things.art.txt, line " + std::to_string(lineNo) + ": " + problem);
+    };
+    std::string_view line;
+    while (nextLine(line)) {
+        const std::vector<std::string_view> w = Words(line);
+        if (w.empty() || w[0][0] == '#') continue;
+        if (w[0] == "colour") {
+            if (w.size() != 3 || w[1].size() != 1 || w[2].size() != 6) fail("expected \"colour C RRGGBB\"");
+            const int v = Number(w[2], 16, lineNo);
+            const Rgb c{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                        static_cast<std::uint8_t>(v)};
+            if (c == kWhite) fail("pure white is the transparent colour");
+            colours[w[1][0]] = c;
+        } else if (w[0] == "art") {
+            if (w.size() != 4) fail("expected \"art NAME WIDTH HEIGHT\"");
+            const auto it = std::find(kPictureNames.begin(), kPictureNames.end(), w[1]);
+            if (it == kPictureNames.end()) fail("no picture is named " + std::string(w[1]));
+            const auto k = static_cast<std::size_t>(it - kPictureNames.begin());
+            const int width = Number(w[2], 10, lineNo), height = Number(w[3], 10, lineNo);
+            Bitmap image(width, height);
+            image.fill(kWhite);
+            for (int y = 0; y < height; ++y) {
+                if (!nextLine(line)) fail("the picture ends early");
+                if (static_cast<int>(line.size()) != width) fail("a row of " + std::to_string(width) + " expected");
+                for (int x = 0; x < width; ++x) {
+                    const char ch = line[static_cast<std::size_t>(x)];
+                    if (ch == '.') continue;
+                    const auto colour = colours.find(ch);
+                    if (colour == colours.end()) fail(std::string("no colour ") + ch);
+                    image.set_pixel(x, y, colour->second);
+                }
+            }
+            art.mask[k] = MakeMask(image);
+            art.image[k] = std::move(image);
+            seen[k] = true;
+        } else {
+            fail("unknown directive " + std::string(w[0]));
+        }
+    }
+    for (std::size_t k = 0; k < seen.size(); ++k)
+        if (!seen[k]) throw std::invalid_argument("things.art.txt has no picture " + std::string(kPictureNames[k]));
+    return art;
+}
+
+const ThingArt& BuiltInThingArt() {
+    static const ThingArt art = ParseThingArt(kThingArtText);
+    return art;
+}
+
+StageThings::StageThings(const std::vector<StageThing>& things)
+    : things_(things), gone_(things.size()), lit_(things.size()), walkerOf_(things.size(), -1) {
+    for (std::size_t i = 0; i < things_.size(); ++i) {
+        const auto index = static_cast<std::uint16_t>(i);
+        switch (things_[i].kind) {
+        case ThingKind::Spikes: spikes_.push_back(index); break;
+        case ThingKind::Gem: gems_.push_back(index); break;
+        case ThingKind::Target:
+            shootable_.push_back(index);
+            ++targetsTotal_;
+            break;
+        case ThingKind::Checkpoint: checkpoints_.push_back(index); break;
+        case ThingKind::Walker:
+            shootable_.push_back(index);
+            walkerOf_[i] = static_cast<std::int32_t>(walkers_.size());
+            walkers_.push_back(Walker{index, things_[i].area.x, things_[i].startsRight});
+            break;
+        }
+    }
+}
+
+void StageThings::NewRun() {
+    std::fill(gone_.begin(), gone_.end(), 0);
+    std::fill(lit_.begin(), lit_.end(), 0);
+    restartAt_.reset();
+    gemsTaken_ = 0;
+    targetsBroken_ = 0;
+    ResetWalkers();
+}
+
+void StageThings::ResetWalkers() {
+    for (Walker& w : walkers_) {
+        const StageThing& thing = things_[w.thing];
+        w.x = thing.area.x;
+        w.right = thing.startsRight;
+        gone_[w.thing] = 0;
+    }
+}
+
+std::optional<Rect> StageThings::WalkerBox(std::size_t thing) const noexcept {
+    if (thing >= walkerOf_.size() || walkerOf_[thing] < 0) return std::nullopt;
+    const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[thing])];
+    return PointBox(w.x, things_[thing].area.y, 16, 16);
+}
+
+void StageThings::Shoot(ShotList& shots, FrameEvents& events) {
+    if (shootable_.empty()) return;
+    for (auto it = shots.begin(); it != shots.end();) {
+        const Rect shot{(*it)->X, (*it)->Y, (*it)->Width, (*it)->Height};
+        bool hit = false;
+        for (const std::uint16_t i : shootable_) {
+            if (gone_[i]) continue;
+            const bool walker = things_[i].kind == ThingKind::Walker;
+            if (!Touching(shot, walker ? *WalkerBox(i) : ThingBox(things_[i]))) continue;
+            gone_[i] = 1;
+            if (walker) {
+                events.Add({.kind = EventKind::WalkerRemoved, .thing = i});
+            } else {
+                ++targetsBroken_;
+                events.Add({.kind = EventKind::TargetBroken, .thing = i});
+            }
+            hit = true;
+            break;
+        }
+        if (hit) it = shots.erase(it);
+        else ++it;
+    }
+}
+
+void StageThings::StepWalkers(const TileMap& map, std::int32_t width, std::int32_t height) {
+    for (Walker& w : walkers_) {
+        if (gone_[w.thing]) continue;
+        const std::int32_t y = things_[w.thing].area.y;
+        const std::int32_t x = w.x + (w.right ? 1 : -1);
+        const Rect box = PointBox(x, y, 16, 16);
+        const std::int32_t leading = w.right ? box.x + box.w - 1 : box.x;
+        const bool turn = box.x < 0 || box.x + box.w > width || box.y < 0 || box.y + box.h > height ||
+                          SolidIn(map, box) || !SolidPixel(map, leading, box.y + box.h);
+        if (turn) w.right = !w.right;
+        else w.x = x;
+    }
+}
+
+std::optional<RestartCause> StageThings::Hurts(const Rect& hurt) const {
+    for (const std::uint16_t i : spikes_)
+        if (Touching(hurt, things_[i].area)) return RestartCause::Spikes;
+    for (const Walker& w : walkers_)
+        if (!gone_[w.thing] && Touching(hurt, PointBox(w.x, things_[w.thing].area.y, 16, 16)))
+            return RestartCause::Walker;
+    return std::nullopt;
+}
+
+void StageThings::Collect(const Rect& frame, FrameEvents& events) {
+    for (const std::uint16_t i : gems_) {
+        if (gone_[i] || !Touching(frame, ThingBox(things_[i]))) continue;
+        gone_[i] = 1;
+        ++gemsTaken_;
+        events.Add({.kind = EventKind::Gem, .thing = i});
+    }
+}
+
+void StageThings::TouchCheckpoints(const Rect& frame, FrameEvents& events) {
+    std::optional<std::uint16_t> last;
+    for (const std::uint16_t i : checkpoints_) {
+        if (!Touching(frame, ThingBox(things_[i]))) continue;
+        lit_[i] = 1;
+        last = i;
+    }
+    if (last && last != restartAt_) {
+        restartAt_ = last;
+        events.Add({.kind = EventKind::Checkpoint, .thing = *last});
+    }
+}
+
+std::optional<StagePoint> StageThings::RestartPlace() const {
+    if (!restartAt_) return std::nullopt;
+    const Rect& area = things_[*restartAt_].area;
+    return StagePoint{area.x, area.y};
+}
+
+void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const {
+    const Rect view{cam.CamX, cam.CamY, kViewWidth, kViewHeight};
+    for (std::size_t i = 0; i < things_.size(); ++i) {
+        if (gone_[i]) continue;
+        const StageThing& thing = things_[i];
+        switch (thing.kind) {
+        case ThingKind::Spikes: {
+            const Rect& a = thing.area;
+            if (!Touching(a, view)) break;
+            // The tiles of the spikes' rectangle that the view shows, from its top-left corner.
+            const std::int32_t firstColumn = std::max(0, (view.x - a.x) / kTileSize);
+            const std::int32_t firstRow = std::max(0, (view.y - a.y) / kTileSize);
+            for (std::int32_t ty = a.y + firstRow * kTileSize; ty < a.y + a.h && ty < view.y + view.h; ty += kTileSize)
+                for (std::int32_t tx = a.x + firstColumn * kTileSize; tx < a.x + a.w && tx < view.x + view.w;
+                     tx += kTileSize)
+                    Put(backBuffer, cam, art, ThingArt::Spikes, tx, ty, std::min(kTileSize, a.x + a.w - tx),
+                        std::min(kTileSize, a.y + a.h - ty), Facing::Right, bg);
+            break;
+        }
+        case ThingKind::Walker: {
+            const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[i])];
+            const Rect box = PointBox(w.x, thing.area.y, 16, 16);
+            if (Touching(box, view))
+                Put(backBuffer, cam, art, ThingArt::Walker, box.x, box.y, box.w, box.h,
+                    w.right ? Facing::Left : Facing::Right, bg);
+            break;
+        }
+        default: {
+            const Rect box = ThingBox(thing);
+            if (!Touching(box, view)) break;
+            const ThingArt::Picture picture = thing.kind == ThingKind::Gem      ? ThingArt::Gem
+                                              : thing.kind == ThingKind::Target ? ThingArt::Target
+                                              : lit_[i]                         ? ThingArt::CheckpointLit
+                                                                                : ThingArt::Checkpoint;
+            Put(backBuffer, cam, art, picture, box.x, box.y, box.w, box.h, Facing::Right, bg);
+            break;
+        }
+        }
+    }
+}
+
+void DrawGoal(Bitmap& backBuffer, const Camera& cam, const Rect& goal, const ThingArt& art, Background& bg) {
+    if (goal.w <= 0 && goal.h <= 0) { // a point: the flag's pole stands on it
+        const Rect flag = PointBox(goal.x, goal.y + 1, 16, 32);
+        Put(backBuffer, cam, art, ThingArt::Flag, flag.x, flag.y, flag.w, flag.h, Facing::Right, bg);
+        return;
+    }
+    const Rect box = GoalBox(goal);
+    const Rect view{cam.CamX, cam.CamY, kViewWidth, kViewHeight};
+    if (!Touching(box, view)) return;
+    // Two rings along the inside of its edges, the outer bright, clipped to the view.
+    const auto strip = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Rgb colour) {
+        const std::int32_t x0 = std::max(x, view.x), y0 = std::max(y, view.y);
+        const std::int32_t x1 = std::min(x + w, view.x + view.w), y1 = std::min(y + h, view.y + view.h);
+        if (x1 <= x0 || y1 <= y0) return;
+        const Rect block{x0 - cam.CamX, y0 - cam.CamY, x1 - x0, y1 - y0};
+        backBuffer.fill(block.x, block.y, block.w, block.h, colour);
+        bg.Cover(block);
+    };
+    for (int ring = 0; ring < 2; ++ring) {
+        const Rgb colour = ring == 0 ? kGoalFrameOuter : kGoalFrameInner;
+        const std::int32_t x = box.x + ring, y = box.y + ring, w = box.w - 2 * ring, h = box.h - 2 * ring;
+        if (w <= 0 || h <= 0) break;
+        strip(x, y, w, 1, colour);
+        strip(x, y + h - 1, w, 1, colour);
+        strip(x, y, 1, h, colour);
+        strip(x + w - 1, y, 1, h, colour);
+    }
+}
+
+} // namespace kelvane
