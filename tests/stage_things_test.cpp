@@ -87,10 +87,9 @@ TEST(StageThings, EachThingIsTouchedFromEachSideAndMissedByOnePixel) {
 // or walker at (100, 100) (columns 92..107, rows 84..99) from x 61 to 107 and y 53 to 99.
 TEST(StageThings, AShotBreaksATargetOrRemovesAWalkerItOverlapsByAPixel) {
     for (const ThingKind kind : {ThingKind::Target, ThingKind::Walker}) {
-        for (const auto& [x, y, hit] :
-             {std::tuple{60, 70, false}, std::tuple{61, 70, true}, std::tuple{107, 70, true},
-              std::tuple{108, 70, false}, std::tuple{80, 52, false}, std::tuple{80, 53, true},
-              std::tuple{80, 99, true}, std::tuple{80, 100, false}}) {
+        for (const auto& [x, y, hit] : {std::tuple{60, 70, false}, std::tuple{61, 70, true}, std::tuple{107, 70, true},
+                                        std::tuple{108, 70, false}, std::tuple{80, 52, false}, std::tuple{80, 53, true},
+                                        std::tuple{80, 99, true}, std::tuple{80, 100, false}}) {
             SCOPED_TRACE(std::string(ThingKindName(kind)) + " shot at (" + std::to_string(x) + ", " +
                          std::to_string(y) + ")");
             Game game(Stage({Point(kind, 100, 100)}));
@@ -171,7 +170,8 @@ TEST(StageThings, AFramesChecksGoInTheirOrderAndAGoalOrRestartEndsThem) {
              Case{"gems before checkpoints, in the map's order",
                   {Point(ThingKind::Checkpoint, 96, 100), gem, Point(ThingKind::Gem, 104, 100)},
                   std::nullopt,
-                  {{.kind = EventKind::Gem, .thing = 1}, {.kind = EventKind::Gem, .thing = 2},
+                  {{.kind = EventKind::Gem, .thing = 1},
+                   {.kind = EventKind::Gem, .thing = 2},
                    {.kind = EventKind::Checkpoint, .thing = 0}}},
              Case{"of two checkpoints the later counts",
                   {Point(ThingKind::Checkpoint, 96, 100), Point(ThingKind::Checkpoint, 104, 100)},
@@ -211,7 +211,7 @@ TEST(StageThings, ARestartGoesOnFromTheCheckpointOrBeginsANewRun) {
     std::vector<std::string> floored(13, std::string(20, '.'));
     floored.push_back(std::string(20, '#'));
     Game game(Stage(things, Rect{10, 10, 4, 4}, floored));
-    Hold(game, 24, 70); // the gem
+    Hold(game, 24, 70);  // the gem
     Hold(game, 24, 110); // the checkpoint
     EXPECT_EQ(Events(game), (std::vector<GameEvent>{{.kind = EventKind::Checkpoint, .thing = 1}}));
     Hold(game, 24, 110); // again: it already is the place of restarts
@@ -246,8 +246,8 @@ TEST(StageThings, ARestartGoesOnFromTheCheckpointOrBeginsANewRun) {
 // On a player's stage a shot ends once its box lies wholly outside the view, above and below too;
 // the built-in stage keeps its own rule (only beyond the left and right, 32 pixels out).
 TEST(StageThings, AShotEndsOnceWhollyOutsideTheViewOnAnySide) {
-    for (const auto& [y, alive] : {std::pair{-32, false}, std::pair{-31, true}, std::pair{223, true},
-                                   std::pair{224, false}}) {
+    for (const auto& [y, alive] :
+         {std::pair{-32, false}, std::pair{-31, true}, std::pair{223, true}, std::pair{224, false}}) {
         Game game(Stage({}));
         game.Update(Keys{});
         ASSERT_EQ(game.LastCamera().CamY, 0);
@@ -276,12 +276,18 @@ TEST(StageThings, ThingsOutsideTheStageOrPastTheLimitOrAStartOnTheGoalAreRefused
         bool inside;
     };
     for (const Case& c : {
-             Case{Point(ThingKind::Gem, 8, 16), true},          Case{Point(ThingKind::Gem, 7, 16), false},
-             Case{Point(ThingKind::Gem, 248, 224), true},       Case{Point(ThingKind::Gem, 249, 224), false},
-             Case{Point(ThingKind::Gem, 100, 15), false},       Case{Point(ThingKind::Gem, 100, 225), false},
-             Case{Point(ThingKind::Checkpoint, 8, 32), true},   Case{Point(ThingKind::Checkpoint, 8, 31), false},
-             Case{Spikes(0, 0, 256, 224), true},                Case{Spikes(0, 0, 257, 224), false},
-             Case{Spikes(-1, 0, 10, 10), false},                Case{Spikes(10, 10, 0, 5), false},
+             Case{Point(ThingKind::Gem, 8, 16), true},
+             Case{Point(ThingKind::Gem, 7, 16), false},
+             Case{Point(ThingKind::Gem, 248, 224), true},
+             Case{Point(ThingKind::Gem, 249, 224), false},
+             Case{Point(ThingKind::Gem, 100, 15), false},
+             Case{Point(ThingKind::Gem, 100, 225), false},
+             Case{Point(ThingKind::Checkpoint, 8, 32), true},
+             Case{Point(ThingKind::Checkpoint, 8, 31), false},
+             Case{Spikes(0, 0, 256, 224), true},
+             Case{Spikes(0, 0, 257, 224), false},
+             Case{Spikes(-1, 0, 10, 10), false},
+             Case{Spikes(10, 10, 0, 5), false},
          }) {
         StageMarks marks;
         marks.things = {c.thing};
@@ -298,11 +304,11 @@ TEST(StageThings, ThingsOutsideTheStageOrPastTheLimitOrAStartOnTheGoalAreRefused
     EXPECT_NE(check(full).find("holds 1025 things; a stage holds at most 1024"), std::string::npos);
 
     // The start's frame (columns x - 16 .. x + 15, rows y - 32 .. y - 1) touching the goal.
-    for (const auto& [goal, touches] : {std::pair{Rect{115, 68, 0, 0}, true}, std::pair{Rect{116, 80, 0, 0}, false}, std::pair{Rect{84, 99, 0, 0}, true},
-                                        std::pair{Rect{116, 100, 0, 0}, false}, std::pair{Rect{83, 80, 0, 0}, false},
-                                        std::pair{Rect{70, 50, 14, 10}, false}, std::pair{Rect{70, 50, 15, 19}, true}})
-        EXPECT_EQ(check(StageMarks{StagePoint{100, 100}, goal}).find("touches the goal") != std::string::npos,
-                  touches)
+    for (const auto& [goal, touches] : {std::pair{Rect{115, 68, 0, 0}, true}, std::pair{Rect{116, 80, 0, 0}, false},
+                                        std::pair{Rect{84, 99, 0, 0}, true}, std::pair{Rect{116, 100, 0, 0}, false},
+                                        std::pair{Rect{83, 80, 0, 0}, false}, std::pair{Rect{70, 50, 14, 10}, false},
+                                        std::pair{Rect{70, 50, 15, 19}, true}})
+        EXPECT_EQ(check(StageMarks{StagePoint{100, 100}, goal}).find("touches the goal") != std::string::npos, touches)
             << goal.x << ", " << goal.y;
 }
 
@@ -326,24 +332,32 @@ TEST(StageThings, TiledMapsGiveThingsByClassOrNameAndRefuseBadOnesByObject) {
     const std::string at = R"("id": 7, "x": 100, "y": 100)";
     for (const Case& c : {
              Case{R"({"name": "gem", "point": true, )" + at + "}", {Point(ThingKind::Gem, 100, 100)}, nullptr},
-             Case{R"({"name": "x", "type": "GEM", "point": true, )" + at + "}", {Point(ThingKind::Gem, 100, 100)},
+             Case{R"({"name": "x", "type": "GEM", "point": true, )" + at + "}",
+                  {Point(ThingKind::Gem, 100, 100)},
                   nullptr},
              Case{R"({"name": "x", "class": "Target", "point": true, )" + at + "}",
-                  {Point(ThingKind::Target, 100, 100)}, nullptr},
+                  {Point(ThingKind::Target, 100, 100)},
+                  nullptr},
              Case{R"({"name": "gem", "type": "decoration", "point": true, )" + at + "}", {}, nullptr},
-             Case{R"({"name": "spikes", )" + at + R"(, "width": 31.6, "height": 8.4})", {Spikes(100, 100, 32, 8)},
+             Case{R"({"name": "spikes", )" + at + R"(, "width": 31.6, "height": 8.4})",
+                  {Spikes(100, 100, 32, 8)},
                   nullptr},
              Case{R"({"name": "walker", "point": true, )" + at +
                       R"(, "properties": [{"name": "direction", "type": "string", "value": "Right"}]})",
-                  {Point(ThingKind::Walker, 100, 100, true)}, nullptr},
+                  {Point(ThingKind::Walker, 100, 100, true)},
+                  nullptr},
              Case{R"({"name": "walker", "point": true, )" + at +
                       R"(, "properties": [{"name": "direction", "type": "string", "value": "up"}]})",
-                  {}, "e.tmj: the walker (object 7): its direction is \"up\"; a walker's direction is left or right"},
-             Case{R"({"name": "gem", )" + at + R"(, "width": 16, "height": 16})", {},
+                  {},
+                  "e.tmj: the walker (object 7): its direction is \"up\"; a walker's direction is left or right"},
+             Case{R"({"name": "gem", )" + at + R"(, "width": 16, "height": 16})",
+                  {},
                   "e.tmj: the gem (object 7): it is a rectangle; a gem is a point"},
-             Case{R"({"name": "spikes", "point": true, )" + at + "}", {},
+             Case{R"({"name": "spikes", "point": true, )" + at + "}",
+                  {},
                   "e.tmj: the spikes (object 7): it is a point; spikes are a rectangle"},
-             Case{R"({"name": "checkpoint", "point": true, "id": 7, "x": 100, "y": 20})", {},
+             Case{R"({"name": "checkpoint", "point": true, "id": 7, "x": 100, "y": 20})",
+                  {},
                   "e.tmj: the checkpoint (object 7): at (100, 20), its box, 16 x 32 pixels from (92, -12), does not "
                   "lie wholly inside the stage, 256 x 224 pixels"},
          }) {
@@ -374,12 +388,61 @@ TEST(StageThings, TiledMapsGiveThingsByClassOrNameAndRefuseBadOnesByObject) {
     }
 }
 
+// The things and the goal in the picture, from the art's fixed colours (assets/things.art.txt):
+// over the stage, under the shots; a walker going right mirrored; spikes repeated and cut at their
+// rectangle's edge; a checkpoint lit once touched.
+TEST(StageThings, TheThingsAndTheGoalAreDrawnOverTheStageAndUnderTheShots) {
+    constexpr Rgb black{0, 0, 0}, outline{0x1c, 0x1c, 0x24}, gemLight{0xb8, 0xf4, 0xff}, eye{0xf4, 0xf0, 0xff},
+        steel{0xd8, 0xdd, 0xe6}, body{0xc7, 0xa6, 0xff}, flag{0xff, 0xd8, 0x4a}, frameInner{0xe8, 0x87, 0x3a},
+        unlit{0x3a, 0x3a, 0x48};
+    Game game(Stage({Point(ThingKind::Gem, 100, 100), Point(ThingKind::Walker, 160, 100, true),
+                     Point(ThingKind::Walker, 200, 100), Spikes(0, 200, 20, 10), Point(ThingKind::Checkpoint, 60, 208),
+                     Point(ThingKind::Gem, 240, 60)},
+                    Rect{40, 100, 0, 0}));
+    game.Shoot();
+    AttackObj& shot = *game.Shots().back(); // its core, columns 12..19 and rows 16..21, on the gem's
+    shot.X = 230 - 14;
+    shot.Y = 47 - 18;
+    game.Render(); // before the first frame: the camera at (0, 0)
+    const Bitmap& b = game.BackBuffer();
+    const struct {
+        int x, y;
+        Rgb colour;
+    } pixels[] = {
+        {92, 84, black},        {95, 87, outline},    {96, 87, gemLight}, // the gem's box from (92, 84)
+        {152 + 11, 88, eye},    {152 + 4, 88, body},                      // the walker going right, mirrored
+        {192 + 4, 88, eye},     {192 + 11, 88, body},                     // and the one going left
+        {0, 209, steel},        {16, 209, steel},     {20, 209, black},   {0, 210, black}, // the spikes
+        {42, 73, flag},         // the flag, foot at (40, 100)
+        {59, 177, unlit},       // the checkpoint
+        {230, 47, kShotColour}, // the shot over a gem
+    };
+    for (const auto& p : pixels) EXPECT_EQ(b.pixel(p.x, p.y), p.colour) << p.x << ", " << p.y;
+
+    Hold(game, 44, 176); // touches the checkpoint: lit
+    const Camera cam = game.LastCamera();
+    game.Render();
+    EXPECT_EQ(game.BackBuffer().pixel(59 - cam.CamX, 177 - cam.CamY), flag) << "lit";
+
+    // A rectangle goal: two rings along the inside of its edges.
+    Game framed(Stage({}, Rect{10, 10, 30, 20}));
+    framed.Render();
+    EXPECT_EQ(framed.BackBuffer().pixel(10, 10), flag);
+    EXPECT_EQ(framed.BackBuffer().pixel(39, 29), flag);
+    EXPECT_EQ(framed.BackBuffer().pixel(11, 11), frameInner);
+    EXPECT_EQ(framed.BackBuffer().pixel(12, 12), black);
+    EXPECT_EQ(framed.BackBuffer().pixel(40, 10), black);
+}
+
 // The writers keep every thing, in order, for both readers; and the built-in art has every picture.
 TEST(StageThings, TiledMapsWrittenAndReadBackKeepTheThings) {
     MapData stage = StageFromText(std::vector<std::string>(14, std::string(16, '.')));
     StageMarks marks{StagePoint{20, 200}, Rect{200, 100, 0, 0}};
-    marks.things = {Spikes(0, 208, 48, 16), Point(ThingKind::Gem, 50, 90), Point(ThingKind::Target, 60, 90),
-                    Point(ThingKind::Checkpoint, 120, 200), Point(ThingKind::Walker, 140, 208, true),
+    marks.things = {Spikes(0, 208, 48, 16),
+                    Point(ThingKind::Gem, 50, 90),
+                    Point(ThingKind::Target, 60, 90),
+                    Point(ThingKind::Checkpoint, 120, 200),
+                    Point(ThingKind::Walker, 140, 208, true),
                     Point(ThingKind::Walker, 160, 208)};
     const std::string json = WriteTiledJson(stage, marks, TilesetImage{}, "w");
     EXPECT_EQ(StageFromTiled(ParseTiledJson(json, "w.tmj"), "w.tmj").marks, marks);

@@ -34,7 +34,10 @@ int Number(std::string_view word, int base, std::size_t line) {
     int v = 0;
     bool any = false;
     for (const char c : word) {
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : 99;
         if (d >= base || v > 1 << 20) throw std::invalid_argument("line " + std::to_string(line) + ": not a number");
         v = v * base + d;
         any = true;

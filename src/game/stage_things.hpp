@@ -76,8 +76,8 @@ private:
         bool right = false;
     };
     std::vector<StageThing> things_;
-    std::vector<std::uint8_t> gone_; // by thing
-    std::vector<std::uint8_t> lit_;  // by thing: a checkpoint touched in this run
+    std::vector<std::uint8_t> gone_;     // by thing
+    std::vector<std::uint8_t> lit_;      // by thing: a checkpoint touched in this run
     std::vector<std::int32_t> walkerOf_; // by thing: its index in walkers_, or -1
     std::vector<Walker> walkers_;
     std::vector<std::uint16_t> spikes_, gems_, shootable_, checkpoints_;
