@@ -51,9 +51,9 @@ TEST(Font, TextWidthIsTheGlyphsAndOneGapBetween) {
         {"", 0},
         {"i", 1},
         {"A", 5},
-        {"Ai", 7},        // 5 + 1 + 1
-        {"A i", 11},      // 5 + 1 + 3 + 1 + 1
-        {"\xc3\xa9", 5},  // one character of two bytes: one '?'
+        {"Ai", 7},             // 5 + 1 + 1
+        {"A i", 11},           // 5 + 1 + 3 + 1 + 1
+        {"\xc3\xa9", 5},       // one character of two bytes: one '?'
         {"a\xe2\x80\x94", 11}, // a, then an em dash of three bytes: '?'
     };
     for (const Case& c : cases) EXPECT_EQ(TextWidth(c.text), c.width) << c.text;
@@ -79,9 +79,9 @@ TEST(Font, DrawTextPlacesGlyphsEdgesAndShadows) {
     // "!i" at (1, 1): '!' in column 1, the gap in 2, 'i' in 3; the outline one pixel round both.
     Bitmap outlined(6, 12);
     EXPECT_EQ(DrawText(outlined, 1, 1, "!i", {ink, TextEdge::Outline, edge}), (Rect{0, 0, 5, 11}));
-    EXPECT_EQ(Picture(outlined, ink, edge), (std::vector<std::string>{"ooooo.", "o#o#o.", "o#ooo.", "o#o#o.",
-                                                                      "o#o#o.", "o#o#o.", "ooo#o.", "o#o#o.",
-                                                                      "ooooo.", "......", "......", "......"}));
+    EXPECT_EQ(Picture(outlined, ink, edge),
+              (std::vector<std::string>{"ooooo.", "o#o#o.", "o#ooo.", "o#o#o.", "o#o#o.", "o#o#o.", "ooo#o.", "o#o#o.",
+                                        "ooooo.", "......", "......", "......"}));
     // A shadow one pixel right and down, under the ink.
     Bitmap shadowed(4, 11);
     EXPECT_EQ(DrawText(shadowed, 0, 0, "!", {ink, TextEdge::Shadow, edge}), (Rect{0, 0, 2, 10}));

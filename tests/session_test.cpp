@@ -661,6 +661,12 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
             DrawBackground(expected, stageImage, cam);
             for (const auto& shot : game->Shots()) shot->Draw(expected, cam.CamX, cam.CamY);
             game->Player().Draw(expected, cam.CamX, cam.CamY);
+            if (game->PlayerStage()) { // its clock on top (this stage has no goal and no things)
+                Background unused;
+                HudState hud;
+                hud.runFrames = game->RunFrames();
+                DrawHud(expected, hud, unused);
+            }
             ASSERT_TRUE(expected == game->BackBuffer()) << world.name << ", frame " << frame;
         }
         // Both kinds of picture, and frames left unrendered, really occurred.

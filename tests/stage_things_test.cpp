@@ -3,10 +3,12 @@
 // things.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/data_files.hpp"
+#include "game/hud.hpp"
 #include "game/player_stage.hpp"
 #include "game/stage_things.hpp"
 #include "game_fixture.hpp"
@@ -432,6 +434,46 @@ TEST(StageThings, TheThingsAndTheGoalAreDrawnOverTheStageAndUnderTheShots) {
     EXPECT_EQ(framed.BackBuffer().pixel(11, 11), frameInner);
     EXPECT_EQ(framed.BackBuffer().pixel(12, 12), black);
     EXPECT_EQ(framed.BackBuffer().pixel(40, 10), black);
+}
+
+TEST(StageThings, TheClockShowsMinutesSecondsAndHundredths) {
+    for (const auto& [frames, text] : {std::pair{0, "0:00.00"}, std::pair{1, "0:00.02"}, std::pair{59, "0:00.98"},
+                                       std::pair{60, "0:01.00"}, std::pair{3599, "0:59.98"}, std::pair{3600, "1:00.00"},
+                                       std::pair{3723, "1:02.05"}, std::pair{36000, "10:00.00"}})
+        EXPECT_EQ(ClockText(static_cast<std::uint64_t>(frames)), text) << frames;
+}
+
+// The top of the picture: the clock alone, the counts where the stage has gems or targets, the best
+// time at the right after a goal; the banner for 120 frames from the goal's.
+TEST(StageThings, TheClockCountsBestAndBannerShowOnThePicture) {
+    constexpr Rgb text{255, 250, 230}, gold{255, 216, 74}, bannerFill{24, 28, 48};
+    // The rightmost column of the top 12 rows holding a pixel of `colour`; -1 for none.
+    const auto rightmost = [](const Bitmap& b, Rgb colour) {
+        int last = -1;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (b.pixel(x, y) == colour) last = std::max(last, x);
+        return last;
+    };
+    Game plain(Stage({}, Rect{100, 150, 4, 4}));
+    plain.Render();
+    const int clockEnd = rightmost(plain.BackBuffer(), text);
+    EXPECT_GT(clockEnd, 10);
+    EXPECT_LT(clockEnd, 60) << "the clock alone";
+    EXPECT_EQ(rightmost(plain.BackBuffer(), gold), -1) << "no best time before a goal";
+
+    Game counted(Stage({Point(ThingKind::Gem, 100, 100), Point(ThingKind::Target, 150, 100)}, Rect{10, 10, 4, 4}));
+    counted.Render();
+    EXPECT_GT(rightmost(counted.BackBuffer(), text), clockEnd + 60) << "gems n/N and targets n/N follow it";
+
+    Hold(plain, 90, 130); // the goal
+    ASSERT_TRUE(plain.LastResult());
+    for (std::uint64_t f = 0; f <= kBannerFrames; ++f) {
+        plain.Render();
+        EXPECT_GT(rightmost(plain.BackBuffer(), gold), 200) << "the best time at the right";
+        EXPECT_EQ(plain.BackBuffer().pixel(128, 74) == bannerFill, f < kBannerFrames) << "frame " << f;
+        plain.Update(Keys{});
+    }
 }
 
 // The writers keep every thing, in order, for both readers; and the built-in art has every picture.

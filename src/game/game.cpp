@@ -120,6 +120,17 @@ void Game::Render() {
     }
     for (const auto& shot : shots_) background_.Cover(shot->Draw(backBuffer_, camera_.CamX, camera_.CamY));
     background_.Cover(player_.Draw(backBuffer_, camera_.CamX, camera_.CamY));
+    if (playerStage_) {
+        HudState hud{runFrames_,
+                     bestRun_,
+                     things_.GemsTaken(),
+                     things_.GemsTotal(),
+                     things_.TargetsBroken(),
+                     things_.TargetsTotal(),
+                     std::nullopt};
+        if (lastResult_ && framesSinceResult_ < kBannerFrames) hud.banner = lastResult_;
+        DrawHud(backBuffer_, hud, background_);
+    }
 }
 
 } // namespace kelvane

@@ -8,6 +8,7 @@
 #include "gfx/bitmap.hpp"
 #include "game/data_files.hpp"
 #include "game/events.hpp"
+#include "game/hud.hpp"
 #include "game/keys.hpp"
 #include "game/player_stage.hpp"
 #include "game/shots.hpp"
@@ -40,7 +41,8 @@ public:
     // puts the camera on the hero at once.
     void Update(const Keys& keys);
     // Render: the stage under the camera (Background::Draw), on a player's stage its goal and
-    // things, the shots oldest first, the hero on top. It depends only on the state Update left, so frames that nobody
+    // things, the shots oldest first, the hero, and on a player's stage the run's clock and
+    // counts on top (hud.hpp). It depends only on the state Update left, so frames that nobody
     // looks at need not be rendered.
     void Render();
     void StepFrame(const Keys& keys) {
@@ -92,13 +94,8 @@ public:
     // The things of a player's stage as the run finds them (none on the built-in stage).
     const StageThings& Things() const noexcept { return things_; }
 
-    // A run finished at the goal: its time and what it collected and broke, of how many.
-    struct RunResult {
-        std::uint64_t frames = 0;
-        std::uint32_t gems = 0, gemsTotal = 0;
-        std::uint32_t targets = 0, targetsTotal = 0;
-        friend bool operator==(const RunResult&, const RunResult&) = default;
-    };
+    // A run finished at the goal (hud.hpp).
+    using RunResult = kelvane::RunResult;
     // The last run finished in this game, if any, and the frames since (0 in the frame it
     // finished).
     const std::optional<RunResult>& LastResult() const noexcept { return lastResult_; }

@@ -73,8 +73,7 @@ private:
             if (AtEnd()) throw "assets/font.txt: a glyph has fewer than 9 rows";
             const std::string_view row = NextLine();
             if (y == 0) {
-                if (row.empty() || row.size() > kMaxGlyphWidth)
-                    throw "assets/font.txt: a glyph is 1 to 5 columns wide";
+                if (row.empty() || row.size() > kMaxGlyphWidth) throw "assets/font.txt: a glyph is 1 to 5 columns wide";
                 glyph.width = static_cast<int>(row.size());
             } else if (static_cast<int>(row.size()) != glyph.width) {
                 throw "assets/font.txt: a row of a glyph is not as wide as its first";
