@@ -28,11 +28,12 @@ struct ShippedStage {
     int minColumns, maxColumns; // the stage's extent in cells
     int minRows, maxRows;
 };
-// The long run over pits, the crawl under low walls, the tall climb.
-constexpr std::array<ShippedStage, 3> kStages{{
+// The long run over pits, the crawl under low walls, the tall climb, and every thing at once.
+constexpr std::array<ShippedStage, 4> kStages{{
     {"crystal-run", "Crystal Run", 150, 250, 14, 14},
     {"crawlway", "Crawlway", 16, 1024, 14, 14},
     {"the-shaft", "The Shaft", 16, 1024, 15, 64},
+    {"proving-ground", "Proving Ground", 16, 1024, 14, 14},
 }};
 
 std::string Quoted(const fs::path& p) {
@@ -104,11 +105,13 @@ TEST(ShippedStages, EachMoviePlaysToTheGoal) {
         std::array<char, 256> buf{};
         while (std::fgets(buf.data(), static_cast<int>(buf.size()), pipe)) told += buf.data();
         EXPECT_EQ(pclose(pipe), 0) << told;
+        // The things' events before it, if any; the goal's line last, and only there.
         const std::string n = std::to_string(frames);
         std::string expected = "kelvane-replay: frame ";
         expected.append(n).append(": goal in ").append(n).append(" frames (");
-        EXPECT_TRUE(told.starts_with(expected)) << told;
-        EXPECT_EQ(told.find('\n'), told.size() - 1) << "one finished run: " << told;
+        const std::size_t lastLine = told.rfind('\n', told.size() - 2) + 1; // npos + 1 is 0
+        EXPECT_EQ(told.find(expected), lastLine) << told;
+        EXPECT_EQ(told.find(": goal in "), told.rfind(": goal in ")) << "one finished run: " << told;
     }
 }
 

@@ -87,7 +87,7 @@ status=0
 (cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 60 "${GAME_CMD[@]}" --stage "The Shift") >"$E2E_TMP/err.txt" 2>&1 ||
     status=$?
 [ "$status" = 2 ] || { cat "$E2E_TMP/err.txt" >&2; fail "--stage \"The Shift\": exit status $status, not 2"; }
-grep -q 'none of our stages has that name: they are "Crawlway", "Crystal Run" and "The Shaft"' "$E2E_TMP/err.txt" ||
+grep -q 'none of our stages has that name: they are "Crawlway", "Crystal Run", "Proving Ground" and "The Shaft"' "$E2E_TMP/err.txt" ||
     { cat "$E2E_TMP/err.txt" >&2; fail "--stage \"The Shift\": the message does not list our stages"; }
 if xdotool search --name '^Kelvane' >/dev/null 2>&1; then fail "--stage \"The Shift\": a window was opened"; fi
 echo "--stage \"The Shift\": $(grep -o 'none of our stages.*Shaft"' "$E2E_TMP/err.txt"), status 2"
