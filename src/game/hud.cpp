@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/player_stage.hpp"
 #include "gfx/font.hpp"
 
 namespace kelvane {
@@ -20,6 +21,22 @@ std::string Count(const char* what, std::uint32_t n, std::uint32_t total) {
     return text;
 }
 } // namespace
+
+std::string DescribeRunResult(const RunResult& run, std::uint64_t best) {
+    std::string text = "goal in " + DescribeRunTime(run.frames);
+    const auto count = [&](const char* what, std::uint32_t n, std::uint32_t total) {
+        if (total)
+            text.append(", ")
+                .append(what)
+                .append(" ")
+                .append(std::to_string(n))
+                .append(" of ")
+                .append(std::to_string(total));
+    };
+    count("gems", run.gems, run.gemsTotal);
+    count("targets", run.targets, run.targetsTotal);
+    return text + ", best " + DescribeRunTime(best);
+}
 
 std::string ClockText(std::uint64_t frames) {
     const std::uint64_t hundredths = (frames * 100 + 30) / 60;

@@ -19,6 +19,10 @@ struct RunResult {
     friend bool operator==(const RunResult&, const RunResult&) = default;
 };
 
+// A finished run for the player: "goal in 1234 frames (20.57 s), gems 3 of 5, targets 1 of 2,
+// best 1200 frames (20.00 s)", the gems and targets only where the stage has any.
+std::string DescribeRunResult(const RunResult& run, std::uint64_t best);
+
 // The banner stays this many frames after the goal's (two seconds).
 inline constexpr std::uint64_t kBannerFrames = 120;
 

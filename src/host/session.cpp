@@ -109,17 +109,14 @@ StartUp Session::Start(Platform& platform, const DataFileReader& files, const St
 
 void Session::Frame(Platform& platform) {
     game_->Update(keys_.Next(platform));
-    if (const std::optional<std::uint64_t> run = game_->FinishedRun())
-        platform.ShowRunTime(DescribeFinishedRun(*run, *game_->BestRun()));
+    if (game_->FinishedRun()) platform.ShowRunTime(DescribeFinishedRun(*game_->LastResult(), *game_->BestRun()));
     game_->Render();
     platform.Present(game_->BackBuffer());
 }
 
 void Session::Redraw(Platform& platform) { platform.Present(game_->BackBuffer()); }
 
-std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best) {
-    return "goal in " + DescribeRunTime(frames) + ", best " + DescribeRunTime(best);
-}
+std::string DescribeFinishedRun(const RunResult& run, std::uint64_t best) { return DescribeRunResult(run, best); }
 
 namespace {
 

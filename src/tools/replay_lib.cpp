@@ -112,7 +112,6 @@ std::string ThingAt(const Game& game, std::uint16_t i) {
     text.append(", ").append(std::to_string(thing.area.y)).append(")");
     return text;
 }
-std::string OfTotal(std::uint32_t n, std::uint32_t total) { return std::to_string(n) + " of " + std::to_string(total); }
 } // namespace
 
 std::optional<std::string> DescribeEvent(const GameEvent& event, const Game& game) {
@@ -133,13 +132,7 @@ std::optional<std::string> DescribeEvent(const GameEvent& event, const Game& gam
         // Where he is now: at the place of restarts, or a new run from the start.
         return std::string(things.RestartPlace() ? "restart at the checkpoint: " : "restart at the start: ") + why;
     }
-    case EventKind::Goal: {
-        const Game::RunResult& run = *game.LastResult();
-        std::string text = "goal in " + DescribeRunTime(run.frames);
-        if (run.gemsTotal) text += ", gems " + OfTotal(run.gems, run.gemsTotal);
-        if (run.targetsTotal) text += ", targets " + OfTotal(run.targets, run.targetsTotal);
-        return text + ", best " + DescribeRunTime(*game.BestRun());
-    }
+    case EventKind::Goal: return DescribeRunResult(*game.LastResult(), *game.BestRun());
     }
     return std::nullopt;
 }
