@@ -476,6 +476,24 @@ TEST(StageThings, TheClockCountsBestAndBannerShowOnThePicture) {
     }
 }
 
+// The game's painter keeps each text as a sprite: the same pixels as DrawHud's text drawn anew,
+// as texts change from frame to frame.
+TEST(StageThings, TheHudsSpritesGiveDrawHudsPixels) {
+    HudPainter painter;
+    for (const HudState& hud :
+         {HudState{0, std::nullopt, 0, 3, 0, 0, std::nullopt}, HudState{3723, 582, 2, 3, 1, 4, std::nullopt},
+          HudState{3724, 581, 3, 3, 1, 4, RunResult{581, 3, 3, 1, 4}},
+          HudState{99999, 581, 0, 0, 7, 12, std::nullopt}}) {
+        Bitmap painted(kViewWidth, kViewHeight), drawn(kViewWidth, kViewHeight);
+        painted.fill(Rgb{40, 90, 30});
+        drawn.fill(Rgb{40, 90, 30});
+        Background unused;
+        painter.Draw(painted, hud, unused);
+        DrawHud(drawn, hud, unused);
+        EXPECT_TRUE(painted == drawn) << hud.runFrames;
+    }
+}
+
 // The writers keep every thing, in order, for both readers; and the built-in art has every picture.
 TEST(StageThings, TiledMapsWrittenAndReadBackKeepTheThings) {
     MapData stage = StageFromText(std::vector<std::string>(14, std::string(16, '.')));

@@ -129,7 +129,7 @@ void Game::Render() {
                      things_.TargetsTotal(),
                      std::nullopt};
         if (lastResult_ && framesSinceResult_ < kBannerFrames) hud.banner = lastResult_;
-        DrawHud(backBuffer_, hud, background_);
+        hud_.Draw(backBuffer_, hud, background_);
     }
 }
 

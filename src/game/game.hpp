@@ -136,6 +136,7 @@ private:
     StageThings things_;
     std::optional<RunResult> lastResult_;
     std::uint64_t framesSinceResult_ = 0;
+    HudPainter hud_;
 };
 
 } // namespace kelvane

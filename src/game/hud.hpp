@@ -2,9 +2,11 @@
 // What a player's stage shows at the top of the picture: the run's clock, its gems and targets,
 // the session's best time; and after a goal, for two seconds, a banner with the run's results.
 // Drawn in the pixel font with an outline, readable on any tile.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/stage.hpp"
 #include "gfx/bitmap.hpp"
@@ -42,5 +44,23 @@ struct HudState {
 // time at the top right once there is one; the banner in the middle. Each block drawn is told to
 // bg.
 void DrawHud(Bitmap& backBuffer, const HudState& hud, Background& bg);
+
+// DrawHud's very pixels, faster: each text drawn once into a picture of its own (the clock's a
+// glyph at a time) and then copied as a sprite, drawn anew only when it changes.
+class HudPainter {
+public:
+    void Draw(Bitmap& backBuffer, const HudState& hud, Background& bg);
+
+private:
+    struct Sprite {
+        std::string key;
+        Bitmap image; // the text at (1, 1), its outline around it, on white
+        Bitmap mask;
+    };
+    static constexpr std::string_view kClockChars = "0123456789:.";
+    std::array<Sprite, kClockChars.size()> clock_;
+    Sprite counts_;
+    Sprite best_;
+};
 
 } // namespace kelvane
