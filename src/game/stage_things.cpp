@@ -136,18 +136,49 @@ const ThingArt& BuiltInThingArt() {
     return art;
 }
 
+void StageThings::Index::Add(std::uint16_t thing, const Rect& box) {
+    entries_.push_back(Entry{box, thing});
+    widest_ = std::max(widest_, box.w);
+}
+
+void StageThings::Index::Sort() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.box.x < b.box.x; });
+}
+
+template <class F> void StageThings::Index::Touching(const Rect& box, F&& f) const {
+    // A box touching `box` starts after box.x - widest_ and before its right edge.
+    const std::int64_t first = std::int64_t{box.x} - widest_;
+    auto it = std::partition_point(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.box.x <= first; });
+    const std::int64_t end = std::int64_t{box.x} + box.w;
+    for (; it != entries_.end() && it->box.x < end; ++it)
+        if (kelvane::Touching(it->box, box)) f(it->thing);
+}
+
 StageThings::StageThings(const std::vector<StageThing>& things)
     : things_(things), gone_(things.size()), lit_(things.size()), walkerOf_(things.size(), -1) {
     for (std::size_t i = 0; i < things_.size(); ++i) {
         const auto index = static_cast<std::uint16_t>(i);
+        const Rect box = ThingBox(things_[i]);
+        if (things_[i].kind != ThingKind::Walker) placedAt_.Add(index, box);
         switch (things_[i].kind) {
-        case ThingKind::Spikes: spikes_.push_back(index); break;
-        case ThingKind::Gem: gems_.push_back(index); break;
+        case ThingKind::Spikes:
+            spikes_.push_back(index);
+            spikesAt_.Add(index, box);
+            break;
+        case ThingKind::Gem:
+            gems_.push_back(index);
+            gemsAt_.Add(index, box);
+            break;
         case ThingKind::Target:
             shootable_.push_back(index);
+            targetsAt_.Add(index, box);
             ++targetsTotal_;
             break;
-        case ThingKind::Checkpoint: checkpoints_.push_back(index); break;
+        case ThingKind::Checkpoint:
+            checkpoints_.push_back(index);
+            checkpointsAt_.Add(index, box);
+            break;
         case ThingKind::Walker:
             shootable_.push_back(index);
             walkerOf_[i] = static_cast<std::int32_t>(walkers_.size());
@@ -155,6 +186,7 @@ StageThings::StageThings(const std::vector<StageThing>& things)
             break;
         }
     }
+    for (Index* sorted : {&spikesAt_, &gemsAt_, &targetsAt_, &checkpointsAt_, &placedAt_}) sorted->Sort();
 }
 
 void StageThings::NewRun() {
@@ -185,23 +217,26 @@ void StageThings::Shoot(ShotList& shots, FrameEvents& events) {
     if (shootable_.empty()) return;
     for (auto it = shots.begin(); it != shots.end();) {
         const Rect shot{(*it)->X, (*it)->Y, (*it)->Width, (*it)->Height};
-        bool hit = false;
-        for (const std::uint16_t i : shootable_) {
-            if (gone_[i]) continue;
-            const bool walker = things_[i].kind == ThingKind::Walker;
-            if (!Touching(shot, walker ? *WalkerBox(i) : ThingBox(things_[i]))) continue;
-            gone_[i] = 1;
-            if (walker) {
-                events.Add({.kind = EventKind::WalkerRemoved, .thing = i});
-            } else {
-                ++targetsBroken_;
-                events.Add({.kind = EventKind::TargetBroken, .thing = i});
-            }
-            hit = true;
-            break;
+        // The first live target or walker in the map's order that the shot overlaps.
+        std::optional<std::uint16_t> hit;
+        const auto consider = [&](std::uint16_t i) {
+            if (!gone_[i] && (!hit || i < *hit)) hit = i;
+        };
+        targetsAt_.Touching(shot, consider);
+        for (const Walker& w : walkers_)
+            if (!gone_[w.thing] && Touching(shot, PointBox(w.x, things_[w.thing].area.y, 16, 16))) consider(w.thing);
+        if (!hit) {
+            ++it;
+            continue;
         }
-        if (hit) it = shots.erase(it);
-        else ++it;
+        gone_[*hit] = 1;
+        if (things_[*hit].kind == ThingKind::Walker) {
+            events.Add({.kind = EventKind::WalkerRemoved, .thing = *hit});
+        } else {
+            ++targetsBroken_;
+            events.Add({.kind = EventKind::TargetBroken, .thing = *hit});
+        }
+        it = shots.erase(it);
     }
 }
 
@@ -220,8 +255,9 @@ void StageThings::StepWalkers(const TileMap& map, std::int32_t width, std::int32
 }
 
 std::optional<RestartCause> StageThings::Hurts(const Rect& hurt) const {
-    for (const std::uint16_t i : spikes_)
-        if (Touching(hurt, things_[i].area)) return RestartCause::Spikes;
+    bool spiked = false;
+    spikesAt_.Touching(hurt, [&](std::uint16_t) { spiked = true; });
+    if (spiked) return RestartCause::Spikes;
     for (const Walker& w : walkers_)
         if (!gone_[w.thing] && Touching(hurt, PointBox(w.x, things_[w.thing].area.y, 16, 16)))
             return RestartCause::Walker;
@@ -229,8 +265,12 @@ std::optional<RestartCause> StageThings::Hurts(const Rect& hurt) const {
 }
 
 void StageThings::Collect(const Rect& frame, FrameEvents& events) {
-    for (const std::uint16_t i : gems_) {
-        if (gone_[i] || !Touching(frame, ThingBox(things_[i]))) continue;
+    found_.clear();
+    gemsAt_.Touching(frame, [&](std::uint16_t i) {
+        if (!gone_[i]) found_.push_back(i);
+    });
+    std::sort(found_.begin(), found_.end()); // in the map's order
+    for (const std::uint16_t i : found_) {
         gone_[i] = 1;
         ++gemsTaken_;
         events.Add({.kind = EventKind::Gem, .thing = i});
@@ -238,12 +278,11 @@ void StageThings::Collect(const Rect& frame, FrameEvents& events) {
 }
 
 void StageThings::TouchCheckpoints(const Rect& frame, FrameEvents& events) {
-    std::optional<std::uint16_t> last;
-    for (const std::uint16_t i : checkpoints_) {
-        if (!Touching(frame, ThingBox(things_[i]))) continue;
+    std::optional<std::uint16_t> last; // the latest in the map's order
+    checkpointsAt_.Touching(frame, [&](std::uint16_t i) {
         lit_[i] = 1;
-        last = i;
-    }
+        if (!last || i > *last) last = i;
+    });
     if (last && last != restartAt_) {
         restartAt_ = last;
         events.Add({.kind = EventKind::Checkpoint, .thing = *last});
@@ -258,7 +297,13 @@ std::optional<StagePoint> StageThings::RestartPlace() const {
 
 void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const {
     const Rect view{cam.CamX, cam.CamY, kViewWidth, kViewHeight};
-    for (std::size_t i = 0; i < things_.size(); ++i) {
+    // The things in the view, drawn in the map's order.
+    found_.clear();
+    placedAt_.Touching(view, [&](std::uint16_t i) { found_.push_back(i); });
+    for (const Walker& w : walkers_)
+        if (Touching(PointBox(w.x, things_[w.thing].area.y, 16, 16), view)) found_.push_back(w.thing);
+    std::sort(found_.begin(), found_.end());
+    for (const std::uint16_t i : found_) {
         if (gone_[i]) continue;
         const StageThing& thing = things_[i];
         switch (thing.kind) {

@@ -70,6 +70,23 @@ public:
     void Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const;
 
 private:
+    // Things that stay where they are, by their boxes' left edges, to find those a box touches
+    // without looking at the others.
+    class Index {
+    public:
+        void Add(std::uint16_t thing, const Rect& box);
+        void Sort();
+        // f(thing) for each thing whose box touches `box`, left to right.
+        template <class F> void Touching(const Rect& box, F&& f) const;
+
+    private:
+        struct Entry {
+            Rect box;
+            std::uint16_t thing;
+        };
+        std::vector<Entry> entries_;
+        std::int32_t widest_ = 0;
+    };
     struct Walker {
         std::uint16_t thing = 0;
         std::int32_t x = 0; // its point's x now
@@ -81,6 +98,8 @@ private:
     std::vector<std::int32_t> walkerOf_; // by thing: its index in walkers_, or -1
     std::vector<Walker> walkers_;
     std::vector<std::uint16_t> spikes_, gems_, shootable_, checkpoints_;
+    Index spikesAt_, gemsAt_, targetsAt_, checkpointsAt_, placedAt_; // placedAt_: all but walkers
+    mutable std::vector<std::uint16_t> found_;                       // a query's things, to be taken in the map's order
     std::optional<std::uint16_t> restartAt_;
     std::uint32_t targetsTotal_ = 0;
     std::uint32_t gemsTaken_ = 0;
