@@ -20,6 +20,7 @@ Game::Game(GameData data)
         extentWidth_ = data.stage.width;
         extentHeight_ = data.stage.height;
         things_ = StageThings(playerStage_->things);
+        things_.LearnWays(map_, extentWidth_, extentHeight_);
     }
     StartRun();
     background_ = Background(map_, tileSheet_, imageWidth_, imageHeight_,
@@ -60,7 +61,7 @@ void Game::PlayerStageRules() {
     ++runFrames_;
     ++framesSinceResult_;
     things_.Shoot(shots_, events_);
-    things_.StepWalkers(map_, extentWidth_, extentHeight_);
+    things_.StepWalkers();
     const Rect frame{player_.X, player_.Y, kHeroFrameSize, kHeroFrameSize};
     if (const std::optional<Rect>& goal = playerStage_->goal; goal && Touching(frame, GoalBox(*goal))) {
         finishedRun_ = runFrames_;

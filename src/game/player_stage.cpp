@@ -30,19 +30,12 @@ std::optional<ThingKind> ThingKindNamed(std::string_view word) noexcept {
     return std::nullopt;
 }
 
-Rect PointBox(std::int32_t x, std::int32_t y, int w, int h) noexcept { return Rect{x - w / 2, y - h, w, h}; }
-
 Rect ThingBox(const StageThing& thing) noexcept {
     switch (thing.kind) {
     case ThingKind::Spikes: return thing.area;
     case ThingKind::Checkpoint: return PointBox(thing.area.x, thing.area.y, 16, 32);
     default: return PointBox(thing.area.x, thing.area.y, 16, 16);
     }
-}
-
-bool Touching(const Rect& a, const Rect& b) noexcept {
-    return std::int64_t{a.x} < std::int64_t{b.x} + b.w && std::int64_t{b.x} < std::int64_t{a.x} + a.w &&
-           std::int64_t{a.y} < std::int64_t{b.y} + b.h && std::int64_t{b.y} < std::int64_t{a.y} + a.h;
 }
 
 Rect HurtBox(std::int32_t x, std::int32_t y) noexcept { return Rect{x + 8, y + 8, 16, 24}; }

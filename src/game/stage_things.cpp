@@ -210,7 +210,7 @@ void StageThings::ResetWalkers() {
 std::optional<Rect> StageThings::WalkerBox(std::size_t thing) const noexcept {
     if (thing >= walkerOf_.size() || walkerOf_[thing] < 0) return std::nullopt;
     const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[thing])];
-    return PointBox(w.x, things_[thing].area.y, 16, 16);
+    return BoxOf(w);
 }
 
 void StageThings::Shoot(ShotList& shots, FrameEvents& events) {
@@ -224,7 +224,7 @@ void StageThings::Shoot(ShotList& shots, FrameEvents& events) {
         };
         targetsAt_.Touching(shot, consider);
         for (const Walker& w : walkers_)
-            if (!gone_[w.thing] && Touching(shot, PointBox(w.x, things_[w.thing].area.y, 16, 16))) consider(w.thing);
+            if (!gone_[w.thing] && Touching(shot, BoxOf(w))) consider(w.thing);
         if (!hit) {
             ++it;
             continue;
@@ -240,17 +240,38 @@ void StageThings::Shoot(ShotList& shots, FrameEvents& events) {
     }
 }
 
-void StageThings::StepWalkers(const TileMap& map, std::int32_t width, std::int32_t height) {
+void StageThings::LearnWays(const TileMap& map, std::int32_t width, std::int32_t height) {
+    ways_.clear();
+    for (Walker& w : walkers_) {
+        const std::int32_t y = things_[w.thing].area.y;
+        w.top = y - 16;
+        auto it = std::find_if(ways_.begin(), ways_.end(), [&](const Ways& r) { return r.y == y; });
+        if (it == ways_.end()) {
+            // A step to x is open when the box there lies inside the stage and in no solid tile,
+            // with a solid tile under its leading bottom corner.
+            Ways row{y, std::vector<std::uint8_t>(static_cast<std::size_t>(width) + 1, 0)};
+            for (std::int32_t x = 8; x + 8 <= width; ++x) {
+                const Rect box = PointBox(x, y, 16, 16);
+                if (box.y < 0 || box.y + box.h > height || SolidIn(map, box)) continue;
+                row.open[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(
+                    (SolidPixel(map, box.x, y) ? 1 : 0) | (SolidPixel(map, box.x + box.w - 1, y) ? 2 : 0));
+            }
+            ways_.push_back(std::move(row));
+            it = ways_.end() - 1;
+        }
+        w.ways = static_cast<std::uint16_t>(it - ways_.begin());
+    }
+}
+
+void StageThings::StepWalkers() {
     for (Walker& w : walkers_) {
         if (gone_[w.thing]) continue;
-        const std::int32_t y = things_[w.thing].area.y;
         const std::int32_t x = w.x + (w.right ? 1 : -1);
-        const Rect box = PointBox(x, y, 16, 16);
-        const std::int32_t leading = w.right ? box.x + box.w - 1 : box.x;
-        const bool turn = box.x < 0 || box.x + box.w > width || box.y < 0 || box.y + box.h > height ||
-                          SolidIn(map, box) || !SolidPixel(map, leading, box.y + box.h);
-        if (turn) w.right = !w.right;
-        else w.x = x;
+        const std::vector<std::uint8_t>& open = ways_[w.ways].open;
+        const bool step = x >= 0 && static_cast<std::size_t>(x) < open.size() &&
+                          (open[static_cast<std::size_t>(x)] & (w.right ? 2 : 1)) != 0;
+        if (step) w.x = x;
+        else w.right = !w.right;
     }
 }
 
@@ -259,8 +280,7 @@ std::optional<RestartCause> StageThings::Hurts(const Rect& hurt) const {
     spikesAt_.Touching(hurt, [&](std::uint16_t) { spiked = true; });
     if (spiked) return RestartCause::Spikes;
     for (const Walker& w : walkers_)
-        if (!gone_[w.thing] && Touching(hurt, PointBox(w.x, things_[w.thing].area.y, 16, 16)))
-            return RestartCause::Walker;
+        if (!gone_[w.thing] && Touching(hurt, BoxOf(w))) return RestartCause::Walker;
     return std::nullopt;
 }
 
@@ -301,7 +321,7 @@ void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& ar
     found_.clear();
     placedAt_.Touching(view, [&](std::uint16_t i) { found_.push_back(i); });
     for (const Walker& w : walkers_)
-        if (Touching(PointBox(w.x, things_[w.thing].area.y, 16, 16), view)) found_.push_back(w.thing);
+        if (Touching(BoxOf(w), view)) found_.push_back(w.thing);
     std::sort(found_.begin(), found_.end());
     for (const std::uint16_t i : found_) {
         if (gone_[i]) continue;

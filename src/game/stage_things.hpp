@@ -43,8 +43,11 @@ public:
     // Each shot, oldest first, against the live targets and walkers in the map's order: the first
     // it overlaps is broken or removed and the shot ends.
     void Shoot(ShotList& shots, FrameEvents& events);
+    // The rows the walkers walk on, judged once on the map (whose tiles never change in a game)
+    // of a stage of width x height pixels.
+    void LearnWays(const TileMap& map, std::int32_t width, std::int32_t height);
     // Each live walker's step, or its turn.
-    void StepWalkers(const TileMap& map, std::int32_t width, std::int32_t height);
+    void StepWalkers();
     // What hurts a hero whose hurt box is `hurt`: spikes before walkers; nothing when nothing does.
     std::optional<RestartCause> Hurts(const Rect& hurt) const;
     // The gems the hero's frame touches are collected.
@@ -91,7 +94,18 @@ private:
         std::uint16_t thing = 0;
         std::int32_t x = 0; // its point's x now
         bool right = false;
+        std::int32_t top = 0;   // its box's top row, where it stays
+        std::uint16_t ways = 0; // its row's in ways_
     };
+    // For each row walkers walk on (their point's y): for each x, whether a walker may step to
+    // x going left (bit 0) or right (bit 1). The map never changes in a game, so a step is one
+    // look-up.
+    struct Ways {
+        std::int32_t y = 0;
+        std::vector<std::uint8_t> open;
+    };
+    std::vector<Ways> ways_;
+    Rect BoxOf(const Walker& w) const noexcept { return Rect{w.x - 8, w.top, 16, 16}; }
     std::vector<StageThing> things_;
     std::vector<std::uint8_t> gone_;     // by thing
     std::vector<std::uint8_t> lit_;      // by thing: a checkpoint touched in this run
