@@ -19,8 +19,7 @@ Game::Game(GameData data)
     if (playerStage_) {
         extentWidth_ = data.stage.width;
         extentHeight_ = data.stage.height;
-        things_ = StageThings(playerStage_->things);
-        things_.LearnWays(map_, extentWidth_, extentHeight_);
+        things_ = StageThings(playerStage_->things, map_, extentWidth_, extentHeight_);
     }
     StartRun();
     background_ = Background(map_, tileSheet_, imageWidth_, imageHeight_,

@@ -155,7 +155,8 @@ template <class F> void StageThings::Index::Touching(const Rect& box, F&& f) con
         if (kelvane::Touching(it->box, box)) f(it->thing);
 }
 
-StageThings::StageThings(const std::vector<StageThing>& things)
+StageThings::StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width,
+                         std::int32_t height)
     : things_(things), gone_(things.size()), lit_(things.size()), walkerOf_(things.size(), -1) {
     for (std::size_t i = 0; i < things_.size(); ++i) {
         const auto index = static_cast<std::uint16_t>(i);
@@ -187,6 +188,7 @@ StageThings::StageThings(const std::vector<StageThing>& things)
         }
     }
     for (Index* sorted : {&spikesAt_, &gemsAt_, &targetsAt_, &checkpointsAt_, &placedAt_}) sorted->Sort();
+    LearnWays(map, width, height);
 }
 
 void StageThings::NewRun() {
@@ -223,8 +225,9 @@ void StageThings::Shoot(ShotList& shots, FrameEvents& events) {
             if (!gone_[i] && (!hit || i < *hit)) hit = i;
         };
         targetsAt_.Touching(shot, consider);
-        for (const Walker& w : walkers_)
-            if (!gone_[w.thing] && Touching(shot, BoxOf(w))) consider(w.thing);
+        walkersAt_.Touching(shot, [&](std::uint16_t i) {
+            if (Touching(shot, *WalkerBox(i))) consider(i);
+        });
         if (!hit) {
             ++it;
             continue;
@@ -260,7 +263,14 @@ void StageThings::LearnWays(const TileMap& map, std::int32_t width, std::int32_t
             it = ways_.end() - 1;
         }
         w.ways = static_cast<std::uint16_t>(it - ways_.begin());
+        // It only ever steps onto open places: the run of them around its own.
+        const std::vector<std::uint8_t>& open = it->open;
+        std::int32_t lo = things_[w.thing].area.x, hi = lo;
+        while (lo - 1 >= 0 && open[static_cast<std::size_t>(lo - 1)] != 0) --lo;
+        while (static_cast<std::size_t>(hi + 1) < open.size() && open[static_cast<std::size_t>(hi + 1)] != 0) ++hi;
+        walkersAt_.Add(w.thing, Rect{lo - 8, w.top, hi - lo + 16, 16});
     }
+    walkersAt_.Sort();
 }
 
 void StageThings::StepWalkers() {
@@ -279,8 +289,10 @@ std::optional<RestartCause> StageThings::Hurts(const Rect& hurt) const {
     bool spiked = false;
     spikesAt_.Touching(hurt, [&](std::uint16_t) { spiked = true; });
     if (spiked) return RestartCause::Spikes;
-    for (const Walker& w : walkers_)
-        if (!gone_[w.thing] && Touching(hurt, BoxOf(w))) return RestartCause::Walker;
+    bool bitten = false;
+    walkersAt_.Touching(hurt,
+                        [&](std::uint16_t i) { bitten = bitten || (!gone_[i] && Touching(hurt, *WalkerBox(i))); });
+    if (bitten) return RestartCause::Walker;
     return std::nullopt;
 }
 
@@ -320,8 +332,9 @@ void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& ar
     // The things in the view, drawn in the map's order.
     found_.clear();
     placedAt_.Touching(view, [&](std::uint16_t i) { found_.push_back(i); });
-    for (const Walker& w : walkers_)
-        if (Touching(BoxOf(w), view)) found_.push_back(w.thing);
+    walkersAt_.Touching(view, [&](std::uint16_t i) {
+        if (Touching(*WalkerBox(i), view)) found_.push_back(i);
+    });
     std::sort(found_.begin(), found_.end());
     for (const std::uint16_t i : found_) {
         if (gone_[i]) continue;

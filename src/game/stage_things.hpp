@@ -32,7 +32,9 @@ const ThingArt& BuiltInThingArt();
 class StageThings {
 public:
     StageThings() = default;
-    explicit StageThings(const std::vector<StageThing>& things);
+    // The things of a stage of width x height pixels over `map`, whose tiles never change in a
+    // game: the rows the walkers walk on are judged once, here.
+    StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width, std::int32_t height);
 
     // A new run: every gem, target and walker back, the walkers at their places, no checkpoint
     // touched.
@@ -43,9 +45,6 @@ public:
     // Each shot, oldest first, against the live targets and walkers in the map's order: the first
     // it overlaps is broken or removed and the shot ends.
     void Shoot(ShotList& shots, FrameEvents& events);
-    // The rows the walkers walk on, judged once on the map (whose tiles never change in a game)
-    // of a stage of width x height pixels.
-    void LearnWays(const TileMap& map, std::int32_t width, std::int32_t height);
     // Each live walker's step, or its turn.
     void StepWalkers();
     // What hurts a hero whose hurt box is `hurt`: spikes before walkers; nothing when nothing does.
@@ -105,6 +104,7 @@ private:
         std::vector<std::uint8_t> open;
     };
     std::vector<Ways> ways_;
+    void LearnWays(const TileMap& map, std::int32_t width, std::int32_t height);
     Rect BoxOf(const Walker& w) const noexcept { return Rect{w.x - 8, w.top, 16, 16}; }
     std::vector<StageThing> things_;
     std::vector<std::uint8_t> gone_;     // by thing
@@ -113,7 +113,10 @@ private:
     std::vector<Walker> walkers_;
     std::vector<std::uint16_t> spikes_, gems_, shootable_, checkpoints_;
     Index spikesAt_, gemsAt_, targetsAt_, checkpointsAt_, placedAt_; // placedAt_: all but walkers
-    mutable std::vector<std::uint16_t> found_;                       // a query's things, to be taken in the map's order
+    // The walkers by the stretch each can ever be on (the open steps around its place), which
+    // holds its box wherever it walks.
+    Index walkersAt_;
+    mutable std::vector<std::uint16_t> found_; // a query's things, to be taken in the map's order
     std::optional<std::uint16_t> restartAt_;
     std::uint32_t targetsTotal_ = 0;
     std::uint32_t gemsTaken_ = 0;
