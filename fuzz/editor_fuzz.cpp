@@ -12,7 +12,8 @@
 //   0 Paint(c, r, tile)   1 Erase(c, r)   2 Fill(c, r, columns, rows, tile)   3 Pick(c, r)
 //   4 PlaceStart(x, y)    5 RemoveStart   6 PlaceGoal(x, y, w, h)              7 RemoveGoal
 //   8 Resize(side, count) 9 New           10 Reset   11 BeginStroke   12 EndStroke
-//   13 Undo               14 Redo
+//   13 Undo               14 Redo        15 PlaceThing(kind, x, y, w, h, right)  16 RemoveThingAt(x, y)
+// (a thing's kind is a byte modulo 5, its direction a byte's lowest bit)
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Snapshot before = Snap(editor);
         const bool couldUndo = editor.CanUndo(), couldRedo = editor.CanRedo();
         EditRefusal refusal;
-        switch (in.U8() % 15) {
+        switch (in.U8() % 17) {
         case 0: {
             const int c = in.S16(), r = in.S16();
             refusal = editor.Paint(c, r, in.S8());
@@ -160,6 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 12: editor.EndStroke(); break;
         case 13: editor.Undo(); break;
         case 14: editor.Redo(); break;
+        case 15: {
+            const auto kind = static_cast<ThingKind>(in.U8() % kThingKinds);
+            const int x = in.S16(), y = in.S16(), w = in.S16(), h = in.S16();
+            refusal = editor.PlaceThing(
+                StageThing{kind, Rect{x, y, kind == ThingKind::Spikes ? w : 0, kind == ThingKind::Spikes ? h : 0},
+                           (in.U8() & 1) != 0});
+            break;
+        }
+        case 16: {
+            const int x = in.S16();
+            refusal = editor.RemoveThingAt(x, in.S16());
+            break;
+        }
         }
         if (refusal)
             Check(!refusal->empty() && Snap(editor) == before && editor.CanUndo() == couldUndo &&
