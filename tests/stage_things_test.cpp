@@ -245,6 +245,34 @@ TEST(StageThings, ARestartGoesOnFromTheCheckpointOrBeginsANewRun) {
     EXPECT_EQ(game.Player().X, 300 - 16);
 }
 
+// kelvane-replay's line for each restart: where he starts again and why.
+TEST(StageThings, TheReplaysLinesTellWhereAndWhyHeRestarts) {
+    struct Case {
+        std::vector<StageThing> things;
+        std::int32_t x, y;
+        const char* line;
+    };
+    for (const Case& c : {
+             Case{{Point(ThingKind::Walker, 100, 100)}, 84, 70, "restart at the start: hurt by a walker"},
+             Case{{Spikes(92, 84, 16, 16), Point(ThingKind::Walker, 100, 100)},
+                  84,
+                  70,
+                  "restart at the start: hurt by spikes"},
+             Case{{}, 84, 224, "restart at the start: fell below the stage"},
+         }) {
+        Game game(Stage(c.things));
+        Hold(game, c.x, c.y);
+        ASSERT_EQ(game.Events().size(), 1u) << c.line;
+        EXPECT_EQ(DescribeEvent(game.Events()[0], game), c.line);
+    }
+    Game atCheckpoint(Stage({Point(ThingKind::Checkpoint, 40, 150), Spikes(200, 150, 16, 16)}));
+    Hold(atCheckpoint, 24, 118);
+    EXPECT_EQ(DescribeEvent(atCheckpoint.Events()[0], atCheckpoint),
+              "checkpoint 0 at (40, 150) touched: the place of restarts");
+    Hold(atCheckpoint, 184, 130);
+    EXPECT_EQ(DescribeEvent(atCheckpoint.Events()[0], atCheckpoint), "restart at the checkpoint: hurt by spikes");
+}
+
 // On a player's stage a shot ends once its box lies wholly outside the view, above and below too;
 // the built-in stage keeps its own rule (only beyond the left and right, 32 pixels out).
 TEST(StageThings, AShotEndsOnceWhollyOutsideTheViewOnAnySide) {
