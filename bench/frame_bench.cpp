@@ -40,8 +40,36 @@ std::unique_ptr<Game> BenchWorld() {
     return game;
 }
 
-void RunFrames(benchmark::State& state, bool cameraMoves = false) {
-    auto game = BenchWorld();
+// The widest player's stage (largest_stage.hpp) with the most things a stage holds, 1024: 256
+// walkers pacing the ledges (two a ledge), and spikes, gems, targets and checkpoints in turn along
+// the stage above them, out of the hero's and the shots' way; the hero mid-stage on the floor.
+std::unique_ptr<Game> ThingsWorld() {
+    MapData stage = bench::LargestStage(false);
+    StageMarks marks;
+    marks.start = StagePoint{stage.width / 2, stage.height - kTileSize};
+    for (int k = 0; k < 128; ++k) // the ledges: columns 7k .. 7k + 2 of row 9
+        for (const int at : {8, 40})
+            marks.things.push_back(
+                StageThing{ThingKind::Walker, Rect{k * 7 * kTileSize + at, 9 * kTileSize, 0, 0}, k % 2 == 0});
+    for (int k = 0; marks.things.size() < kMaxStageThings; ++k) {
+        const int x = 16 + k * 21;
+        switch (k % 4) {
+        case 0: marks.things.push_back(StageThing{ThingKind::Spikes, Rect{x - 8, 20, 16, 8}, false}); break;
+        case 1: marks.things.push_back(StageThing{ThingKind::Gem, Rect{x, 60, 0, 0}, false}); break;
+        case 2: marks.things.push_back(StageThing{ThingKind::Target, Rect{x, 80, 0, 0}, false}); break;
+        default: marks.things.push_back(StageThing{ThingKind::Checkpoint, Rect{x, 130, 0, 0}, false}); break;
+        }
+    }
+    Bitmap tiles(256, 16);
+    tiles.fill(0, 0, 256, 16, Rgb{90, 70, 160});
+    auto game = std::make_unique<Game>(
+        GameData{Sheet(320, 96), Sheet(32, 96), std::move(tiles), std::move(stage), std::move(marks)});
+    for (int i = 0; i < 120; ++i) game->StepFrame(Keys{});
+    return game;
+}
+
+void RunFrames(benchmark::State& state, bool cameraMoves = false, bool things = false) {
+    auto game = things ? ThingsWorld() : BenchWorld();
     Vantor& hero = game->Player();
     for (int i = 0; i < 3; ++i) {
         game->Shoot();
@@ -66,6 +94,8 @@ void RunFrames(benchmark::State& state, bool cameraMoves = false) {
         benchmark::ClobberMemory();
     }
     if (game->Shots().size() != 3) state.SkipWithError("the shots did not stay alive");
+    if (things && (game->RunFrames() < 120 || game->Things().GemsTaken() != 0))
+        state.SkipWithError("the hero was hurt or took a gem: the stage is not the one meant");
 }
 void BM_FullFrameThreeShots(benchmark::State& state) { RunFrames(state); }
 BENCHMARK(BM_FullFrameThreeShots);
@@ -78,6 +108,9 @@ BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, avx2, BlitIsa::Avx2);
 BENCHMARK_CAPTURE(BM_FullFrameThreeShotsOn, avx512, BlitIsa::Avx512);
 void BM_FullFrameThreeShotsScrolling(benchmark::State& state) { RunFrames(state, true); }
 BENCHMARK(BM_FullFrameThreeShotsScrolling);
+// The same frame on the stage with 1024 things: its rules, its things drawn and its clock.
+void BM_FullFrameThreeShotsThings(benchmark::State& state) { RunFrames(state, false, true); }
+BENCHMARK(BM_FullFrameThreeShotsThings);
 
 } // namespace
 

@@ -15,6 +15,8 @@
 //   4 PlaceStart(x, y)    5 RemoveStart   6 PlaceGoal(x, y, w, h)              7 RemoveGoal
 //   8 Resize(side, count) 9 New           10 Reset   11 BeginStroke   12 EndStroke
 //   13 Undo               14 Redo         15 CancelStroke
+//   16 PlaceThing(kind, x, y, w, h, right)  17 RemoveThingAt(x, y)
+// (a thing's kind is a byte modulo 5, its direction a byte's lowest bit)
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -119,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Snapshot before = Snap(editor);
         const bool couldUndo = editor.CanUndo(), couldRedo = editor.CanRedo();
         EditRefusal refusal;
-        const unsigned op = in.U8() % 16;
+        const unsigned op = in.U8() % 18;
         switch (op) {
         case 0: {
             const int c = in.S16(), r = in.S16();
@@ -183,8 +185,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Check(Snap(editor) == *strokeStart && editor.CanUndo() == strokeCouldUndo &&
                       editor.CanRedo() == strokeCouldRedo);
             break;
+        case 16: {
+            const auto kind = static_cast<ThingKind>(in.U8() % kThingKinds);
+            const int x = in.S16(), y = in.S16(), w = in.S16(), h = in.S16();
+            refusal = editor.PlaceThing(
+                StageThing{kind, Rect{x, y, kind == ThingKind::Spikes ? w : 0, kind == ThingKind::Spikes ? h : 0},
+                           (in.U8() & 1) != 0});
+            break;
         }
-        if (op >= 12) strokeStart.reset(); // EndStroke, Undo, Redo and CancelStroke end a stroke
+        case 17: {
+            const int x = in.S16();
+            refusal = editor.RemoveThingAt(x, in.S16());
+            break;
+        }
+        }
+        if (op >= 12) strokeStart.reset(); // EndStroke, Undo, Redo, CancelStroke and the things end a stroke
         if (refusal)
             Check(!refusal->empty() && Snap(editor) == before && editor.CanUndo() == couldUndo &&
                   editor.CanRedo() == couldRedo);

@@ -327,6 +327,46 @@ TEST_F(AssetBuilder, ConvertKeepsTheNameWhereThereIsRoom) {
     }
 }
 
+// The things go from a text source to a Tiled map (either format) and back line for line; a stage
+// file has no room for them, and the converter says so. A thing that breaks a rule is named with
+// its line.
+TEST_F(AssetBuilder, ConvertKeepsTheThingsBetweenTextAndTiledMaps) {
+    std::string grid;
+    for (int r = 0; r < 14; ++r) grid += std::string(16, r == 13 ? '#' : '.') + "\n";
+    const std::string things = "spikes 64 200 32 8\ngem 120 160\ntarget 150 100\ncheckpoint 180 208\n"
+                               "walker 200 208 right\nwalker 230 208 left\n";
+    const std::filesystem::path text =
+        Write("things.txt", "stage 256 224\ntile . -1\ntile # 1\nstart 20 208\n" + things + "grid\n" + grid);
+    const auto convert = [&](const std::filesystem::path& in, const std::string& out) {
+        return RunBuilder("convert \"" + in.string() + "\" \"" + (dir_ / out).string() + "\"");
+    };
+    ASSERT_EQ(convert(text, "things.tmj").status, 0);
+    EXPECT_EQ(LoadPlayerStage(dir_ / "things.tmj").marks.things.size(), 6u);
+    std::filesystem::path last = dir_ / "things.tmj";
+    if (CanReadTmx()) {
+        ASSERT_EQ(convert(last, "things.tmx").status, 0);
+        last = dir_ / "things.tmx";
+    }
+    ASSERT_EQ(convert(last, "back.txt").status, 0);
+    const std::vector<std::uint8_t> back = ReadWholeFile(dir_ / "back.txt");
+    EXPECT_NE(std::string(back.begin(), back.end()).find("start 20 208\n" + things + "grid\n"), std::string::npos);
+    const ToolResult dat = convert(text, "things.dat");
+    EXPECT_EQ(dat.status, 0);
+    EXPECT_NE(dat.output.find("things.dat: the stage's start, goal and things are left out"), std::string::npos)
+        << dat.output;
+
+    for (const auto& [line, problem] :
+         {std::pair{"gem 4 100", ":5: the gem at (4, 100): its box, 16 x 16 pixels from (-4, 84), does not lie"},
+          std::pair{"walker 100 100 up", ":5: a walker's direction is left or right"},
+          std::pair{"spikes 0 0 0 8", ":5: the spikes' width"}}) {
+        const std::filesystem::path bad = Write("bad.txt", "stage 256 224\ntile . -1\ntile # 1\nstart 20 208\n" +
+                                                               std::string(line) + "\ngrid\n" + grid);
+        const ToolResult r = convert(bad, "bad.tmj");
+        EXPECT_NE(r.status, 0) << line;
+        EXPECT_NE(r.output.find(problem), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(AssetBuilder, StageTextRefusesWhatIsNotAStageFile) {
     // A picture and a text source given by mistake, a stage cut short or with bytes after its
     // last cell, a file shorter than the header: each is named as no stage file, with no sizes

@@ -93,7 +93,19 @@ TEST(BestTimes, AStagesKeyIsItsContentNotItsName) {
     renamed.name = "B";
     renamed.label = "b.tmx";
     EXPECT_EQ(StageContentKey(renamed), key);
-    // Any change to what is played is another stage: a cell, the start, the goal, either by one.
+    // Any change to what is played is another stage: a cell, the start, the goal, a thing, each by
+    // one.
+    PlayerStageData withGem = stage;
+    withGem.marks.things.push_back(StageThing{ThingKind::Gem, Rect{100, 200, 0, 0}, false});
+    const std::string gemKey = StageContentKey(withGem);
+    EXPECT_NE(gemKey, key);
+    std::vector<PlayerStageData> things(5, withGem);
+    things[0].marks.things[0].kind = ThingKind::Target;
+    things[1].marks.things[0].area.x = 101;
+    things[2].marks.things[0].area.y = 199;
+    things[3].marks.things[0].startsRight = true;
+    things[4].marks.things.push_back(things[4].marks.things[0]);
+    for (const PlayerStageData& other : things) EXPECT_NE(StageContentKey(other), gemKey);
     std::vector<PlayerStageData> others(6, stage);
     others[0].stage = StageFromText([] {
         std::vector<std::string> rows = FlatStage();

@@ -272,12 +272,28 @@ TEST(PlayerStage, MarksOutsideTheStageAreErrorsNamingTheFile) {
             EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
         }
     }
-    // On the edges is inside.
-    PlayerStageData edge{StageFromText(Floored(16, 14)), StageMarks{StagePoint{256, 224}, Rect{256, 224, 0, 0}}, "e"};
-    EXPECT_NO_THROW(CheckPlayerStage(edge));
-    // A goal that ends on the top or left edge still touches the stage.
-    PlayerStageData touching{StageFromText(Floored(16, 14)), StageMarks{StagePoint{0, 0}, Rect{-10, -10, 10, 10}}, "t"};
-    EXPECT_NO_THROW(CheckPlayerStage(touching));
+    // On the right or bottom border is outside (the hero's frame never reaches it): one pixel in
+    // is inside, and a goal that ends on the top or left edge's first pixel still touches the stage.
+    for (const StageMarks& marks :
+         {StageMarks{StagePoint{255, 223}, Rect{0, 0, 0, 0}}, StageMarks{StagePoint{0, 0}, Rect{255, 223, 0, 0}},
+          StageMarks{StagePoint{128, 100}, Rect{-9, -9, 10, 10}}}) {
+        PlayerStageData inside{StageFromText(Floored(16, 14)), marks, "e"};
+        EXPECT_NO_THROW(CheckPlayerStage(inside)) << marks.start->x << " " << marks.goal->x;
+    }
+    for (const auto& [marks, problem] :
+         {std::pair{StageMarks{StagePoint{256, 100}, std::nullopt}, "the start (256, 100) lies outside the stage"},
+          std::pair{StageMarks{StagePoint{100, 224}, std::nullopt}, "on its right or bottom border"},
+          std::pair{StageMarks{std::nullopt, Rect{256, 10, 0, 0}}, "the goal at (256, 10) lies outside"},
+          std::pair{StageMarks{std::nullopt, Rect{10, 224, 0, 0}}, "the goal at (10, 224) lies outside"},
+          std::pair{StageMarks{std::nullopt, Rect{-10, -10, 10, 10}}, "the goal at (-10, -10) lies outside"}}) {
+        PlayerStageData stage{StageFromText(Floored(16, 14)), marks, "b.tmj"};
+        try {
+            CheckPlayerStage(stage);
+            ADD_FAILURE() << problem;
+        } catch (const DataFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();
+        }
+    }
     // A goal of negative size is named as such, wherever it lies; 0 x 0 is a point.
     for (const Rect& goal : {Rect{10, 10, -1, 0}, Rect{10, 10, 0, -1}, Rect{300, 10, -1, 5}}) {
         SCOPED_TRACE(goal.w);

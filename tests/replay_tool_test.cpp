@@ -383,7 +383,7 @@ TEST_F(ReplayTool, PlaysAStageWeShipByItsName) {
     EXPECT_NE(err.find(": goal in "), std::string::npos) << err;
     EXPECT_EQ(Run("--stage 'The Shift' " + movie), 2);
     EXPECT_NE(err.find("--stage \"The Shift\": there is no such file, and none of our stages has that name: they are "
-                       "\"Crawlway\", \"Crystal Run\" and \"The Shaft\""),
+                       "\"Crawlway\", \"Crystal Run\", \"Proving Ground\" and \"The Shaft\""),
               std::string::npos)
         << err;
 }

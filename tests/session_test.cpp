@@ -376,8 +376,9 @@ TEST(RunDesktop, PlaysAMovieThenHandsOverToTheKeyboardRecordingEveryFrame) {
     EXPECT_EQ(frames, seen);
 }
 
-// A player's stage from a Tiled map: 16 x 14 tiles, a floor, the start on it at x 40 and a goal
-// around the start, so that every frame finishes a run.
+// A player's stage from a Tiled map: 16 x 14 tiles, a floor, the start in the air at x 40 and a
+// goal just under the hero's frame there (a start touching it is refused): every run is his first
+// four frames of falling, the fourth touching the goal.
 std::filesystem::path WriteGoalStage(const std::filesystem::path& file) {
     const std::string gids = FloorGidsCsv();
     std::ofstream(file) << R"({"type": "map", "orientation": "orthogonal", "width": 16, "height": 14,
@@ -385,19 +386,19 @@ std::filesystem::path WriteGoalStage(const std::filesystem::path& file) {
  "tilesets": [{"firstgid": 1, "tilewidth": 16, "tileheight": 16, "tilecount": 32}],
  "layers": [{"type": "tilelayer", "name": "stage", "width": 16, "height": 14, "data": [)"
                         << gids << R"(]},
-  {"type": "objectgroup", "objects": [{"name": "start", "point": true, "x": 40, "y": 208},
-                                      {"name": "goal", "x": 30, "y": 180, "width": 20, "height": 20}]}]})";
+  {"type": "objectgroup", "objects": [{"name": "start", "point": true, "x": 40, "y": 100},
+                                      {"name": "goal", "x": 30, "y": 100, "width": 20, "height": 20}]}]})";
     return file;
 }
 
 TEST(RunDesktop, APlayersStageTellsEveryRunFinishedAtTheGoal) {
     ScratchDir scratch;
     FakePlatform platform;
-    platform.framesToRun = 2;
+    platform.framesToRun = 8;
     HostOptions options;
     options.stage = WriteGoalStage(scratch.path() / "goal.tmj");
     ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
-    const std::string run = "notice: goal in 1 frame (0.02 s), best 1 frame (0.02 s)";
+    const std::string run = "notice: goal in 4 frames (0.07 s), best 4 frames (0.07 s)";
     EXPECT_EQ(Only(platform.calls, "notice: "), (std::vector<std::string>{run, run}));
     // Told between the frame's update and its picture.
     EXPECT_EQ(*std::next(std::find(platform.calls.begin(), platform.calls.end(), run)), "present");
@@ -417,19 +418,19 @@ TEST(RunDesktop, TheMenuStopsTheFramesAndTheRecordingAndPlaysTheStageChosen) {
     std::filesystem::create_directories(scratch.path() / "stages");
     WriteGoalStage(scratch.path() / "stages" / "goal.tmj");
     FakePlatform platform;
-    platform.framesToRun = 12;
+    platform.framesToRun = 15;
     const Keys right{.Right = true};
-    platform.keysToGive.assign(12, right);
+    platform.keysToGive.assign(15, right);
     using C = MenuCommand;
     // Pictures: 2 frames; the menu opened (3), shown (4), moved (5), shown (6); closed: the game's
     // picture again (7); a frame (8); the menu opened (9), moved to the stage (10) and chosen; its
-    // frames (11, 12).
+    // frames (11 to 15, the fourth of them at the goal).
     platform.menuCommands = {{2, {C::Toggle}}, {4, {C::Down}}, {6, {C::Close}}, {8, {C::Toggle, C::Down, C::Choose}}};
     HostOptions options;
     options.record = scratch.path() / "run.movie";
     options.stagesFolder = scratch.path() / "stages";
     ASSERT_EQ(RunDesktop(platform, FlatFiles(), options), 0);
-    ASSERT_EQ(platform.presented.size(), 12u);
+    ASSERT_EQ(platform.presented.size(), 15u);
 
     EXPECT_EQ(Only(platform.calls, "menu "),
               (std::vector<std::string>{"menu open", "menu closed", "menu open", "menu closed"}));
@@ -464,7 +465,7 @@ TEST(RunDesktop, TheMenuStopsTheFramesAndTheRecordingAndPlaysTheStageChosen) {
         std::ifstream in(*UserDataFolder() / "best-times.txt");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
-    EXPECT_NE(text.find(" 1 goal\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 4 goal\n"), std::string::npos) << text;
 }
 
 // A stage of the menu that cannot be played is named, and the game that ran goes on.
@@ -802,6 +803,12 @@ TEST(UpdateRender, EveryPictureIsTheWholeViewWithTheSpritesOnIt) {
             DrawBackground(expected, stageImage, cam);
             for (const auto& shot : game->Shots()) shot->Draw(expected, cam.CamX, cam.CamY);
             game->Player().Draw(expected, cam.CamX, cam.CamY);
+            if (game->PlayerStage()) { // its clock on top (this stage has no goal and no things)
+                Background unused;
+                HudState hud;
+                hud.runFrames = game->RunFrames();
+                DrawHud(expected, hud, unused);
+            }
             ASSERT_TRUE(expected == game->BackBuffer()) << world.name << ", frame " << frame;
         }
         // Both kinds of picture, and frames left unrendered, really occurred.

@@ -411,18 +411,19 @@ TEST(StageEditor, ResizingKeepsTilesAndMarksInPlace) {
     EXPECT_EQ(editor.Marks(), (StageMarks{StagePoint{40, 208}, Rect{448, 160, 48, 48}}));
     EXPECT_EQ(editor.Pick(0, 13), 1);
 
-    // A point goal stays while its point is on the stage, the edge included.
+    // A point goal stays while its point is on the stage, not on its right border.
     editor = FlatEditor();
-    ASSERT_FALSE(editor.PlaceGoal({496, 100, 0, 0}));
+    ASSERT_FALSE(editor.PlaceGoal({495, 100, 0, 0}));
     ASSERT_FALSE(editor.Resize(StageSide::Right, -1));
-    EXPECT_EQ(editor.Marks().goal, (Rect{496, 100, 0, 0}));
+    EXPECT_EQ(editor.Marks().goal, (Rect{495, 100, 0, 0}));
     ASSERT_FALSE(editor.Resize(StageSide::Right, -1));
     EXPECT_EQ(editor.Marks().goal, std::nullopt);
 
     // A stage a few pixels past its last whole column keeps them.
     MapData wider = StageFromText(FlatStage());
     wider.width += 4;
-    ASSERT_FALSE(editor.Load({wider, {}, "s"}));
+    const PlayerStageData widerStage{wider, StageMarks{}, "s"};
+    ASSERT_FALSE(editor.Load(widerStage));
     ASSERT_FALSE(editor.Resize(StageSide::Left, 2));
     EXPECT_EQ(editor.Stage().width, 548);
     EXPECT_EQ(editor.Columns(), 34);
@@ -515,8 +516,8 @@ TEST(StageEditor, CellsAndBlocksReachExactlyToEachEdge) {
     }
 }
 
-// The start anywhere on the stage or its edge, the goal wholly inside it; a pixel past any edge is
-// refused.
+// The start anywhere on the stage but its right and bottom borders, where the hero's frame never
+// reaches, the goal wholly inside it; on those borders, or a pixel past any edge, is refused.
 TEST(StageEditor, MarksLieOnTheStageUpToItsEdges) {
     struct Case {
         std::optional<StagePoint> start;
@@ -524,11 +525,13 @@ TEST(StageEditor, MarksLieOnTheStageUpToItsEdges) {
         bool taken;
     };
     const Case cases[] = {
-        {StagePoint{0, 0}, std::nullopt, true},        {StagePoint{512, 0}, std::nullopt, true},
-        {StagePoint{0, 224}, std::nullopt, true},      {StagePoint{512, 224}, std::nullopt, true},
+        {StagePoint{0, 0}, std::nullopt, true},        {StagePoint{511, 0}, std::nullopt, true},
+        {StagePoint{0, 223}, std::nullopt, true},      {StagePoint{511, 223}, std::nullopt, true},
+        {StagePoint{512, 0}, std::nullopt, false},     {StagePoint{0, 224}, std::nullopt, false},
         {StagePoint{513, 0}, std::nullopt, false},     {StagePoint{0, 225}, std::nullopt, false},
         {StagePoint{-1, 224}, std::nullopt, false},    {StagePoint{512, -1}, std::nullopt, false},
-        {std::nullopt, Rect{0, 0, 0, 0}, true},        {std::nullopt, Rect{512, 224, 0, 0}, true},
+        {std::nullopt, Rect{0, 0, 0, 0}, true},        {std::nullopt, Rect{511, 223, 0, 0}, true},
+        {std::nullopt, Rect{512, 223, 0, 0}, false},   {std::nullopt, Rect{511, 224, 0, 0}, false},
         {std::nullopt, Rect{513, 224, 0, 0}, false},   {std::nullopt, Rect{512, 225, 0, 0}, false},
         {std::nullopt, Rect{0, 0, 512, 224}, true},    {std::nullopt, Rect{0, 0, 513, 224}, false},
         {std::nullopt, Rect{0, 0, 512, 225}, false},   {std::nullopt, Rect{496, 208, 16, 16}, true},
@@ -596,8 +599,9 @@ TEST(StageEditor, ResizingReachesEachLimitAndNoFurther) {
     EXPECT_TRUE(wide.Resize(StageSide::Left, 1).has_value());
 }
 
-// Removing columns or rows under a mark: a start on the new edge stays, one a pixel past it moves
-// onto it; a goal keeps what is left of it on the stage, and goes when nothing is, on every side.
+// Removing columns or rows under a mark: a start a pixel inside the new right or bottom border
+// stays, one on it or past it moves to that pixel (a start on the left or top edge stays); a goal keeps what is left of
+// it on the stage, and goes when nothing is, on every side.
 TEST(StageEditor, ResizingKeepsMarksUpToTheNewEdge) {
     struct Case {
         const char* name;
@@ -609,15 +613,17 @@ TEST(StageEditor, ResizingKeepsMarksUpToTheNewEdge) {
     const auto start = [](int x, int y) { return StageMarks{StagePoint{x, y}, std::nullopt}; };
     const auto goal = [](int x, int y, int w, int h) { return StageMarks{std::nullopt, Rect{x, y, w, h}}; };
     const std::vector<Case> cases = {
-        {"a start on the new right edge", StageSide::Right, -1, start(496, 100), start(496, 100)},
-        {"a start a pixel past it", StageSide::Right, -1, start(497, 100), start(496, 100)},
+        {"a start a pixel inside the new right edge", StageSide::Right, -1, start(495, 100), start(495, 100)},
+        {"a start on it", StageSide::Right, -1, start(496, 100), start(495, 100)},
+        {"a start a pixel past it", StageSide::Right, -1, start(497, 100), start(495, 100)},
         {"a start on the new left edge", StageSide::Left, -1, start(16, 100), start(0, 100)},
         {"a start a pixel past it", StageSide::Left, -1, start(15, 100), start(0, 100)},
         {"a start a pixel inside it", StageSide::Left, -1, start(17, 100), start(1, 100)},
         {"a start on the new top edge", StageSide::Top, -1, start(40, 16), start(40, 0)},
         {"a start a pixel above it", StageSide::Top, -1, start(40, 15), start(40, 0)},
-        {"a start on the new bottom edge", StageSide::Bottom, -2, start(40, 224), start(40, 224)},
-        {"a start a pixel below it", StageSide::Bottom, -2, start(40, 225), start(40, 224)},
+        {"a start a pixel inside the new bottom edge", StageSide::Bottom, -2, start(40, 223), start(40, 223)},
+        {"a start on it", StageSide::Bottom, -2, start(40, 224), start(40, 223)},
+        {"a start a pixel below it", StageSide::Bottom, -2, start(40, 225), start(40, 223)},
         {"a goal ending on the new right edge", StageSide::Right, -1, goal(480, 100, 16, 16), goal(480, 100, 16, 16)},
         {"a goal a pixel across it", StageSide::Right, -1, goal(481, 100, 16, 16), goal(481, 100, 15, 16)},
         {"a goal starting on it", StageSide::Right, -1, goal(496, 100, 16, 16), StageMarks{}},
@@ -630,7 +636,8 @@ TEST(StageEditor, ResizingKeepsMarksUpToTheNewEdge) {
         {"a goal ending on the new bottom edge", StageSide::Bottom, -2, goal(40, 208, 16, 16), goal(40, 208, 16, 16)},
         {"a goal a pixel across it", StageSide::Bottom, -2, goal(40, 209, 16, 16), goal(40, 209, 16, 15)},
         {"a goal starting on it", StageSide::Bottom, -2, goal(40, 224, 16, 16), StageMarks{}},
-        {"a point on the new bottom edge", StageSide::Bottom, -2, goal(40, 224, 0, 0), goal(40, 224, 0, 0)},
+        {"a point a pixel inside the new bottom edge", StageSide::Bottom, -2, goal(40, 223, 0, 0), goal(40, 223, 0, 0)},
+        {"a point on it", StageSide::Bottom, -2, goal(40, 224, 0, 0), StageMarks{}},
         {"a point a pixel below it", StageSide::Bottom, -2, goal(40, 225, 0, 0), StageMarks{}},
         {"a point on the new left edge", StageSide::Left, -1, goal(16, 100, 0, 0), goal(0, 100, 0, 0)},
         {"a point a pixel left of it", StageSide::Left, -1, goal(15, 100, 0, 0), StageMarks{}},
@@ -737,4 +744,77 @@ TEST(StageEditorFiles, AFileThatCannotBeEditedIsRefusedNamingIt) {
     }
 }
 
+} // namespace kelvane::testing
+
+namespace kelvane::testing {
+namespace {
+
+// The things: placed wholly inside the stage (up to the limit), the last under a pixel removed,
+// each a step to undo and redo, moved with the tiles by a resize (gone when their box is no longer
+// wholly on the stage), and kept through the Tiled map the page saves and opens.
+TEST(StageEditor, ThingsArePlacedRemovedUndoneAndKeptWithTheStage) {
+    StageEditor editor = FlatEditor(); // 512 x 224
+    const StageThing gem{ThingKind::Gem, Rect{40, 192, 0, 0}, false};
+    const StageThing walker{ThingKind::Walker, Rect{44, 192, 0, 0}, true};
+    const StageThing spikes{ThingKind::Spikes, Rect{496, 200, 16, 8}, false};
+    ASSERT_FALSE(editor.PlaceThing(gem));
+    ASSERT_FALSE(editor.PlaceThing(walker));
+    ASSERT_FALSE(editor.PlaceThing(spikes));
+    for (const StageThing& outside : {StageThing{ThingKind::Gem, Rect{7, 100, 0, 0}, false},
+                                      StageThing{ThingKind::Checkpoint, Rect{100, 31, 0, 0}, false},
+                                      StageThing{ThingKind::Spikes, Rect{500, 200, 13, 8}, false}}) {
+        const EditRefusal refusal = editor.PlaceThing(outside);
+        ASSERT_TRUE(refusal) << DescribeThing(outside);
+        EXPECT_NE(refusal->find(DescribeThing(outside) + ": its box"), std::string::npos) << *refusal;
+    }
+    EXPECT_EQ(editor.Marks().things, (std::vector<StageThing>{gem, walker, spikes}));
+
+    // The pixel (40, 180) lies in both the gem's box and the walker's: the later one goes.
+    ASSERT_FALSE(editor.RemoveThingAt(40, 180));
+    EXPECT_EQ(editor.Marks().things, (std::vector<StageThing>{gem, spikes}));
+    ASSERT_FALSE(editor.RemoveThingAt(300, 100)); // nothing there: nothing changes
+    EXPECT_EQ(editor.Marks().things.size(), 2u);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(editor.Marks().things, (std::vector<StageThing>{gem, walker, spikes}));
+    ASSERT_TRUE(editor.Redo());
+    ASSERT_TRUE(editor.Undo());
+
+    // Through the saved map and back.
+    StageEditor opened = FlatEditor();
+    const std::string map = EditedStageTiledJson(editor, "mine.tmj");
+    ASSERT_FALSE(
+        OpenInEditor(opened, std::span(reinterpret_cast<const std::uint8_t*>(map.data()), map.size()), "mine.tmj"));
+    EXPECT_EQ(opened.Marks().things, editor.Marks().things);
+    EXPECT_EQ(opened.ToPlayerStage("p").marks.things, editor.Marks().things);
+
+    // One column more at the left moves them 16 pixels; one fewer at the right then leaves the
+    // spikes, on the last column, off the stage: they go.
+    ASSERT_FALSE(editor.Resize(StageSide::Left, 1));
+    EXPECT_EQ(editor.Marks().things[2].area, (Rect{512, 200, 16, 8}));
+    ASSERT_FALSE(editor.Resize(StageSide::Right, -1));
+    EXPECT_EQ(editor.Marks().things,
+              (std::vector<StageThing>{StageThing{ThingKind::Gem, Rect{56, 192, 0, 0}, false},
+                                       StageThing{ThingKind::Walker, Rect{60, 192, 0, 0}, true}}));
+
+    // Past the limit.
+    StageEditor full = FlatEditor();
+    StageMarks many;
+    many.things.assign(kMaxStageThings, gem);
+    ASSERT_FALSE(full.Load({StageFromText(FlatStage()), many, "many"}));
+    const EditRefusal refusal = full.PlaceThing(gem);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("at most 1024"), std::string::npos) << *refusal;
+}
+
+// A start whose frame touches the goal is refused, as the game would refuse it.
+TEST(StageEditor, AStartTouchingTheGoalIsRefused) {
+    StageEditor editor = FlatEditor();
+    ASSERT_FALSE(editor.PlaceGoal({100, 100, 16, 16}));
+    const EditRefusal refusal = editor.PlaceStart({100, 147}); // his frame's rows 115..146 reach the goal's
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("touches the goal"), std::string::npos) << *refusal;
+    EXPECT_FALSE(editor.PlaceStart({100, 148})); // rows 116..147: a pixel below it
+}
+
+} // namespace
 } // namespace kelvane::testing

@@ -28,11 +28,12 @@ struct ShippedStage {
     int minColumns, maxColumns; // the stage's extent in cells
     int minRows, maxRows;
 };
-// The long run over pits, the crawl under low walls, the tall climb.
-constexpr std::array<ShippedStage, 3> kStages{{
+// The long run over pits, the crawl under low walls, the tall climb, and every thing at once.
+constexpr std::array<ShippedStage, 4> kStages{{
     {"crystal-run", "Crystal Run", 150, 250, 14, 14},
     {"crawlway", "Crawlway", 16, 1024, 14, 14},
     {"the-shaft", "The Shaft", 16, 1024, 15, 64},
+    {"proving-ground", "Proving Ground", 16, 1024, 14, 14},
 }};
 
 std::string Quoted(const fs::path& p) {
@@ -104,12 +105,37 @@ TEST(ShippedStages, EachMoviePlaysToTheGoal) {
         std::array<char, 256> buf{};
         while (std::fgets(buf.data(), static_cast<int>(buf.size()), pipe)) told += buf.data();
         EXPECT_EQ(pclose(pipe), 0) << told;
+        // The things' events before it, if any; the goal's line last, and only there.
         const std::string n = std::to_string(frames);
         std::string expected = "kelvane-replay: frame ";
         expected.append(n).append(": goal in ").append(n).append(" frames (");
-        EXPECT_TRUE(told.starts_with(expected)) << told;
-        EXPECT_EQ(told.find('\n'), told.size() - 1) << "one finished run: " << told;
+        const std::size_t lastLine = told.rfind('\n', told.size() - 2) + 1; // npos + 1 is 0
+        EXPECT_EQ(told.find(expected), lastLine) << told;
+        EXPECT_EQ(told.find(": goal in "), told.rfind(": goal in ")) << "one finished run: " << told;
     }
+}
+
+// Proving Ground's movie meets every thing, and kelvane-replay tells each event as it happens.
+TEST(ShippedStages, ProvingGroundsMovieMeetsEveryThing) {
+    std::string command = Quoted(fs::path(KELVANE_BIN_DIR) / "kelvane-replay");
+    command += " --stage " + Quoted(kBuiltDir / "proving-ground.tmj") + " " +
+               Quoted(kSourceDir / "proving-ground.movie") + " 2>&1";
+    std::string told;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 256> buf{};
+    while (std::fgets(buf.data(), static_cast<int>(buf.size()), pipe)) told += buf.data();
+    EXPECT_EQ(pclose(pipe), 0) << told;
+    EXPECT_EQ(told, "kelvane-replay: frame 58: gem 0 at (120, 192) collected\n"
+                    "kelvane-replay: frame 144: gem 2 at (248, 150) collected\n"
+                    "kelvane-replay: frame 150: walker 4 at (480, 192) removed by a shot\n"
+                    "kelvane-replay: frame 202: checkpoint 3 at (336, 192) touched: the place of restarts\n"
+                    "kelvane-replay: frame 251: restart at the checkpoint: hurt by spikes\n"
+                    "kelvane-replay: frame 308: walker 4 at (480, 192) removed by a shot\n"
+                    "kelvane-replay: frame 483: target 5 at (656, 192) broken by a shot\n"
+                    "kelvane-replay: frame 556: gem 6 at (688, 192) collected\n"
+                    "kelvane-replay: frame 582: goal in 582 frames (9.70 s), gems 3 of 3, targets 1 of 1, best 582 "
+                    "frames (9.70 s)\n");
 }
 
 // The pits, walls and ledges are in the way: walking right for a minute finishes no run.

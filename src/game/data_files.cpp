@@ -18,7 +18,12 @@ bool LoadSheets(const DataFileReader& read, GameData& data) {
            sheet(kTileSheetFile, data.tileSheet);
 }
 
-std::string Describe(const StagePoint& p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+// Appended piece by piece: a chain of + here sets off a false -Wrestrict in GCC 12.
+std::string Describe(const StagePoint& p) {
+    std::string text = "(";
+    text.append(std::to_string(p.x)).append(", ").append(std::to_string(p.y)).append(")");
+    return text;
+}
 
 } // namespace
 
@@ -33,24 +38,35 @@ std::optional<GameData> LoadGameData(const DataFileReader& read) {
 
 void CheckPlayerStage(const PlayerStageData& stage) {
     const MapData& map = stage.stage;
+    const auto fail = [&](const std::string& problem) { throw DataFileError(stage.label, problem); };
+    const std::string size = std::to_string(map.width) + " x " + std::to_string(map.height) + " pixels";
     if (const std::optional<std::string> problem =
             PlayerStageSizeProblem(map.width / kTileSize, map.height / kTileSize))
-        throw DataFileError(stage.label, *problem);
+        fail(*problem);
+    // A mark on the right or bottom border lies where the hero's frame, inside the stage, never
+    // reaches.
     if (const std::optional<StagePoint>& start = stage.marks.start;
-        start && (start->x < 0 || start->y < 0 || start->x > map.width || start->y > map.height))
-        throw DataFileError(stage.label, "the start " + Describe(*start) + " lies outside the stage, " +
-                                             std::to_string(map.width) + " x " + std::to_string(map.height) +
-                                             " pixels");
+        start && (start->x < 0 || start->y < 0 || start->x >= map.width || start->y >= map.height))
+        fail("the start " + Describe(*start) + " lies outside the stage, " + size +
+             ", or on its right or bottom border, where the hero cannot stand");
     if (const std::optional<Rect>& goal = stage.marks.goal; goal && (goal->w < 0 || goal->h < 0))
-        throw DataFileError(stage.label, "the goal at " + Describe(StagePoint{goal->x, goal->y}) + " is " +
-                                             std::to_string(goal->w) + " x " + std::to_string(goal->h) +
-                                             " pixels: a goal's width and height are 0 (a point) or more");
+        fail("the goal at " + Describe(StagePoint{goal->x, goal->y}) + " is " + std::to_string(goal->w) + " x " +
+             std::to_string(goal->h) + " pixels: a goal's width and height are 0 (a point) or more");
     if (const std::optional<Rect>& goal = stage.marks.goal;
-        goal && (std::int64_t{goal->x} + goal->w < 0 || std::int64_t{goal->y} + goal->h < 0 || goal->x > map.width ||
-                 goal->y > map.height))
-        throw DataFileError(stage.label, "the goal at " + Describe(StagePoint{goal->x, goal->y}) +
-                                             " lies outside the stage, " + std::to_string(map.width) + " x " +
-                                             std::to_string(map.height) + " pixels");
+        goal && !Touching(GoalBox(*goal), Rect{0, 0, map.width, map.height}))
+        fail("the goal at " + Describe(StagePoint{goal->x, goal->y}) + " lies outside the stage, " + size +
+             ", or on its right or bottom border, where the hero cannot reach it");
+    if (stage.marks.start && stage.marks.goal &&
+        Touching(PointBox(stage.marks.start->x, stage.marks.start->y, kHeroFrame, kHeroFrame),
+                 GoalBox(*stage.marks.goal)))
+        fail("the start " + Describe(*stage.marks.start) +
+             " touches the goal: every run would finish where it begins; put them apart");
+    if (stage.marks.things.size() > kMaxStageThings)
+        fail("the stage holds " + std::to_string(stage.marks.things.size()) + " things; a stage holds at most " +
+             std::to_string(kMaxStageThings) + " (spikes, gems, targets, checkpoints and walkers)");
+    for (const StageThing& thing : stage.marks.things)
+        if (const std::optional<std::string> problem = ThingProblem(thing, map.width, map.height))
+            fail(DescribeThing(thing) + ": " + *problem);
 }
 
 std::optional<GameData> LoadGameData(const DataFileReader& read, PlayerStageData stage) {

@@ -4,6 +4,13 @@
 
 namespace kelvane {
 
+namespace {
+// On a player's stage a shot ends once its box lies wholly outside the view, on any side.
+bool OutOfView(const AttackObj& shot, const Camera& cam) {
+    return !Touching(Rect{shot.X, shot.Y, shot.Width, shot.Height}, Rect{cam.CamX, cam.CamY, kViewWidth, kViewHeight});
+}
+} // namespace
+
 Game::Game(GameData data)
     : heroSheet_(std::move(data.heroSheet)), heroMask_(MakeMask(heroSheet_)), shotSheet_(std::move(data.shotSheet)),
       shotMask_(MakeMask(shotSheet_)), backBuffer_(kViewWidth, kViewHeight), tileSheet_(std::move(data.tileSheet)),
@@ -12,42 +19,70 @@ Game::Game(GameData data)
     if (playerStage_) {
         extentWidth_ = data.stage.width;
         extentHeight_ = data.stage.height;
+        things_ = StageThings(playerStage_->things, map_, extentWidth_, extentHeight_);
     }
     StartRun();
     background_ = Background(map_, tileSheet_, imageWidth_, imageHeight_,
                              Camera{extentWidth_ - kViewWidth, extentHeight_ - kViewHeight});
 }
 
-void Game::StartRun() {
+void Game::PlaceHero(const StagePoint& feet) {
     player_ = Vantor();
     player_.Image = &heroSheet_;
     player_.Mask = &heroMask_;
-    if (playerStage_ && playerStage_->start) {
-        player_.SetPX(static_cast<float>(playerStage_->start->x - kHeroFrameSize / 2));
-        player_.SetPY(static_cast<float>(playerStage_->start->y - kHeroFrameSize));
-    }
+    player_.SetPX(static_cast<float>(feet.x - kHeroFrameSize / 2));
+    player_.SetPY(static_cast<float>(feet.y - kHeroFrameSize));
     shots_.clear();
+    things_.ResetWalkers();
+}
+
+void Game::StartRun() {
+    if (playerStage_ && playerStage_->start) {
+        PlaceHero(*playerStage_->start);
+    } else {
+        player_ = Vantor();
+        player_.Image = &heroSheet_;
+        player_.Mask = &heroMask_;
+        shots_.clear();
+    }
+    things_.NewRun();
     runFrames_ = 0;
+}
+
+void Game::Restart(RestartCause cause) {
+    events_.Add({.kind = EventKind::Restart, .cause = cause});
+    if (const std::optional<StagePoint> place = things_.RestartPlace()) PlaceHero(*place);
+    else StartRun();
+    camera_ = PlaceCamera(player_.X, player_.Y, extentWidth_, extentHeight_);
 }
 
 void Game::PlayerStageRules() {
     ++runFrames_;
-    if (const std::optional<Rect>& goal = playerStage_->goal) {
-        // A point goal counts as one pixel.
-        const std::int64_t gx = goal->x, gy = goal->y, gw = std::max(goal->w, 1), gh = std::max(goal->h, 1);
-        if (player_.X < gx + gw && gx < std::int64_t{player_.X} + kHeroFrameSize && player_.Y < gy + gh &&
-            gy < std::int64_t{player_.Y} + kHeroFrameSize) {
-            finishedRun_ = runFrames_;
-            events_.Add({.kind = EventKind::Goal});
-            if (!bestRun_ || runFrames_ < *bestRun_) bestRun_ = runFrames_;
-            StartRun();
-            return;
-        }
+    ++framesSinceResult_;
+    things_.Shoot(shots_, events_);
+    things_.StepWalkers();
+    const Rect frame{player_.X, player_.Y, kHeroFrameSize, kHeroFrameSize};
+    if (const std::optional<Rect>& goal = playerStage_->goal; goal && Touching(frame, GoalBox(*goal))) {
+        finishedRun_ = runFrames_;
+        lastResult_ = RunResult{runFrames_, things_.GemsTaken(), things_.GemsTotal(), things_.TargetsBroken(),
+                                things_.TargetsTotal()};
+        framesSinceResult_ = 0;
+        events_.Add({.kind = EventKind::Goal});
+        if (!bestRun_ || runFrames_ < *bestRun_) bestRun_ = runFrames_;
+        StartRun();
+        camera_ = PlaceCamera(player_.X, player_.Y, extentWidth_, extentHeight_);
+        return;
+    }
+    if (const std::optional<RestartCause> hurt = things_.Hurts(HurtBox(player_.X, player_.Y))) {
+        Restart(*hurt);
+        return;
     }
     if (player_.Y >= extentHeight_) { // fallen below the bottom edge
-        events_.Add({.kind = EventKind::Restart, .cause = RestartCause::Fell});
-        StartRun();
+        Restart(RestartCause::Fell);
+        return;
     }
+    things_.Collect(frame, events_);
+    things_.TouchCheckpoints(frame, events_);
 }
 
 void Game::Spawn(const ShotSpawn& spawn) {
@@ -75,7 +110,8 @@ void Game::Update(const Keys& keys) {
     // Move and cull the shots, oldest first; a shot fired this frame moves before it is drawn.
     for (auto it = shots_.begin(); it != shots_.end();) {
         (*it)->Move();
-        if ((*it)->IsOffScreen(camera_.CamX, camera_.CamY)) it = shots_.erase(it);
+        if (playerStage_ ? OutOfView(**it, camera_) : (*it)->IsOffScreen(camera_.CamX, camera_.CamY))
+            it = shots_.erase(it);
         else ++it;
     }
 
@@ -85,8 +121,24 @@ void Game::Update(const Keys& keys) {
 
 void Game::Render() {
     background_.Draw(backBuffer_, camera_);
+    if (playerStage_) {
+        const ThingArt& art = BuiltInThingArt();
+        if (playerStage_->goal) DrawGoal(backBuffer_, camera_, *playerStage_->goal, art, background_);
+        things_.Draw(backBuffer_, camera_, art, background_);
+    }
     for (const auto& shot : shots_) background_.Cover(shot->Draw(backBuffer_, camera_.CamX, camera_.CamY));
     background_.Cover(player_.Draw(backBuffer_, camera_.CamX, camera_.CamY));
+    if (playerStage_) {
+        HudState hud{runFrames_,
+                     bestRun_,
+                     things_.GemsTaken(),
+                     things_.GemsTotal(),
+                     things_.TargetsBroken(),
+                     things_.TargetsTotal(),
+                     std::nullopt};
+        if (lastResult_ && framesSinceResult_ < kBannerFrames) hud.banner = lastResult_;
+        hud_.Draw(backBuffer_, hud, background_);
+    }
 }
 
 } // namespace kelvane

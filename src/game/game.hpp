@@ -8,10 +8,12 @@
 #include "gfx/bitmap.hpp"
 #include "game/data_files.hpp"
 #include "game/events.hpp"
+#include "game/hud.hpp"
 #include "game/keys.hpp"
 #include "game/player_stage.hpp"
 #include "game/shots.hpp"
 #include "game/stage.hpp"
+#include "game/stage_things.hpp"
 #include "game/tile_map.hpp"
 #include "game/vantor.hpp"
 
@@ -31,15 +33,19 @@ public:
     //
     // Update: the camera from the hero's position before he moves; the hero's update (input,
     // moves, collisions, shooting); each shot, oldest first, moved and removed once off the view;
-    // the hero's animation one tick on. On a player's stage, then: the run's clock one frame on;
-    // the hero touching the goal finishes the run, and he starts again, as does a hero who has
-    // fallen below the stage's bottom edge. Events() then tells what happened: the hero's jump,
+    // the hero's animation one tick on. On a player's stage, then, in this order: the run's clock
+    // one frame on; each shot against the live targets and walkers (StageThings::Shoot); the
+    // walkers' steps; the hero's frame touching the goal finishes the run (and a new one begins);
+    // hurt by spikes or a walker, or fallen below the stage's bottom edge, he restarts; the gems
+    // and then the checkpoints his frame touches. A goal or a restart ends the frame's rules, and
+    // puts the camera on the hero at once. Events() then tells what happened: the hero's jump,
     // slide, landing (back on the ground after being in the air) and shot, then the player's
     // stage's own.
     void Update(const Keys& keys);
-    // Render: the stage under the camera (Background::Draw), the shots oldest first, the hero on
-    // top. It depends only on the state Update left, so frames that nobody looks at need not be
-    // rendered.
+    // Render: the stage under the camera (Background::Draw), on a player's stage its goal and
+    // things, the shots oldest first, the hero, and on a player's stage the run's clock and
+    // counts on top (hud.hpp). It depends only on the state Update left, so frames that nobody
+    // looks at need not be rendered.
     void Render();
     void StepFrame(const Keys& keys) {
         Update(keys);
@@ -87,11 +93,26 @@ public:
     std::optional<std::uint64_t> BestRun() const noexcept { return bestRun_; }
     // What happened in the last Update, in order (none before the first).
     const FrameEvents& Events() const noexcept { return events_; }
+    // The things of a player's stage as the run finds them (none on the built-in stage).
+    const StageThings& Things() const noexcept { return things_; }
+
+    // A run finished at the goal (hud.hpp).
+    using RunResult = kelvane::RunResult;
+    // The last run finished in this game, if any, and the frames since (0 in the frame it
+    // finished).
+    const std::optional<RunResult>& LastResult() const noexcept { return lastResult_; }
+    std::uint64_t FramesSinceResult() const noexcept { return framesSinceResult_; }
 
 private:
     void Spawn(const ShotSpawn& spawn);
-    // The hero as at start-up, at the stage's start, no shot alive and the run's clock at 0.
+    // The hero as at start-up, at the stage's start, no shot alive and the run's clock at 0;
+    // every thing back.
     void StartRun();
+    // The hero, hurt or fallen, starts again: at the place of restarts, the run going on, or else
+    // as a new run. The camera goes on him.
+    void Restart(RestartCause cause);
+    // The hero as at start-up with his feet at (x, y), no shot alive, the walkers at their places.
+    void PlaceHero(const StagePoint& feet);
     void PlayerStageRules();
 
     Bitmap heroSheet_;
@@ -114,6 +135,10 @@ private:
     std::optional<std::uint64_t> finishedRun_;
     std::optional<std::uint64_t> bestRun_;
     FrameEvents events_;
+    StageThings things_;
+    std::optional<RunResult> lastResult_;
+    std::uint64_t framesSinceResult_ = 0;
+    HudPainter hud_;
 };
 
 } // namespace kelvane

@@ -2,6 +2,63 @@
 
 namespace kelvane {
 
+namespace {
+constexpr const char* kThingNames[kThingKinds] = {"spikes", "gem", "target", "checkpoint", "walker"};
+
+bool SameWord(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (c != b[i]) return false;
+    }
+    return true;
+}
+
+// Appended piece by piece: a chain of + here sets off a false -Wrestrict in GCC 12.
+std::string Point(std::int64_t x, std::int64_t y) {
+    std::string text = "(";
+    text.append(std::to_string(x)).append(", ").append(std::to_string(y)).append(")");
+    return text;
+}
+} // namespace
+
+const char* ThingKindName(ThingKind kind) noexcept { return kThingNames[static_cast<int>(kind)]; }
+
+std::optional<ThingKind> ThingKindNamed(std::string_view word) noexcept {
+    for (int k = 0; k < kThingKinds; ++k)
+        if (SameWord(word, kThingNames[k])) return static_cast<ThingKind>(k);
+    return std::nullopt;
+}
+
+Rect ThingBox(const StageThing& thing) noexcept {
+    switch (thing.kind) {
+    case ThingKind::Spikes: return thing.area;
+    case ThingKind::Checkpoint: return PointBox(thing.area.x, thing.area.y, 16, 32);
+    default: return PointBox(thing.area.x, thing.area.y, 16, 16);
+    }
+}
+
+Rect HurtBox(std::int32_t x, std::int32_t y) noexcept { return Rect{x + 8, y + 8, 16, 24}; }
+
+std::string DescribeThing(const StageThing& thing) {
+    std::string text = std::string("the ") + ThingKindName(thing.kind) + " at " + Point(thing.area.x, thing.area.y);
+    if (thing.kind == ThingKind::Spikes)
+        text += ", " + std::to_string(thing.area.w) + " x " + std::to_string(thing.area.h);
+    if (thing.kind == ThingKind::Walker) text += thing.startsRight ? ", going right" : ", going left";
+    return text;
+}
+
+std::optional<std::string> ThingProblem(const StageThing& thing, std::int32_t width, std::int32_t height) {
+    const Rect box = ThingBox(thing);
+    if (thing.kind == ThingKind::Spikes && (box.w < 1 || box.h < 1))
+        return "spikes are a rectangle at least 1 x 1 pixel";
+    if (box.x < 0 || box.y < 0 || std::int64_t{box.x} + box.w > width || std::int64_t{box.y} + box.h > height)
+        return "its box, " + std::to_string(box.w) + " x " + std::to_string(box.h) + " pixels from " +
+               Point(box.x, box.y) + ", does not lie wholly inside the stage, " + std::to_string(width) + " x " +
+               std::to_string(height) + " pixels";
+    return std::nullopt;
+}
+
 std::optional<std::string> PlayerStageSizeProblem(std::int64_t columns, std::int64_t rows) {
     const std::string size = std::to_string(columns) + " x " + std::to_string(rows) + " tiles";
     if (columns < 0 || rows < 0) return "the stage's size, " + size + ", is negative";

@@ -177,6 +177,11 @@ EditRefusal StageEditor::Fill(int column, int row, int columns, int rows, std::i
 
 EditRefusal StageEditor::ChangeMarks(const StageMarks& next) {
     if (next == marks_) return std::nullopt;
+    try {
+        CheckPlayerStage(PlayerStageData{stage_, next, "the stage"});
+    } catch (const DataFileError& e) {
+        return std::string(e.what());
+    }
     Record(Step{MarksChange{marks_, next}});
     marks_ = next;
     return std::nullopt;
@@ -221,6 +226,22 @@ EditRefusal StageEditor::ResizeProblem(StageSide side, int count) const {
                                   Rows() + (across ? 0 : std::int64_t{count}));
 }
 
+EditRefusal StageEditor::PlaceThing(const StageThing& thing) {
+    StageMarks next = marks_;
+    next.things.push_back(thing);
+    return ChangeMarks(next);
+}
+
+EditRefusal StageEditor::RemoveThingAt(std::int32_t x, std::int32_t y) {
+    for (std::size_t i = marks_.things.size(); i-- > 0;) {
+        if (!Touching(ThingBox(marks_.things[i]), Rect{x, y, 1, 1})) continue;
+        StageMarks next = marks_;
+        next.things.erase(next.things.begin() + static_cast<std::ptrdiff_t>(i));
+        return ChangeMarks(next);
+    }
+    return std::nullopt;
+}
+
 EditRefusal StageEditor::Resize(StageSide side, int count) {
     if (count == 0) return std::nullopt;
     if (EditRefusal problem = ResizeProblem(side, count)) return problem;
@@ -243,8 +264,8 @@ EditRefusal StageEditor::Resize(StageSide side, int count) {
     const int dx = shiftColumns * kTileSize, dy = shiftRows * kTileSize;
     StageMarks marks;
     if (marks_.start)
-        marks.start = StagePoint{std::clamp(marks_.start->x + dx, 0, stage.width),
-                                 std::clamp(marks_.start->y + dy, 0, stage.height)};
+        marks.start = StagePoint{std::clamp(marks_.start->x + dx, 0, stage.width - 1),
+                                 std::clamp(marks_.start->y + dy, 0, stage.height - 1)};
     if (marks_.goal) {
         const Rect& g = *marks_.goal;
         // What is left of the goal on the stage (a point: itself, if it is left).
@@ -253,10 +274,17 @@ EditRefusal StageEditor::Resize(StageSide side, int count) {
         const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{g.x} + g.w + dx, stage.width);
         const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{g.y} + g.h + dy, stage.height);
         const bool point = g.w == 0 && g.h == 0;
-        if (point ? x0 == x1 && y0 == y1 : x0 < x1 && y0 < y1)
+        // A point on the right or bottom border is off the stage (CheckPlayerStage).
+        if (point ? x0 == x1 && y0 == y1 && x0 < stage.width && y0 < stage.height : x0 < x1 && y0 < y1)
             marks.goal =
                 Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
     }
+    for (StageThing thing : marks_.things) {
+        thing.area.x += dx;
+        thing.area.y += dy;
+        if (!ThingProblem(thing, stage.width, stage.height)) marks.things.push_back(thing);
+    }
+    if (EditRefusal problem = StageProblem(stage, marks)) return problem;
     Record(Step{WholeChange{std::make_shared<const Whole>(Whole{stage_, marks_}),
                             std::make_shared<const Whole>(Whole{stage, marks})}});
     SetWhole(stage, marks);

@@ -69,18 +69,27 @@ public:
     // cell is (column, row); the block must lie inside the stage.
     EditRefusal Fill(int column, int row, int columns, int rows, std::int32_t tile);
 
-    // The hero's start, his feet, in stage pixels: inside the stage or on its edge. Without one he
-    // starts where he does on the game's stage.
+    // The hero's start, his feet, in stage pixels: inside the stage, not on its right or bottom
+    // border, and his frame there not touching the goal. Without one he starts where he does on
+    // the game's stage. Every change of the marks is refused, with the reason, when the game would
+    // refuse the stage so marked (CheckPlayerStage).
     EditRefusal PlaceStart(StagePoint start);
     EditRefusal RemoveStart();
     // The goal, a rectangle or a point (0 x 0) in stage pixels, wholly inside the stage.
     EditRefusal PlaceGoal(Rect goal);
     EditRefusal RemoveGoal();
+    // A thing (player_stage.hpp) added after the others: its box wholly inside the stage, at most
+    // kMaxStageThings of them.
+    EditRefusal PlaceThing(const StageThing& thing);
+    // The last thing whose box (at its place) holds the pixel (x, y) taken away; nothing changes
+    // where none does.
+    EditRefusal RemoveThingAt(std::int32_t x, std::int32_t y);
 
     // Adds `count` empty columns (Left, Right) or rows (Top, Bottom) at that side; a negative count
     // removes that many. The stage must stay within a player's stage's limits. The marks stay where
     // they are on the tiles: a start whose place is removed moves to the nearest point left on the
-    // stage, a goal keeps the part of it left on the stage and goes when none is.
+    // stage, a goal keeps the part of it left on the stage and goes when none is, a thing whose box
+    // is no longer wholly on the stage goes. A stage the game would refuse so marked is refused.
     EditRefusal Resize(StageSide side, int count);
     // Why Resize(side, count) would be refused, if it would; nothing changes.
     EditRefusal ResizeProblem(StageSide side, int count) const;

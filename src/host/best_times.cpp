@@ -61,6 +61,20 @@ std::string StageContentKey(const PlayerStageData& stage) {
         fnv.Number(goal->w);
         fnv.Number(goal->h);
     }
+    // The things, in the map's order; a stage without any keeps the key it had before there were
+    // things.
+    if (!stage.marks.things.empty()) {
+        fnv.Byte(2);
+        fnv.Number(static_cast<std::int64_t>(stage.marks.things.size()));
+        for (const StageThing& thing : stage.marks.things) {
+            fnv.Byte(static_cast<std::uint8_t>(thing.kind));
+            fnv.Number(thing.area.x);
+            fnv.Number(thing.area.y);
+            fnv.Number(thing.area.w);
+            fnv.Number(thing.area.h);
+            fnv.Byte(thing.startsRight ? 1 : 0);
+        }
+    }
     constexpr char kDigits[] = "0123456789abcdef";
     std::string key(16, '0');
     for (int i = 0; i < 16; ++i) key[static_cast<std::size_t>(i)] = kDigits[(fnv.hash >> (60 - 4 * i)) & 0xF];

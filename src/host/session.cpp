@@ -127,7 +127,7 @@ void Session::Frame(Platform& platform) {
             times_.Record(*stageKey_, stageName_, *run);
             best = std::min(best, times_.times().Best(*stageKey_).value_or(best));
         }
-        platform.ShowRunTime(DescribeFinishedRun(*run, best));
+        platform.ShowRunTime(DescribeFinishedRun(*game_->LastResult(), best));
     }
     game_->Render();
     platform.Present(game_->BackBuffer());
@@ -167,9 +167,7 @@ void Session::PauseSound(Platform& platform) noexcept {
     platform.QueueSound(samples_);
 }
 
-std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best) {
-    return "goal in " + DescribeRunTime(frames) + ", best " + DescribeRunTime(best);
-}
+std::string DescribeFinishedRun(const RunResult& run, std::uint64_t best) { return DescribeRunResult(run, best); }
 
 namespace {
 

@@ -45,8 +45,9 @@ enum class StartUp {
 };
 
 // What the player is told when a run of a player's stage finishes at the goal:
-// "goal in 1234 frames (20.57 s), best 1200 frames (20.00 s)".
-std::string DescribeFinishedRun(std::uint64_t frames, std::uint64_t best);
+// "goal in 1234 frames (20.57 s), best 1200 frames (20.00 s)", with ", gems 3 of 5" and
+// ", targets 1 of 2" after the time on a stage that has any (DescribeRunResult).
+std::string DescribeFinishedRun(const RunResult& run, std::uint64_t best);
 
 // The stage a session plays: the game's own (none), a stage file's bytes that the host has read
 // (a file on disk, a page's file or link), or a stage already read (the stage maker's).

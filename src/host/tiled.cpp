@@ -1,6 +1,7 @@
 #include "host/tiled.hpp"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -139,6 +140,44 @@ std::string WithArticle(const std::string& noun) { return (noun.find_first_of("a
 std::int32_t Pixel(double v, const std::string& what, const std::string& label) {
     if (!std::isfinite(v) || std::fabs(v) > 1e7) throw DataFileError(label, what + " lies far outside any stage");
     return static_cast<std::int32_t>(std::lround(v));
+}
+
+// "the gem (object 7)", "the walker (object 3, \"left guard\")".
+std::string ObjectName(const TiledMap::Object& object, ThingKind kind) {
+    std::string text = std::string("the ") + ThingKindName(kind) + " (object " + std::to_string(object.id);
+    if (!object.name.empty() && !ThingKindNamed(object.name)) text.append(", \"").append(object.name).append("\"");
+    return text + ")";
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return true;
+}
+
+void ReadThing(const TiledMap::Object& object, ThingKind kind, PlayerStageData& stage, const std::string& label) {
+    const std::string what = ObjectName(object, kind);
+    const auto fail = [&](const std::string& problem) { throw DataFileError(label, what + ": " + problem); };
+    if (stage.marks.things.size() == kMaxStageThings)
+        fail("the map holds more than " + std::to_string(kMaxStageThings) +
+             " things (spikes, gems, targets, checkpoints and walkers), the most a stage holds");
+    StageThing thing{kind, Rect{Pixel(object.x, what, label), Pixel(object.y, what, label), 0, 0}};
+    if (kind == ThingKind::Spikes) {
+        if (object.shape != "rectangle") fail("it is " + WithArticle(object.shape) + "; spikes are a rectangle");
+        thing.area.w = Pixel(object.width, what, label);
+        thing.area.h = Pixel(object.height, what, label);
+    } else if (object.shape != "point") {
+        fail("it is " + WithArticle(object.shape) + "; " + WithArticle(ThingKindName(kind)) + " is a point");
+    }
+    if (kind == ThingKind::Walker && object.direction) {
+        if (SameWord(*object.direction, "right")) thing.startsRight = true;
+        else if (!SameWord(*object.direction, "left"))
+            fail("its direction is \"" + object.direction->substr(0, 40) + "\"; a walker's direction is left or right");
+    }
+    if (const std::optional<std::string> problem = ThingProblem(thing, stage.stage.width, stage.stage.height))
+        fail("at (" + std::to_string(thing.area.x) + ", " + std::to_string(thing.area.y) + "), " + *problem);
+    stage.marks.things.push_back(thing);
 }
 
 } // namespace
@@ -290,6 +329,9 @@ PlayerStageData StageFromTiled(const TiledMap& map, const std::string& label) {
                 goal.h = Pixel(object.height, "the goal", label);
             }
             stage.marks.goal = goal;
+        } else if (const std::optional<ThingKind> kind =
+                       ThingKindNamed(object.className.empty() ? object.name : object.className)) {
+            ReadThing(object, *kind, stage, label);
         }
     }
     CheckPlayerStage(stage);

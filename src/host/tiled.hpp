@@ -4,7 +4,10 @@
 // A stage is one orthogonal tile layer of 16 x 16 tiles over the tile sheet: tile number n is the
 // gid n + first gid of the tileset (1 for the one we write), gid 0 an empty cell. A point object
 // named "start" in an object layer marks the hero's start, and one named "goal", a point or a
-// rectangle, the goal. Everything else Tiled can express is refused by name: several tile layers,
+// rectangle, the goal. The things (player_stage.hpp) are objects in any object layer known by
+// their class, or without one by their name, in any capitals: spikes a rectangle, the others a
+// point; a walker's string property "direction" is left (the default) or right. Objects of other
+// classes and names are left alone. Everything else Tiled can express is refused by name: several tile layers,
 // other layer kinds, infinite maps, other orientations or tile sizes, external tilesets, flipped
 // or rotated tiles, a gid beyond the tileset, zstd compression.
 //
@@ -57,9 +60,15 @@ struct TiledMap {
     std::vector<Layer> layers;
 
     struct Object {
+        std::int64_t id = 0; // as the file numbers it (0 where it does not)
         std::string name;
+        // Its class: "type" in JSON and in TMX before 1.9 and since 1.10, "class" in 1.9.
+        std::string className;
         double x = 0, y = 0, width = 0, height = 0;
         std::string shape; // "point", "rectangle", or another shape's name
+        // Its property "direction" (a walker's), as text: a value that is not a string as the
+        // file writes it.
+        std::optional<std::string> direction;
     };
     std::vector<Object> objects; // of every object layer
 };

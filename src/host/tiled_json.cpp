@@ -82,6 +82,15 @@ void ReadLayers(const json& layers, TiledMap& map, const std::string& label) {
                     TiledMap::Object object;
                     object.name = Member<std::string>(o, "name", "", where + "an object's ", label);
                     const std::string at = where + "the object \"" + object.name + "\": ";
+                    object.id = Member<std::int64_t>(o, "id", 0, at, label);
+                    object.className = o.contains("class") ? Member<std::string>(o, "class", "", at, label)
+                                                           : Member<std::string>(o, "type", "", at, label);
+                    if (const auto properties = o.find("properties"); properties != o.end() && properties->is_array())
+                        for (const json& p : *properties)
+                            if (p.is_object() && p.value("name", json()) == "direction") {
+                                const json value = p.value("value", json());
+                                object.direction = value.is_string() ? value.get<std::string>() : value.dump();
+                            }
                     object.x = Member<double>(o, "x", 0.0, at, label);
                     object.y = Member<double>(o, "y", 0.0, at, label);
                     object.width = Member<double>(o, "width", 0.0, at, label);
@@ -195,6 +204,19 @@ std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const 
         if (marks.goal->w == 0 && marks.goal->h == 0) goal["point"] = true;
         objects.push_back(std::move(goal));
     }
+    // The things, in a layer of their own: each by its class (Tiled 1.10's "type") and name.
+    json things = json::array();
+    for (const StageThing& thing : marks.things) {
+        const std::string kind = ThingKindName(thing.kind);
+        json o = {{"id", nextId++},         {"name", kind},      {"type", kind},
+                  {"x", thing.area.x},      {"y", thing.area.y}, {"width", thing.area.w},
+                  {"height", thing.area.h}, {"rotation", 0},     {"visible", true}};
+        if (thing.kind != ThingKind::Spikes) o["point"] = true;
+        if (thing.kind == ThingKind::Walker)
+            o["properties"] = json::array(
+                {{{"name", "direction"}, {"type", "string"}, {"value", thing.startsRight ? "right" : "left"}}});
+        things.push_back(std::move(o));
+    }
     json layers = json::array();
     layers.push_back({{"id", 1},
                       {"name", "stage"},
@@ -215,6 +237,16 @@ std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const 
                       {"opacity", 1},
                       {"visible", true},
                       {"objects", std::move(objects)}});
+    if (!things.empty())
+        layers.push_back({{"id", 3},
+                          {"name", "things"},
+                          {"type", "objectgroup"},
+                          {"draworder", "index"},
+                          {"x", 0},
+                          {"y", 0},
+                          {"opacity", 1},
+                          {"visible", true},
+                          {"objects", std::move(things)}});
     json map = {{"type", "map"},
                 {"version", "1.10"},
                 {"orientation", "orthogonal"},
@@ -224,7 +256,7 @@ std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const 
                 {"height", rows},
                 {"tilewidth", kTileSize},
                 {"tileheight", kTileSize},
-                {"nextlayerid", 3},
+                {"nextlayerid", marks.things.empty() ? 3 : 4},
                 {"nextobjectid", nextId},
                 {"layers", std::move(layers)},
                 {"tilesets", json::array({{{"firstgid", 1},

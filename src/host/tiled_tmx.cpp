@@ -103,6 +103,12 @@ public:
                 for (const pugi::xml_node& o : node.children("object")) {
                     TiledMap::Object object;
                     object.name = o.attribute("name").value();
+                    object.id = Int(o, "id", 0);
+                    object.className =
+                        o.attribute("class") ? o.attribute("class").value() : o.attribute("type").value();
+                    for (const pugi::xml_node& p : o.child("properties").children("property"))
+                        if (std::string_view(p.attribute("name").value()) == "direction")
+                            object.direction = p.attribute("value") ? p.attribute("value").value() : p.child_value();
                     object.x = Real(o, "x");
                     object.y = Real(o, "y");
                     object.width = Real(o, "width");
@@ -201,8 +207,9 @@ std::string WriteTmx(const MapData& stage, const StageMarks& marks, const Tilese
     map.append_attribute("tilewidth") = kTileSize;
     map.append_attribute("tileheight") = kTileSize;
     map.append_attribute("infinite") = 0;
-    map.append_attribute("nextlayerid") = 3;
-    map.append_attribute("nextobjectid") = 1 + (marks.start ? 1 : 0) + (marks.goal ? 1 : 0);
+    map.append_attribute("nextlayerid") = marks.things.empty() ? 3 : 4;
+    map.append_attribute("nextobjectid") =
+        1 + (marks.start ? 1 : 0) + (marks.goal ? 1 : 0) + static_cast<int>(marks.things.size());
     if (name || stage.width != columns * kTileSize || stage.height != rows * kTileSize) {
         pugi::xml_node properties = map.append_child("properties");
         if (name) { // a string property: no type
@@ -261,6 +268,29 @@ std::string WriteTmx(const MapData& stage, const StageMarks& marks, const Tilese
         } else {
             o.append_attribute("width") = marks.goal->w;
             o.append_attribute("height") = marks.goal->h;
+        }
+    }
+    if (!marks.things.empty()) { // the things, in a layer of their own, each by its class and name
+        pugi::xml_node things = map.append_child("objectgroup");
+        things.append_attribute("id") = 3;
+        things.append_attribute("name") = "things";
+        for (const StageThing& thing : marks.things) {
+            pugi::xml_node o = things.append_child("object");
+            o.append_attribute("id") = id++;
+            o.append_attribute("name") = ThingKindName(thing.kind);
+            o.append_attribute("type") = ThingKindName(thing.kind);
+            o.append_attribute("x") = thing.area.x;
+            o.append_attribute("y") = thing.area.y;
+            if (thing.kind == ThingKind::Spikes) {
+                o.append_attribute("width") = thing.area.w;
+                o.append_attribute("height") = thing.area.h;
+            }
+            if (thing.kind == ThingKind::Walker) {
+                pugi::xml_node p = o.append_child("properties").append_child("property");
+                p.append_attribute("name") = "direction";
+                p.append_attribute("value") = thing.startsRight ? "right" : "left";
+            }
+            if (thing.kind != ThingKind::Spikes) o.append_child("point");
         }
     }
     std::ostringstream out;

@@ -83,16 +83,22 @@ void WriteText(const std::string& out, const std::string& text) {
 
 void CheckStageFile(std::span<const std::uint8_t> bytes, const std::string& name);
 
-// A stage file has no room for a name, a start or a goal: writing one from a stage that has them
-// says so.
+// A stage file has no room for a name, a start, a goal or things: writing one from a stage that
+// has them says so.
 void WarnLeftOut(const StageMarks& marks, const std::optional<std::string>& name, const std::string& outName) {
-    const bool marked = marks.start || marks.goal;
-    if (!marked && !name) return;
-    std::cerr << "kelvane-assets: " << outName << ": the stage's "
-              << (name && marked ? "name, start and goal are"
-                  : name         ? "name is"
-                                 : "start and goal are")
-              << " left out: only a text source or a Tiled map holds " << (marked ? "them" : "it") << "\n";
+    std::vector<std::string> left;
+    if (name) left.push_back("name");
+    if (marks.start || marks.goal) { // the two are told together, as both marks of a run
+        left.push_back("start");
+        left.push_back("goal");
+    }
+    if (!marks.things.empty()) left.push_back("things");
+    if (left.empty()) return;
+    std::string list = left[0];
+    for (std::size_t k = 1; k < left.size(); ++k) list += (k + 1 == left.size() ? " and " : ", ") + left[k];
+    const bool one = left.size() == 1 && left[0] != "things";
+    std::cerr << "kelvane-assets: " << outName << ": the stage's " << list << (one ? " is" : " are")
+              << " left out: only a text source or a Tiled map holds " << (one ? "it" : "them") << "\n";
 }
 
 enum class ConvertFormat { Dat, Text, TiledJson, Tmx };

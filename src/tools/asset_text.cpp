@@ -267,6 +267,34 @@ void ReadGoal(Reader& in, const std::vector<std::string_view>& w, StageHeader& h
     h.marks.goal = goal;
 }
 
+// "gem X Y" and the other points, "walker X Y left|right", "spikes X Y W H": wholly inside the
+// stage.
+void ReadThing(Reader& in, const std::vector<std::string_view>& w, ThingKind kind, StageHeader& h) {
+    if (h.width == 0) in.Fail("\"stage WIDTH HEIGHT\" must come before the things");
+    const std::string name = ThingKindName(kind);
+    StageThing thing{kind, Rect{}, false};
+    if (kind == ThingKind::Spikes) {
+        in.Count(w, 5, "spikes X Y WIDTH HEIGHT");
+        thing.area =
+            Rect{in.Int(w[1], 0, h.width, "the spikes' x"), in.Int(w[2], 0, h.height, "the spikes' y"),
+                 in.Int(w[3], 1, h.width, "the spikes' width"), in.Int(w[4], 1, h.height, "the spikes' height")};
+    } else if (kind == ThingKind::Walker) {
+        in.Count(w, 4, "walker X Y left|right");
+        thing.area =
+            Rect{in.Int(w[1], 0, h.width, "the walker's x"), in.Int(w[2], 0, h.height, "the walker's y"), 0, 0};
+        if (w[3] != "left" && w[3] != "right") in.Fail("a walker's direction is left or right");
+        thing.startsRight = w[3] == "right";
+    } else {
+        in.Count(w, 3, (name + " X Y").c_str());
+        thing.area = Rect{in.Int(w[1], 0, h.width, "the thing's x"), in.Int(w[2], 0, h.height, "the thing's y"), 0, 0};
+    }
+    if (const std::optional<std::string> problem = ThingProblem(thing, h.width, h.height))
+        in.Fail(DescribeThing(thing) + ": " + *problem);
+    if (h.marks.things.size() == kMaxStageThings)
+        in.Fail("more than " + std::to_string(kMaxStageThings) + " things; a stage holds at most that many");
+    h.marks.things.push_back(thing);
+}
+
 // Reads the directives up to "grid" (or to the end when `untilGrid` finds none).
 StageHeader ReadStageHeader(Reader& in, bool requireGrid) {
     StageHeader h;
@@ -290,6 +318,8 @@ StageHeader ReadStageHeader(Reader& in, bool requireGrid) {
             ReadStart(in, w, h);
         } else if (key == "goal") {
             ReadGoal(in, w, h);
+        } else if (const std::optional<ThingKind> kind = ThingKindNamed(key); kind && key == ThingKindName(*kind)) {
+            ReadThing(in, w, *kind, h);
         } else if (key == "grid") {
             in.Count(w, 1, "grid");
             return h;
@@ -376,6 +406,12 @@ std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>
     if (const std::optional<Rect>& goal = marks.goal) {
         out << "goal " << goal->x << ' ' << goal->y;
         if (goal->w != 0 || goal->h != 0) out << ' ' << goal->w << ' ' << goal->h;
+        out << "\n";
+    }
+    for (const StageThing& thing : marks.things) {
+        out << ThingKindName(thing.kind) << ' ' << thing.area.x << ' ' << thing.area.y;
+        if (thing.kind == ThingKind::Spikes) out << ' ' << thing.area.w << ' ' << thing.area.h;
+        if (thing.kind == ThingKind::Walker) out << (thing.startsRight ? " right" : " left");
         out << "\n";
     }
     out << "grid\n";

@@ -26,9 +26,13 @@
 //                               his feet, the bottom centre of his 32 x 32 frame
 //     goal 3000 160 16 48       optional, after "stage": the goal, a rectangle X Y W H or a point
 //                               X Y, in stage pixels; touching it finishes a run
+//     gem 120 160               optional, after "stage", any number in the map's order: a thing
+//                               (player_stage.hpp) at a point X Y, its box's bottom centre: gem,
+//                               target, checkpoint, or "walker X Y left|right"; "spikes X Y W H"
+//                               a rectangle. Each lies wholly inside the stage; at most 1024
 //     grid                      the rows follow: exactly one line per row, one character a cell
 //
-// The name, the start and the goal mean what a Tiled map's property and objects of those names
+// The name, the start, the goal and the things mean what a Tiled map's property and objects of those names
 // mean (host/stage_name.hpp, StageMarks), and must be what they must be there; a stage file
 // (.dat) has no room for them.
 //
@@ -72,7 +76,7 @@ std::map<char, std::int32_t> ParseStageLegend(std::string_view text, const std::
 // Writes a stage as source text. Characters for cell values come from `legend` where it has
 // them; -1 gets '.' and other values get free characters in the order they first appear.
 // The name, if any, becomes a "name" line before the stage's size, the marks "start" and "goal"
-// lines before the grid. Raises std::runtime_error when the stage uses more distinct values than
+// lines and a line a thing before the grid. Raises std::runtime_error when the stage uses more distinct values than
 // there are characters.
 std::string StageToText(const MapData& stage, const std::map<char, std::int32_t>& legend, const StageMarks& marks = {},
                         const std::optional<std::string>& name = std::nullopt);

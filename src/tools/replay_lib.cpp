@@ -167,6 +167,39 @@ void AppendTraceRow(std::string& out, std::uint64_t frame, const Game& game) {
     row.MoveTo(out);
 }
 
+namespace {
+std::string ThingAt(const Game& game, std::uint16_t i) {
+    const StageThing& thing = game.PlayerStage()->things[i];
+    std::string text = ThingKindName(thing.kind);
+    text.append(" ").append(std::to_string(i)).append(" at (").append(std::to_string(thing.area.x));
+    text.append(", ").append(std::to_string(thing.area.y)).append(")");
+    return text;
+}
+} // namespace
+
+std::optional<std::string> DescribeEvent(const GameEvent& event, const Game& game) {
+    const StageThings& things = game.Things();
+    switch (event.kind) {
+    case EventKind::Jump:
+    case EventKind::Slide:
+    case EventKind::Shot:
+    case EventKind::Landing: return std::nullopt;
+    case EventKind::Gem: return ThingAt(game, event.thing) + " collected";
+    case EventKind::TargetBroken: return ThingAt(game, event.thing) + " broken by a shot";
+    case EventKind::WalkerRemoved: return ThingAt(game, event.thing) + " removed by a shot";
+    case EventKind::Checkpoint: return ThingAt(game, event.thing) + " touched: the place of restarts";
+    case EventKind::Restart: {
+        const char* why = event.cause == RestartCause::Spikes   ? "hurt by spikes"
+                          : event.cause == RestartCause::Walker ? "hurt by a walker"
+                                                                : "fell below the stage";
+        // Where he is now: at the place of restarts, or a new run from the start.
+        return std::string(things.RestartPlace() ? "restart at the checkpoint: " : "restart at the start: ") + why;
+    }
+    case EventKind::Goal: return DescribeRunResult(*game.LastResult(), *game.BestRun());
+    }
+    return std::nullopt;
+}
+
 std::string TraceRow(std::uint64_t frame, const Game& game) {
     std::string row;
     AppendTraceRow(row, frame, game);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <span>
+#include <optional>
 #include <string>
 
 #include "game/game.hpp"
@@ -44,6 +45,10 @@ private:
     std::uint64_t samples_ = 0;
     std::string bytes_; // the samples not yet written, little-endian
 };
+// The line kelvane-replay writes for an event of the game's last frame (after "frame N: "), or
+// nothing for the hero's own (a jump, a slide, a shot, a landing), which only sounds tell:
+// "gem 3 at (40, 80) collected", "restart at the start: hurt by spikes", "goal in ...".
+std::optional<std::string> DescribeEvent(const GameEvent& event, const Game& game);
 
 // A float printed so that reading it back as a 32-bit float gives exactly the same value.
 std::string FormatFloat(float v);

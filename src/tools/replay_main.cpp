@@ -270,9 +270,9 @@ int Run(std::vector<std::string> args) {
                     AppendTraceRow(traceBuffer, frame, g);
                     if (traceBuffer.size() >= kTraceChunk) writeTrace();
                 }
-                if (const std::optional<std::uint64_t> run = g.FinishedRun())
-                    std::cerr << "kelvane-replay: frame " << frame << ": " << DescribeFinishedRun(*run, *g.BestRun())
-                              << "\n";
+                for (const GameEvent& event : g.Events())
+                    if (const std::optional<std::string> line = DescribeEvent(event, g))
+                        std::cerr << "kelvane-replay: frame " << frame << ": " << *line << "\n";
                 const auto [lo, hi] = opt.snapshots.equal_range(frame);
                 for (auto it = lo; it != hi; ++it) SaveBmp(g.BackBuffer(), PathFromUtf8(it->second));
                 progress.Tick(frame);

@@ -12,6 +12,9 @@
 #      and in the title after the name, is the one kelvane-replay tells; once the movie has ended
 #      (the hero stands, the camera scrolled right and down) the window shows the replay's
 #      picture; the recording replays on the stage to the movie's trace and the same run.
+#   3. Proving Ground, the stage we ship with every thing on it, played by its name with its movie:
+#      the run the game tells is the replay's (its gems and targets too), and the pictures after
+#      the movie (the goal's banner, the next run's clock) are the replay's.
 #   2. --stage with a name: a stage we ship, found beside the game by its name in other capitals,
 #      plays in a window titled with its name; a name none of them has is a usage error (exit
 #      status 2, no window) that lists theirs.
@@ -79,6 +82,31 @@ wait_picture "$W" "$E2E_TMP/end.txt" 10 >/dev/null || fail "after the movie the 
 echo "after the movie: the picture, the camera at ($cam_x, $cam_y), as the replay's"
 close_game "$CLOSE" "$E2E_TMP/game.txt" 20
 
+echo "== 3: Proving Ground, every thing on it: its movie's run and pictures, as the replay's"
+# The stage we ship beside the game, by its name; the replay plays the same map. After the movie
+# the goal's banner, then the next run's clock: every frame's picture differs, and the window's
+# is one of the replay's after the movie's end.
+cp "$E2E_DIR/../../assets/stages/proving-ground.movie" "$CWD/pg.movie"
+PG_FRAMES=$(movie_frames "$CWD/pg.movie")
+OUR_STAGE=$REPLAY_STAGE
+REPLAY_STAGE="$BIN/stages/proving-ground.tmj"
+"$REPLAY" --assets "$DATA" --stage "$REPLAY_STAGE" "$CWD/pg.movie" 2>"$E2E_TMP/pg-replay.txt" ||
+    { cat "$E2E_TMP/pg-replay.txt" >&2; fail "kelvane-replay cannot play Proving Ground's movie"; }
+PG_RUN=$(runs_told "$E2E_TMP/pg-replay.txt")
+[ "$(grep -c 'frame [0-9]*: ' "$E2E_TMP/pg-replay.txt")" = 9 ] && [ -n "$PG_RUN" ] ||
+    fail "Proving Ground's movie does not meet its things and reach the goal: $(cat "$E2E_TMP/pg-replay.txt")"
+replay_hashes "$REPLAY" "$DATA" "$(cat "$CWD/pg.movie")
+.*600" $(seq "$PG_FRAMES" $((PG_FRAMES + 400))) >"$E2E_TMP/pg-end.txt"
+REPLAY_STAGE=$OUR_STAGE
+GAME_CAPTION="Kelvane - Proving Ground" run_game "$E2E_TMP/pg.txt" --stage "proving ground" --play pg.movie
+wait_line "$E2E_TMP/pg.txt" "goal in" 60 || { cat "$E2E_TMP/pg.txt" >&2; fail "the game told no finished run on Proving Ground"; }
+[ "$(runs_told "$E2E_TMP/pg.txt")" = "$PG_RUN" ] ||
+    fail "on Proving Ground the game told \"$(runs_told "$E2E_TMP/pg.txt")\", the replay \"$PG_RUN\""
+wait_line "$E2E_TMP/pg.txt" "has ended" 30 || { cat "$E2E_TMP/pg.txt" >&2; fail "the game did not say the movie ended"; }
+wait_picture "$W" "$E2E_TMP/pg-end.txt" 10 >/dev/null || fail "after Proving Ground's movie the picture is not the replay's"
+echo "Proving Ground: \"$PG_RUN\" and the pictures after the movie, as the replay's"
+close_game "$CLOSE" "$E2E_TMP/pg.txt" 20
+
 echo "== 2: a stage we ship, by its name"
 GAME_CAPTION="Kelvane - The Shaft" run_game "$E2E_TMP/named.txt" --stage "the SHAFT"
 echo "--stage \"the SHAFT\": the window titled \"Kelvane - The Shaft\""
@@ -87,7 +115,7 @@ status=0
 (cd "$CWD" && KELVANE_NO_MESSAGE_BOX=1 timeout 60 "${GAME_CMD[@]}" --stage "The Shift") >"$E2E_TMP/err.txt" 2>&1 ||
     status=$?
 [ "$status" = 2 ] || { cat "$E2E_TMP/err.txt" >&2; fail "--stage \"The Shift\": exit status $status, not 2"; }
-grep -q 'none of our stages has that name: they are "Crawlway", "Crystal Run" and "The Shaft"' "$E2E_TMP/err.txt" ||
+grep -q 'none of our stages has that name: they are "Crawlway", "Crystal Run", "Proving Ground" and "The Shaft"' "$E2E_TMP/err.txt" ||
     { cat "$E2E_TMP/err.txt" >&2; fail "--stage \"The Shift\": the message does not list our stages"; }
 if xdotool search --name '^Kelvane' >/dev/null 2>&1; then fail "--stage \"The Shift\": a window was opened"; fi
 echo "--stage \"The Shift\": $(grep -o 'none of our stages.*Shaft"' "$E2E_TMP/err.txt"), status 2"

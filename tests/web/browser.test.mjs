@@ -809,6 +809,42 @@ describe("a stage of the player's own", () => {
     await page.close();
   });
 
+  // Proving Ground, every thing on it: its movie through the test hook, from the .tmj and from
+  // the .tmx kelvane-assets makes of it (the page turns the XML into JSON, things and all),
+  // against the replay after each line, and the run the page tells is the replay's.
+  test("Proving Ground's movie plays on the page as in kelvane-replay, from its .tmj and its .tmx", async () => {
+    const tmj = path.join(ROOT, 'assets/stages/proving-ground.tmj');
+    const movie = readFileSync(path.join(ROOT, 'assets/stages/proving-ground.movie'), 'utf8');
+    const tmx = path.join(dir, 'proving-ground.tmx');
+    execFileSync(given('KELVANE_ASSETS'), ['convert', tmj, tmx], { stdio: 'pipe' });
+    const lineEnds = [];
+    let frame = 0;
+    for (const count of movieRuns(movie)) lineEnds.push((frame += count));
+    const pictures = await replayPictures(REPLAY, WEB_DIR, movie, lineEnds, ['--stage', tmj]);
+    const told = await (() => {
+      const run = promisify(execFile)(REPLAY, ['--assets', WEB_DIR + path.sep, '--stage', tmj, '-']);
+      run.child.stdin.end(movie);
+      return run;
+    })();
+    const goal = told.stderr.split('\n').find((l) => l.includes(': goal in ')).replace(/^.*?frame \d+: /, '');
+    assert.match(goal, /gems 3 of 3, targets 1 of 1/);
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 1);
+    for (const file of [tmj, tmx]) {
+      await openStageFile(page, file);
+      assert.equal((await shown(page)).error, null, file);
+      assert.equal(await page.evaluate((m) => kelvaneTest.restart(m), movie), true);
+      for (const [i, count] of movieRuns(movie).entries()) {
+        await page.evaluate((n) => kelvaneTest.step(n), count);
+        assert.ok((await canvasPixels(page)).equals(pictures.get(lineEnds[i])),
+          `${path.basename(file)}: the picture after frame ${lineEnds[i]} differs from the replay's`);
+      }
+      assert.equal((await shown(page)).runTime, goal, file);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('a .tmx or .json with zlib or gzip layer data gives the same stage as the .tmj', async () => {
     const page = await open(site.url + '?test');
     await waitFrames(page, 1);

@@ -200,6 +200,67 @@ describe('the stage maker', () => {
     await page.close();
   });
 
+  test('places each thing with its tool, drawn with its picture; the right button removes one; refuses what the game would; a reload keeps them, and they play as in kelvane-replay', async () => {
+    const page = await open();
+    await edit(page);
+    await discardFor(page, '#edit-new', 'Discard');
+    const things = (map) => (map.layers.find((l) => l.name === 'things')?.objects ?? [])
+      .map((o) => [o.type, o.x, o.y, o.width, o.height, o.properties?.[0]?.value ?? null]);
+    for (const [tool, c] of [['gem', 5], ['target', 7], ['checkpoint', 9], ['walker-right', 11]]) {
+      await press(page, `[data-tool="${tool}"]`);
+      await click(page, await cell(page, c, 11));
+    }
+    await press(page, '[data-tool="spikes"]');
+    await drag(page, [await cell(page, 13, 11), await cell(page, 14, 11)]);
+    const placed = [['gem', 88, 192, 0, 0, null], ['target', 120, 192, 0, 0, null], ['checkpoint', 152, 192, 0, 0, null],
+      ['walker', 184, 192, 0, 0, 'right'], ['spikes', 208, 176, 32, 16, null]];
+    assert.deepEqual(things(await stageJson(page)), placed);
+    // The gem's picture over the stage: its light blue at (4, 3) of its box.
+    const gemPixel = await page.evaluate(() => Array.from(document.getElementById('edit-things').getContext('2d')
+      .getImageData(5 * 16 + 4, 11 * 16 + 3, 1, 1).data));
+    assert.deepEqual(gemPixel, [0xb8, 0xf4, 0xff, 255]);
+
+    // The right button with a thing's tool removes the thing under it; Undo brings it back.
+    await click(page, await cell(page, 7, 11), 'right');
+    assert.deepEqual(things(await stageJson(page)), placed.filter((t) => t[0] !== 'target'));
+    await press(page, '#edit-undo');
+    assert.deepEqual(things(await stageJson(page)), placed);
+
+    // A checkpoint in the top row would stand out of the stage; a start in the bottom row, on its
+    // bottom border: both refused with the reason, nothing changed.
+    await press(page, '[data-tool="checkpoint"]');
+    await click(page, await cell(page, 3, 0));
+    assert.match(await message(page), /the checkpoint at \(56, 16\): its box, 16 x 32 pixels from \(48, -16\), does not lie wholly inside the stage/);
+    await press(page, '[data-tool="start"]');
+    await click(page, await cell(page, 2, 13));
+    assert.match(await message(page), /the start \(40, 224\) lies outside the stage, 512 x 224 pixels, or on its right or bottom border/);
+    assert.deepEqual(things(await stageJson(page)), placed);
+
+    // Kept in the browser: a reload shows them again.
+    await page.goto(site.url + '?test');
+    await waitFrames(page, 1);
+    await edit(page);
+    assert.deepEqual(things(await stageJson(page)), placed);
+
+    // Saved and played: the same pictures as the replay of the saved map.
+    await press(page, '#edit-save');
+    await downloaded('kelvane-stage.tmj');
+    await page.keyboard.press('KeyE');
+    await page.waitForFunction(() => Kelvane.page.stats.playToFrameMs !== null, { timeout: 5000, polling: 20 });
+    const movie = '.*20\nR*40\nRX\nR*30\n';
+    const ends = [20, 60, 61, 91];
+    const expected = await replayPictures(REPLAY, WEB_DIR, movie, ends, ['--stage', path.join(downloads, 'kelvane-stage.tmj')]);
+    assert.equal(await page.evaluate((m) => kelvaneTest.restart(m), movie), true);
+    let frame = 0;
+    for (const end of ends) {
+      await page.evaluate((n) => kelvaneTest.step(n), end - frame);
+      frame = end;
+      assert.ok((await canvasPixels(page)).equals(expected.get(end)), `the picture after frame ${end} differs from the replay's`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('undoes and redoes with Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z and the buttons; back from Play keeps the tool and the scroll; a reload keeps the stage', async () => {
     const page = await open();
     await edit(page);

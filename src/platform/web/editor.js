@@ -25,6 +25,7 @@ Kelvane.editor = (() => {
   const canvas = $('edit-stage');
   const context = canvas.getContext('2d', { alpha: false });
   const gridLines = $('edit-grid-lines');
+  const thingsCanvas = $('edit-things');
   const startMark = $('edit-start');
   const goalMark = $('edit-goal');
   const cursor = $('edit-cursor');
@@ -80,7 +81,44 @@ Kelvane.editor = (() => {
     element.style.height = h * scale + 'px';
   }
 
+  // The things drawn with their pictures over the stage image, at its size.
+  let art = null; // the pictures as canvases, by name
+  function drawThings() {
+    if (!art) {
+      art = {};
+      for (const name of ['spikes', 'gem', 'target', 'checkpoint', 'walker']) {
+        const pixels = game.thingArt(name);
+        const drawn = document.createElement('canvas');
+        [drawn.width, drawn.height] = [pixels.width, pixels.height];
+        drawn.getContext('2d').putImageData(pixels, 0, 0);
+        art[name] = drawn;
+      }
+    }
+    const { width, height } = game.size();
+    if (thingsCanvas.width !== width || thingsCanvas.height !== height) [thingsCanvas.width, thingsCanvas.height] = [width, height];
+    const c = thingsCanvas.getContext('2d');
+    c.clearRect(0, 0, width, height);
+    for (const { kind, box: [x, y, w, h], right } of game.things()) {
+      if (kind === 'spikes') {
+        for (let ty = y; ty < y + h; ty += TILE)
+          for (let tx = x; tx < x + w; tx += TILE) {
+            const [pw, ph] = [Math.min(TILE, x + w - tx), Math.min(TILE, y + h - ty)];
+            c.drawImage(art.spikes, 0, 0, pw, ph, tx, ty, pw, ph);
+          }
+      } else if (kind === 'walker' && right) {
+        c.save();
+        c.translate(x + w, y);
+        c.scale(-1, 1);
+        c.drawImage(art.walker, 0, 0);
+        c.restore();
+      } else {
+        c.drawImage(art[kind], x, y);
+      }
+    }
+  }
+
   function showMarks() {
+    drawThings();
     const { start, goal } = game.marks();
     startMark.hidden = !start;
     if (start) place(startMark, start[0] - TILE / 2, start[1] - 1.5 * TILE, TILE, 1.5 * TILE); // the hero's feet at the start
@@ -466,9 +504,26 @@ Kelvane.editor = (() => {
       case 'start':
         done(second ? game.removeStart() : game.placeStart(cell.column * TILE + TILE / 2, (cell.row + 1) * TILE));
         break;
+      case 'spikes':
+        if (second) removeThing(cell);
+        else gesture = { id: who, spikes: true, anchor: cell, last: cell };
+        break;
+      case 'gem':
+      case 'target':
+      case 'checkpoint':
+      case 'walker-left':
+      case 'walker-right':
+        // Its box's bottom centre at the cell's: a gem, a target or a walker fills the cell, a
+        // checkpoint the cell and the one above.
+        if (second) removeThing(cell);
+        else done(game.placeThing(tool.replace(/-.*/, ''), cell.column * TILE + TILE / 2, (cell.row + 1) * TILE, 0, 0,
+          tool === 'walker-right'));
+        break;
     }
     showCursor(cell);
   }
+  // The right button on a thing tool: the last thing at the cell's middle goes.
+  const removeThing = (cell) => done(game.removeThingAt(cell.column * TILE + TILE / 2, cell.row * TILE + TILE / 2));
   function moveGesture(cell) {
     if (gesture.anchor) gesture.last = cell;
     else strokeTo(cell);
@@ -477,7 +532,8 @@ Kelvane.editor = (() => {
     const g = gesture;
     const [c, r, w, h] = g.anchor ? block() : [];
     gesture = null;
-    if (g.anchor && !g.goal) done(game.fill(c, r, w, h, g.tile));
+    if (g.spikes) done(game.placeThing('spikes', c * TILE, r * TILE, w * TILE, h * TILE));
+    else if (g.anchor && !g.goal) done(game.fill(c, r, w, h, g.tile));
     else if (g.goal) done(game.placeGoal(c * TILE, r * TILE, w * TILE, h * TILE));
     else {
       game.endStroke();

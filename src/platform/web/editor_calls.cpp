@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/data_files.hpp"
+#include "game/stage_things.hpp"
 #include "host/stage_editor_io.hpp"
 #include "page_calls.hpp"
 #include "page_session.hpp"
@@ -29,6 +30,8 @@ struct Editor {
     std::vector<std::uint8_t> sheet; // the tile sheet, likewise
     int changed[4] = {0, 0, 0, 0};   // the block of it the last kelvane_editor_image refreshed
     int marks[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<int> things;       // 6 ints a thing (kelvane_editor_things)
+    std::vector<std::uint8_t> art; // one of the things' pictures, as the canvas takes it
     std::string json;              // the last Tiled map written
     std::vector<std::uint8_t> dat; // the last stage file written
 };
@@ -130,6 +133,63 @@ EMSCRIPTEN_KEEPALIVE int kelvane_editor_place_goal(int x, int y, int width, int 
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_remove_goal() {
     return Edit([](StageEditor& e) { return e.RemoveGoal(); });
 }
+// A thing (kind: 0 spikes, 1 gem, 2 target, 3 checkpoint, 4 walker) at the point (x, y), or for
+// spikes the rectangle x, y, width, height; `right`: a walker's first steps go right.
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_place_thing(int kind, int x, int y, int width, int height, int right) {
+    if (kind < 0 || kind >= kelvane::kThingKinds)
+        return kelvane::Refuse("no thing of kind " + std::to_string(kind) + ": 0 to 4");
+    const auto k = static_cast<kelvane::ThingKind>(kind);
+    const bool spikes = k == kelvane::ThingKind::Spikes;
+    return Edit([&](StageEditor& e) {
+        return e.PlaceThing(kelvane::StageThing{k, kelvane::Rect{x, y, spikes ? width : 0, spikes ? height : 0},
+                                                k == kelvane::ThingKind::Walker && right != 0});
+    });
+}
+// The last thing whose box holds the pixel (x, y) taken away (Unchanged as Done when none does).
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_remove_thing_at(int x, int y) {
+    return Edit([&](StageEditor& e) { return e.RemoveThingAt(x, y); });
+}
+// The things, in order, 6 ints each: kind, their box's x, y, width and height, 1 for a walker going
+// right; kelvane_editor_thing_count of them. The pointer holds until the next call.
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_thing_count() {
+    const kelvane::Editor& e = TheEditor();
+    return e.editor ? static_cast<int>(e.editor->Marks().things.size()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const int* kelvane_editor_things() {
+    kelvane::Editor& e = TheEditor();
+    e.things.clear();
+    if (!e.editor) return e.things.data();
+    for (const kelvane::StageThing& thing : e.editor->Marks().things) {
+        const kelvane::Rect box = kelvane::ThingBox(thing);
+        e.things.insert(e.things.end(),
+                        {static_cast<int>(thing.kind), box.x, box.y, box.w, box.h, thing.startsRight ? 1 : 0});
+    }
+    return e.things.data();
+}
+// One of the things' pictures (0 spikes, 1 gem, 2 target, 3 checkpoint, 4 lit checkpoint, 5
+// walker facing left, 6 the goal's flag) as RGBA, its transparent pixels clear;
+// kelvane_editor_thing_art_width x height pixels (0 x 0 for no such picture).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelvane_editor_thing_art(int picture) {
+    kelvane::Editor& e = TheEditor();
+    e.art.clear();
+    if (picture < 0 || picture >= kelvane::ThingArt::kPictures) return e.art.data();
+    const kelvane::Bitmap& image = kelvane::BuiltInThingArt().image[static_cast<std::size_t>(picture)];
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const kelvane::Rgb c = image.pixel(x, y);
+            e.art.insert(e.art.end(), {c.r, c.g, c.b, static_cast<std::uint8_t>(c == kelvane::kWhite ? 0 : 255)});
+        }
+    return e.art.data();
+}
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_thing_art_width(int picture) {
+    if (picture < 0 || picture >= kelvane::ThingArt::kPictures) return 0;
+    return kelvane::BuiltInThingArt().image[static_cast<std::size_t>(picture)].width();
+}
+EMSCRIPTEN_KEEPALIVE int kelvane_editor_thing_art_height(int picture) {
+    if (picture < 0 || picture >= kelvane::ThingArt::kPictures) return 0;
+    return kelvane::BuiltInThingArt().image[static_cast<std::size_t>(picture)].height();
+}
+
 // Adds `count` columns or rows at a side (0 left, 1 right, 2 top, 3 bottom); removes them when
 // negative.
 EMSCRIPTEN_KEEPALIVE int kelvane_editor_resize(int side, int count) {

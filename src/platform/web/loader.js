@@ -220,6 +220,8 @@ Kelvane.loader = (() => {
 
   // The game's functions (page_session.cpp, editor_calls.cpp, test_hook.cpp), as the page uses
   // them. A stage crosses as { name, bytes, kind }, kind a name of StageKind.
+  const THINGS = ['spikes', 'gem', 'target', 'checkpoint', 'walker']; // as the game numbers them
+  const THING_ART = ['spikes', 'gem', 'target', 'checkpoint', 'checkpoint-lit', 'walker', 'flag'];
   const call = (name, ...args) => Module[`_kelvane_${name}`](...args);
   const text = (name, ...args) => Module.ccall(`kelvane_${name}`, 'string', args.map(() => 'string'), args);
   const ints = (at, count) => Array.from(Module.HEAP32.subarray(at >> 2, (at >> 2) + count));
@@ -272,6 +274,27 @@ Kelvane.loader = (() => {
       removeStart: () => call('editor_remove_start'),
       placeGoal: (x, y, width, height) => call('editor_place_goal', x, y, width, height),
       removeGoal: () => call('editor_remove_goal'),
+      // kind: 'spikes' (x, y, width, height a rectangle), 'gem', 'target', 'checkpoint' or 'walker'
+      // at the point (x, y); right: a walker going right.
+      placeThing: (kind, x, y, width = 0, height = 0, right = false) =>
+        call('editor_place_thing', THINGS.indexOf(kind), x, y, width, height, right ? 1 : 0),
+      removeThingAt: (x, y) => call('editor_remove_thing_at', x, y),
+      // [{ kind, box: [x, y, width, height], right }], in the map's order.
+      things() {
+        const count = call('editor_thing_count');
+        const all = ints(call('editor_things'), count * 6);
+        return Array.from({ length: count }, (_, i) => {
+          const [kind, x, y, w, h, right] = all.slice(i * 6, i * 6 + 6);
+          return { kind: THINGS[kind], box: [x, y, w, h], right: right === 1 };
+        });
+      },
+      // The things' pictures by name (THING_ART), as ImageData.
+      thingArt(name) {
+        const n = THING_ART.indexOf(name);
+        const at = call('editor_thing_art', n);
+        const [width, height] = [call('editor_thing_art_width', n), call('editor_thing_art_height', n)];
+        return new ImageData(new Uint8ClampedArray(Module.HEAPU8.slice(at, at + width * height * 4).buffer), width, height);
+      },
       resize: (side, count) => call('editor_resize', side, count),
       // Why resize(side, count) would be refused now, or null.
       resizeProblem: (side, count) => (call('editor_resize_problem', side, count) === Result.Done ? null : text('problem')),

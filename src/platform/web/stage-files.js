@@ -187,6 +187,13 @@ Kelvane.stageFiles = (() => {
           for (const shape of ['polygon', 'polyline']) if (child(o, shape)) object[shape] = [];
           if (child(o, 'text')) object.text = {};
           if (o.hasAttribute('gid')) object.gid = 0;
+          // A thing's: its id, its class (Tiled 1.9 writes "class", the others "type") and a
+          // walker's direction, as the desktop's reader takes them.
+          if (o.hasAttribute('id')) object.id = whole(o, 'id');
+          if (o.hasAttribute('class')) object.class = o.getAttribute('class');
+          else if (o.hasAttribute('type')) object.type = o.getAttribute('type');
+          const direction = children(child(o, 'properties') ?? o, 'property').find((p) => p.getAttribute('name') === 'direction');
+          if (direction) object.properties = [{ name: 'direction', type: 'string', value: direction.getAttribute('value') ?? direction.textContent }];
           return object;
         });
         map.layers.push({ type: 'objectgroup', name: attribute(node, 'name'), objects });

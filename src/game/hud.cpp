@@ -1,0 +1,155 @@
+#include "game/hud.hpp"
+
+#include <algorithm>
+
+#include "game/player_stage.hpp"
+#include "gfx/font.hpp"
+#include "gfx/sprite.hpp"
+
+namespace kelvane {
+
+namespace {
+constexpr TextStyle kText{Rgb{255, 250, 230}, TextEdge::Outline, Rgb{16, 16, 24}};
+constexpr TextStyle kGold{Rgb{255, 216, 74}, TextEdge::Outline, Rgb{16, 16, 24}};
+constexpr Rgb kBannerFill{24, 28, 48};
+constexpr Rgb kBannerEdge{255, 216, 74};
+constexpr int kTop = 2;
+constexpr int kSide = 3;
+
+std::string Count(const char* what, std::uint32_t n, std::uint32_t total) {
+    std::string text = what;
+    text.append(" ").append(std::to_string(n)).append("/").append(std::to_string(total));
+    return text;
+}
+} // namespace
+
+std::string DescribeRunResult(const RunResult& run, std::uint64_t best) {
+    std::string text = "goal in " + DescribeRunTime(run.frames);
+    const auto count = [&](const char* what, std::uint32_t n, std::uint32_t total) {
+        if (total)
+            text.append(", ")
+                .append(what)
+                .append(" ")
+                .append(std::to_string(n))
+                .append(" of ")
+                .append(std::to_string(total));
+    };
+    count("gems", run.gems, run.gemsTotal);
+    count("targets", run.targets, run.targetsTotal);
+    return text + ", best " + DescribeRunTime(best);
+}
+
+std::string ClockText(std::uint64_t frames) {
+    const std::uint64_t hundredths = (frames * 100 + 30) / 60;
+    const std::uint64_t seconds = hundredths / 100 % 60, fraction = hundredths % 100;
+    std::string text = std::to_string(hundredths / 6000);
+    text.append(seconds < 10 ? ":0" : ":").append(std::to_string(seconds));
+    text.append(fraction < 10 ? ".0" : ".").append(std::to_string(fraction));
+    return text;
+}
+
+// The banner after a goal, in the middle of the picture.
+void DrawBanner(Bitmap& backBuffer, const RunResult& run, Background& bg);
+
+namespace {
+
+// The counts' texts and where each starts, as DrawHud lays them out after the clock.
+std::string CountsText(const HudState& hud) {
+    std::string text;
+    if (hud.gemsTotal) text = Count("gems", hud.gems, hud.gemsTotal);
+    if (hud.targetsTotal) text.append(text.empty() ? "" : "|").append(Count("targets", hud.targets, hud.targetsTotal));
+    return text;
+}
+
+// Draws `parts` ("a|b": a, then b 8 pixels after it) into a sprite's picture.
+void Render(Bitmap& image, Bitmap& mask, std::string_view parts, const TextStyle& style) {
+    int width = 0;
+    for (std::size_t at = 0; at <= parts.size();) {
+        const std::size_t end = std::min(parts.find('|', at), parts.size());
+        width += (width ? 8 : 0) + TextWidth(parts.substr(at, end - at));
+        at = end + 1;
+    }
+    image = Bitmap(width + 2, kGlyphHeight + 2);
+    image.fill(kWhite);
+    int x = 1;
+    for (std::size_t at = 0; at <= parts.size();) {
+        const std::size_t end = std::min(parts.find('|', at), parts.size());
+        DrawText(image, x, 1, parts.substr(at, end - at), style);
+        x += TextWidth(parts.substr(at, end - at)) + 8;
+        at = end + 1;
+    }
+    mask = MakeMask(image);
+}
+
+Rect Put(Bitmap& backBuffer, int x, int y, const Bitmap& image, const Bitmap& mask) {
+    Obj obj;
+    obj.Image = &image;
+    obj.Mask = &mask;
+    return DrawSprite(backBuffer, x - 1, y - 1, image.width(), image.height(), obj, 0, 0, Facing::Right);
+}
+
+} // namespace
+
+void HudPainter::Draw(Bitmap& backBuffer, const HudState& hud, Background& bg) {
+    const auto sprite = [](Sprite& s, const std::string& key, const TextStyle& style) -> const Sprite& {
+        if (s.image.empty() || s.key != key) {
+            s.key = key;
+            Render(s.image, s.mask, key, style);
+        }
+        return s;
+    };
+    // The clock a glyph at a time: an outline reaches only into the gap beside its glyph.
+    const std::string clock = ClockText(hud.runFrames);
+    int x = kSide;
+    for (const char c : clock) {
+        const std::size_t k = kClockChars.find(c);
+        const Sprite& glyph = sprite(clock_[k], std::string(1, c), kText);
+        bg.Cover(Put(backBuffer, x, kTop, glyph.image, glyph.mask));
+        x += TextWidth(std::string_view(&c, 1)) + kGlyphGap;
+    }
+    x += 8 - kGlyphGap;
+    if (const std::string counts = CountsText(hud); !counts.empty()) {
+        const Sprite& s = sprite(counts_, counts, kText);
+        bg.Cover(Put(backBuffer, x, kTop, s.image, s.mask));
+    }
+    if (hud.best) {
+        const Sprite& s = sprite(best_, "best " + ClockText(*hud.best), kGold);
+        bg.Cover(Put(backBuffer, backBuffer.width() - kSide - (s.image.width() - 2), kTop, s.image, s.mask));
+    }
+    if (hud.banner) DrawBanner(backBuffer, *hud.banner, bg); // two seconds after a goal: as it is
+}
+
+void DrawHud(Bitmap& backBuffer, const HudState& hud, Background& bg) {
+    int x = kSide;
+    const auto put = [&](const std::string& text, const TextStyle& style) {
+        bg.Cover(DrawText(backBuffer, x, kTop, text, style));
+        x += TextWidth(text) + 8;
+    };
+    put(ClockText(hud.runFrames), kText);
+    if (hud.gemsTotal) put(Count("gems", hud.gems, hud.gemsTotal), kText);
+    if (hud.targetsTotal) put(Count("targets", hud.targets, hud.targetsTotal), kText);
+    if (hud.best) {
+        const std::string best = "best " + ClockText(*hud.best);
+        bg.Cover(DrawText(backBuffer, backBuffer.width() - kSide - TextWidth(best), kTop, best, kGold));
+    }
+    if (hud.banner) DrawBanner(backBuffer, *hud.banner, bg);
+}
+
+void DrawBanner(Bitmap& backBuffer, const RunResult& run, Background& bg) {
+    std::string lines[3] = {"goal in " + ClockText(run.frames), "", ""};
+    int count = 1;
+    if (run.gemsTotal) lines[count++] = Count("gems", run.gems, run.gemsTotal);
+    if (run.targetsTotal) lines[count++] = Count("targets", run.targets, run.targetsTotal);
+    int width = 0;
+    for (int k = 0; k < count; ++k) width = std::max(width, TextWidth(lines[k]));
+    const int lineHeight = kGlyphHeight + 3;
+    const Rect box{(backBuffer.width() - width) / 2 - 8, 72, width + 16, count * lineHeight + 10};
+    backBuffer.fill(box.x, box.y, box.w, box.h, kBannerEdge);
+    backBuffer.fill(box.x + 1, box.y + 1, box.w - 2, box.h - 2, kBannerFill);
+    bg.Cover(box);
+    for (int k = 0; k < count; ++k)
+        DrawText(backBuffer, (backBuffer.width() - TextWidth(lines[k])) / 2, box.y + 6 + k * lineHeight, lines[k],
+                 k == 0 ? kGold : kText);
+}
+
+} // namespace kelvane

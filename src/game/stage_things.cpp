@@ -1,0 +1,407 @@
+#include "game/stage_things.hpp"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "gfx/sprite.hpp"
+
+namespace kelvane {
+
+extern const char kThingArtText[]; // assets/things.art.txt, built in (thing_art_text.cpp.in)
+
+namespace {
+
+constexpr std::array<std::string_view, ThingArt::kPictures> kPictureNames = {
+    "spikes", "gem", "target", "checkpoint", "checkpoint-lit", "walker", "flag"};
+constexpr Rgb kGoalFrameOuter{255, 216, 74};
+constexpr Rgb kGoalFrameInner{232, 135, 58};
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+int Number(std::string_view word, int base, std::size_t line) {
+    int v = 0;
+    bool any = false;
+    for (const char c : word) {
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : 99;
+        if (d >= base || v > 1 << 20) throw std::invalid_argument("line " + std::to_string(line) + ": not a number");
+        v = v * base + d;
+        any = true;
+    }
+    if (!any) throw std::invalid_argument("line " + std::to_string(line) + ": not a number");
+    return v;
+}
+
+// A box of a picture drawn at (x, y) of the stage, w x h of its top-left part, through the camera.
+void Put(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, ThingArt::Picture picture, std::int32_t x,
+         std::int32_t y, int w, int h, Facing facing, Background& bg) {
+    Obj obj;
+    obj.Image = &art.image[picture];
+    obj.Mask = &art.mask[picture];
+    const std::int64_t dx = std::int64_t{x} - cam.CamX, dy = std::int64_t{y} - cam.CamY;
+    if (dx <= -w || dy <= -h || dx >= kViewWidth || dy >= kViewHeight) return;
+    // Mirrored, a block covers the columns one to the right of its position (Blit).
+    const int at = static_cast<int>(dx) - (facing == Facing::Left ? 1 : 0);
+    bg.Cover(DrawSprite(backBuffer, at, static_cast<int>(dy), w, h, obj, 0, 0, facing));
+}
+
+bool SolidPixel(const TileMap& map, std::int32_t x, std::int32_t y) {
+    return x >= 0 && y >= 0 && map.solid(x / kTileSize, y / kTileSize);
+}
+
+bool SolidIn(const TileMap& map, const Rect& box) {
+    for (int c = box.x / kTileSize; c <= (box.x + box.w - 1) / kTileSize; ++c)
+        for (int r = box.y / kTileSize; r <= (box.y + box.h - 1) / kTileSize; ++r)
+            if (map.solid(c, r)) return true;
+    return false;
+}
+
+} // namespace
+
+ThingArt ParseThingArt(std::string_view text) {
+    ThingArt art;
+    std::map<char, Rgb> colours;
+    std::array<bool, ThingArt::kPictures> seen{};
+    std::size_t lineNo = 0, pos = 0;
+    const auto nextLine = [&](std::string_view& line) {
+        if (pos >= text.size()) return false;
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos = end + 1;
+        ++lineNo;
+        return true;
+    };
+    const auto fail = [&](const std::string& problem) {
+        throw std::invalid_argument("things.art.txt, line " + std::to_string(lineNo) + ": " + problem);
+    };
+    std::string_view line;
+    while (nextLine(line)) {
+        const std::vector<std::string_view> w = Words(line);
+        if (w.empty() || w[0][0] == '#') continue;
+        if (w[0] == "colour") {
+            if (w.size() != 3 || w[1].size() != 1 || w[2].size() != 6) fail("expected \"colour C RRGGBB\"");
+            const int v = Number(w[2], 16, lineNo);
+            const Rgb c{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                        static_cast<std::uint8_t>(v)};
+            if (c == kWhite) fail("pure white is the transparent colour");
+            colours[w[1][0]] = c;
+        } else if (w[0] == "art") {
+            if (w.size() != 4) fail("expected \"art NAME WIDTH HEIGHT\"");
+            const auto it = std::find(kPictureNames.begin(), kPictureNames.end(), w[1]);
+            if (it == kPictureNames.end()) fail("no picture is named " + std::string(w[1]));
+            const auto k = static_cast<std::size_t>(it - kPictureNames.begin());
+            const int width = Number(w[2], 10, lineNo), height = Number(w[3], 10, lineNo);
+            Bitmap image(width, height);
+            image.fill(kWhite);
+            for (int y = 0; y < height; ++y) {
+                if (!nextLine(line)) fail("the picture ends early");
+                if (static_cast<int>(line.size()) != width) fail("a row of " + std::to_string(width) + " expected");
+                for (int x = 0; x < width; ++x) {
+                    const char ch = line[static_cast<std::size_t>(x)];
+                    if (ch == '.') continue;
+                    const auto colour = colours.find(ch);
+                    if (colour == colours.end()) fail(std::string("no colour ") + ch);
+                    image.set_pixel(x, y, colour->second);
+                }
+            }
+            art.mask[k] = MakeMask(image);
+            art.image[k] = std::move(image);
+            seen[k] = true;
+        } else {
+            fail("unknown directive " + std::string(w[0]));
+        }
+    }
+    for (std::size_t k = 0; k < seen.size(); ++k)
+        if (!seen[k]) throw std::invalid_argument("things.art.txt has no picture " + std::string(kPictureNames[k]));
+    return art;
+}
+
+const ThingArt& BuiltInThingArt() {
+    static const ThingArt art = ParseThingArt(kThingArtText);
+    return art;
+}
+
+void StageThings::Index::Add(std::uint16_t thing, const Rect& box) {
+    entries_.push_back(Entry{box, thing});
+    widest_ = std::max(widest_, box.w);
+}
+
+void StageThings::Index::Sort() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.box.x < b.box.x; });
+}
+
+template <class F> void StageThings::Index::Touching(const Rect& box, F&& f) const {
+    // A box touching `box` starts after box.x - widest_ and before its right edge.
+    const std::int64_t first = std::int64_t{box.x} - widest_;
+    auto it = std::partition_point(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.box.x <= first; });
+    const std::int64_t end = std::int64_t{box.x} + box.w;
+    for (; it != entries_.end() && it->box.x < end; ++it)
+        if (kelvane::Touching(it->box, box)) f(it->thing);
+}
+
+StageThings::StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width,
+                         std::int32_t height)
+    : things_(things), gone_(things.size()), lit_(things.size()), walkerOf_(things.size(), -1) {
+    for (std::size_t i = 0; i < things_.size(); ++i) {
+        const auto index = static_cast<std::uint16_t>(i);
+        const Rect box = ThingBox(things_[i]);
+        if (things_[i].kind != ThingKind::Walker) placedAt_.Add(index, box);
+        switch (things_[i].kind) {
+        case ThingKind::Spikes:
+            spikes_.push_back(index);
+            spikesAt_.Add(index, box);
+            break;
+        case ThingKind::Gem:
+            gems_.push_back(index);
+            gemsAt_.Add(index, box);
+            break;
+        case ThingKind::Target:
+            shootable_.push_back(index);
+            targetsAt_.Add(index, box);
+            ++targetsTotal_;
+            break;
+        case ThingKind::Checkpoint:
+            checkpoints_.push_back(index);
+            checkpointsAt_.Add(index, box);
+            break;
+        case ThingKind::Walker:
+            shootable_.push_back(index);
+            walkerOf_[i] = static_cast<std::int32_t>(walkers_.size());
+            walkers_.push_back(Walker{index, things_[i].area.x, things_[i].startsRight});
+            break;
+        }
+    }
+    for (Index* sorted : {&spikesAt_, &gemsAt_, &targetsAt_, &checkpointsAt_, &placedAt_}) sorted->Sort();
+    LearnWays(map, width, height);
+}
+
+void StageThings::NewRun() {
+    std::fill(gone_.begin(), gone_.end(), 0);
+    std::fill(lit_.begin(), lit_.end(), 0);
+    restartAt_.reset();
+    gemsTaken_ = 0;
+    targetsBroken_ = 0;
+    ResetWalkers();
+}
+
+void StageThings::ResetWalkers() {
+    for (Walker& w : walkers_) {
+        const StageThing& thing = things_[w.thing];
+        w.x = thing.area.x;
+        w.right = thing.startsRight;
+        gone_[w.thing] = 0;
+    }
+}
+
+std::optional<Rect> StageThings::WalkerBox(std::size_t thing) const noexcept {
+    if (thing >= walkerOf_.size() || walkerOf_[thing] < 0) return std::nullopt;
+    const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[thing])];
+    return BoxOf(w);
+}
+
+void StageThings::Shoot(ShotList& shots, FrameEvents& events) {
+    if (shootable_.empty()) return;
+    for (auto it = shots.begin(); it != shots.end();) {
+        const Rect shot{(*it)->X, (*it)->Y, (*it)->Width, (*it)->Height};
+        // The first live target or walker in the map's order that the shot overlaps.
+        std::optional<std::uint16_t> hit;
+        const auto consider = [&](std::uint16_t i) {
+            if (!gone_[i] && (!hit || i < *hit)) hit = i;
+        };
+        targetsAt_.Touching(shot, consider);
+        walkersAt_.Touching(shot, [&](std::uint16_t i) {
+            if (Touching(shot, *WalkerBox(i))) consider(i);
+        });
+        if (!hit) {
+            ++it;
+            continue;
+        }
+        gone_[*hit] = 1;
+        if (things_[*hit].kind == ThingKind::Walker) {
+            events.Add({.kind = EventKind::WalkerRemoved, .thing = *hit});
+        } else {
+            ++targetsBroken_;
+            events.Add({.kind = EventKind::TargetBroken, .thing = *hit});
+        }
+        it = shots.erase(it);
+    }
+}
+
+void StageThings::LearnWays(const TileMap& map, std::int32_t width, std::int32_t height) {
+    ways_.clear();
+    for (Walker& w : walkers_) {
+        const std::int32_t y = things_[w.thing].area.y;
+        w.top = y - 16;
+        auto it = std::find_if(ways_.begin(), ways_.end(), [&](const Ways& r) { return r.y == y; });
+        if (it == ways_.end()) {
+            // A step to x is open when the box there lies inside the stage and in no solid tile,
+            // with a solid tile under its leading bottom corner.
+            Ways row{y, std::vector<std::uint8_t>(static_cast<std::size_t>(width) + 1, 0)};
+            for (std::int32_t x = 8; x + 8 <= width; ++x) {
+                const Rect box = PointBox(x, y, 16, 16);
+                if (box.y < 0 || box.y + box.h > height || SolidIn(map, box)) continue;
+                row.open[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(
+                    (SolidPixel(map, box.x, y) ? 1 : 0) | (SolidPixel(map, box.x + box.w - 1, y) ? 2 : 0));
+            }
+            ways_.push_back(std::move(row));
+            it = ways_.end() - 1;
+        }
+        w.ways = static_cast<std::uint16_t>(it - ways_.begin());
+        // It only ever steps onto open places: the run of them around its own.
+        const std::vector<std::uint8_t>& open = it->open;
+        std::int32_t lo = things_[w.thing].area.x, hi = lo;
+        while (lo - 1 >= 0 && open[static_cast<std::size_t>(lo - 1)] != 0) --lo;
+        while (static_cast<std::size_t>(hi + 1) < open.size() && open[static_cast<std::size_t>(hi + 1)] != 0) ++hi;
+        walkersAt_.Add(w.thing, Rect{lo - 8, w.top, hi - lo + 16, 16});
+    }
+    walkersAt_.Sort();
+}
+
+void StageThings::StepWalkers() {
+    for (Walker& w : walkers_) {
+        if (gone_[w.thing]) continue;
+        const std::int32_t x = w.x + (w.right ? 1 : -1);
+        const std::vector<std::uint8_t>& open = ways_[w.ways].open;
+        const bool step = x >= 0 && static_cast<std::size_t>(x) < open.size() &&
+                          (open[static_cast<std::size_t>(x)] & (w.right ? 2 : 1)) != 0;
+        if (step) w.x = x;
+        else w.right = !w.right;
+    }
+}
+
+std::optional<RestartCause> StageThings::Hurts(const Rect& hurt) const {
+    bool spiked = false;
+    spikesAt_.Touching(hurt, [&](std::uint16_t) { spiked = true; });
+    if (spiked) return RestartCause::Spikes;
+    bool bitten = false;
+    walkersAt_.Touching(hurt,
+                        [&](std::uint16_t i) { bitten = bitten || (!gone_[i] && Touching(hurt, *WalkerBox(i))); });
+    if (bitten) return RestartCause::Walker;
+    return std::nullopt;
+}
+
+void StageThings::Collect(const Rect& frame, FrameEvents& events) {
+    found_.clear();
+    gemsAt_.Touching(frame, [&](std::uint16_t i) {
+        if (!gone_[i]) found_.push_back(i);
+    });
+    std::sort(found_.begin(), found_.end()); // in the map's order
+    for (const std::uint16_t i : found_) {
+        gone_[i] = 1;
+        ++gemsTaken_;
+        events.Add({.kind = EventKind::Gem, .thing = i});
+    }
+}
+
+void StageThings::TouchCheckpoints(const Rect& frame, FrameEvents& events) {
+    std::optional<std::uint16_t> last; // the latest in the map's order
+    checkpointsAt_.Touching(frame, [&](std::uint16_t i) {
+        lit_[i] = 1;
+        if (!last || i > *last) last = i;
+    });
+    if (last && last != restartAt_) {
+        restartAt_ = last;
+        events.Add({.kind = EventKind::Checkpoint, .thing = *last});
+    }
+}
+
+std::optional<StagePoint> StageThings::RestartPlace() const {
+    if (!restartAt_) return std::nullopt;
+    const Rect& area = things_[*restartAt_].area;
+    return StagePoint{area.x, area.y};
+}
+
+void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const {
+    const Rect view{cam.CamX, cam.CamY, kViewWidth, kViewHeight};
+    // The things in the view, drawn in the map's order.
+    found_.clear();
+    placedAt_.Touching(view, [&](std::uint16_t i) { found_.push_back(i); });
+    walkersAt_.Touching(view, [&](std::uint16_t i) {
+        if (Touching(*WalkerBox(i), view)) found_.push_back(i);
+    });
+    std::sort(found_.begin(), found_.end());
+    for (const std::uint16_t i : found_) {
+        if (gone_[i]) continue;
+        const StageThing& thing = things_[i];
+        switch (thing.kind) {
+        case ThingKind::Spikes: {
+            const Rect& a = thing.area;
+            if (!Touching(a, view)) break;
+            // The tiles of the spikes' rectangle that the view shows, from its top-left corner.
+            const std::int32_t firstColumn = std::max(0, (view.x - a.x) / kTileSize);
+            const std::int32_t firstRow = std::max(0, (view.y - a.y) / kTileSize);
+            for (std::int32_t ty = a.y + firstRow * kTileSize; ty < a.y + a.h && ty < view.y + view.h; ty += kTileSize)
+                for (std::int32_t tx = a.x + firstColumn * kTileSize; tx < a.x + a.w && tx < view.x + view.w;
+                     tx += kTileSize)
+                    Put(backBuffer, cam, art, ThingArt::Spikes, tx, ty, std::min(kTileSize, a.x + a.w - tx),
+                        std::min(kTileSize, a.y + a.h - ty), Facing::Right, bg);
+            break;
+        }
+        case ThingKind::Walker: {
+            const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[i])];
+            const Rect box = PointBox(w.x, thing.area.y, 16, 16);
+            if (Touching(box, view))
+                Put(backBuffer, cam, art, ThingArt::Walker, box.x, box.y, box.w, box.h,
+                    w.right ? Facing::Left : Facing::Right, bg);
+            break;
+        }
+        default: {
+            const Rect box = ThingBox(thing);
+            if (!Touching(box, view)) break;
+            const ThingArt::Picture picture = thing.kind == ThingKind::Gem      ? ThingArt::Gem
+                                              : thing.kind == ThingKind::Target ? ThingArt::Target
+                                              : lit_[i]                         ? ThingArt::CheckpointLit
+                                                                                : ThingArt::Checkpoint;
+            Put(backBuffer, cam, art, picture, box.x, box.y, box.w, box.h, Facing::Right, bg);
+            break;
+        }
+        }
+    }
+}
+
+void DrawGoal(Bitmap& backBuffer, const Camera& cam, const Rect& goal, const ThingArt& art, Background& bg) {
+    if (goal.w <= 0 && goal.h <= 0) { // a point: the flag's pole stands on it
+        const Rect flag = PointBox(goal.x, goal.y + 1, 16, 32);
+        Put(backBuffer, cam, art, ThingArt::Flag, flag.x, flag.y, flag.w, flag.h, Facing::Right, bg);
+        return;
+    }
+    const Rect box = GoalBox(goal);
+    const Rect view{cam.CamX, cam.CamY, kViewWidth, kViewHeight};
+    if (!Touching(box, view)) return;
+    // Two rings along the inside of its edges, the outer bright, clipped to the view.
+    const auto strip = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Rgb colour) {
+        const std::int32_t x0 = std::max(x, view.x), y0 = std::max(y, view.y);
+        const std::int32_t x1 = std::min(x + w, view.x + view.w), y1 = std::min(y + h, view.y + view.h);
+        if (x1 <= x0 || y1 <= y0) return;
+        const Rect block{x0 - cam.CamX, y0 - cam.CamY, x1 - x0, y1 - y0};
+        backBuffer.fill(block.x, block.y, block.w, block.h, colour);
+        bg.Cover(block);
+    };
+    for (int ring = 0; ring < 2; ++ring) {
+        const Rgb colour = ring == 0 ? kGoalFrameOuter : kGoalFrameInner;
+        const std::int32_t x = box.x + ring, y = box.y + ring, w = box.w - 2 * ring, h = box.h - 2 * ring;
+        if (w <= 0 || h <= 0) break;
+        strip(x, y, w, 1, colour);
+        strip(x, y + h - 1, w, 1, colour);
+        strip(x, y, 1, h, colour);
+        strip(x + w - 1, y, 1, h, colour);
+    }
+}
+
+} // namespace kelvane
