@@ -1019,7 +1019,7 @@ describe('the stage menu', () => {
       await p.evaluate((n) => kelvaneTest.step(n), length);
       return p.evaluate(() => document.getElementById('run-time').textContent);
     };
-    assert.equal(await run(page), 'goal in 648 frames (10.80 s), best 648 frames (10.80 s)');
+    assert.equal(await run(page), 'goal in 648 frames (10.80 s), gems 3 of 3, best 648 frames (10.80 s)');
     const stored = await page.evaluate(() => [localStorage.getItem('kelvane-best-times'), localStorage.getItem('kelvane-best-times-damaged')]);
     assert.equal(stored[1], 'nonsense', 'the damaged text was not set aside');
     const line = /^([0-9a-f]{16}) 648 Crawlway$/m.exec(stored[0]);
@@ -1032,7 +1032,7 @@ describe('the stage menu', () => {
     await next.evaluate((key) => localStorage.setItem('kelvane-best-times', `kelvane best times 1\n${key} 600 Crawlway\n`), line[1]);
     await chooseCrawlway(next);
     assert.ok(await waitPicture(next, crawlwayStill, 15000), 'Crawlway never showed');
-    assert.equal(await run(next), 'goal in 648 frames (10.80 s), best 600 frames (10.00 s)');
+    assert.equal(await run(next), 'goal in 648 frames (10.80 s), gems 3 of 3, best 600 frames (10.00 s)');
     assert.deepEqual([...page.errors, ...next.errors], []);
     await next.close();
   });
