@@ -115,7 +115,10 @@ void ReadLayers(const json& layers, TiledMap& map, const std::string& label) {
 TiledMap ParseTiledJson(std::string_view text, const std::string& label) {
     json doc;
     try {
-        doc = json::parse(text.begin(), text.end());
+        // json::parse without a callback, as its own reader: parse() carries the reader that takes
+        // a callback too (14 KiB of the page's code, 2.3 KiB deflated). The same errors, thrown alike.
+        nlohmann::detail::json_sax_dom_parser<json> reader(doc);
+        json::sax_parse(text.begin(), text.end(), &reader);
     } catch (const json::exception& e) {
         // A syntax error's message gives the line and column ("[json.exception.parse_error.101]
         // parse error at line 3, column 5: ..."); a number too large for any type says so.

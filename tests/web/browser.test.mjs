@@ -741,6 +741,11 @@ describe("a stage of the player's own", () => {
   // What cannot be played, and what the message says past "cannot play the stage NAME: ".
   const bad = [
     ['broken.tmj', '{\n "type": "map",\n "width": 20 20,\n "height": 14\n}\n', /^not a JSON file: parse error at line 3, column \d+/],
+    // Control characters, named with their codes as the desktop names them (the page's snprintf).
+    ['control.tmj', '{\n "type": "map\u0001"\n}\n',
+      /^not a JSON file: parse error at line 2, column 14: [^\n]*control character U\+0001 \(SOH\)[^\n]*; last read: '"map<U\+0001>'$/],
+    ['bell.tmj', tmj({ data: gids }).replace('"type": "map",', '"type": "map",\n "properties": [{ "name": "name", "type": "string", "value": "a\\u0007b" }],'),
+      /^the map's property "name" holds a control character \(U\+0007\) at character 2; /],
     ['zstd.tmj', tmj({ encoding: 'base64', compression: 'zstd', data: 'KLUv/Q==' }), /compressed with zstd/],
     ['damaged.tmj', tmj({ encoding: 'base64', compression: 'zlib', data: deflateSync(littleEndian).subarray(0, 20).toString('base64') }),
       /zlib data is damaged or cut short/],
