@@ -738,6 +738,8 @@ describe("a stage of the player's own", () => {
     'gzip.tmx': tmx(`<data encoding="base64" compression="gzip">${gzipSync(littleEndian).toString('base64')}</data>`),
     'gzip.json': tmj({ encoding: 'base64', compression: 'gzip', data: gzipSync(littleEndian).toString('base64') }),
   };
+  // A .tmx with the stage's name among its properties.
+  files['named.tmx'] = files['zlib.tmx'].replace(' <tileset', ' <properties>\n  <property name="name" value="Pit &amp; Goal"/>\n </properties>\n <tileset');
   // What cannot be played, and what the message says past "cannot play the stage NAME: ".
   const bad = [
     ['broken.tmj', '{\n "type": "map",\n "width": 20 20,\n "height": 14\n}\n', /^not a JSON file: parse error at line 3, column \d+/],
@@ -858,6 +860,11 @@ describe("a stage of the player's own", () => {
       assert.deepEqual(await shown(page), { name, error: null, runTime: '', canvasHidden: false, errorBoxHidden: true });
       await playsLikeTheTmj(page, name);
     }
+    // The name a .tmx gives its stage names it on the page, as on the desktop.
+    await openStage(page, 'named.tmx');
+    await page.waitForFunction(() => document.title === 'Kelvane - Pit & Goal', { timeout: 5000, polling: 20 })
+      .catch(async () => assert.fail(`named.tmx is titled "${await page.title()}"`));
+    await playsLikeTheTmj(page, 'named.tmx');
     assert.deepEqual(page.errors, []);
     await page.close();
   });

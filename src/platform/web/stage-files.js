@@ -136,9 +136,13 @@ Kelvane.stageFiles = (() => {
     };
     const properties = child(root, 'properties');
     if (properties) {
+      // The stage's name is a string (its type left out), a text of several lines the element's
+      // content; the game's reader refuses a name of another type.
       map.properties = children(properties, 'property')
-        .filter((p) => ['stageWidth', 'stageHeight'].includes(p.getAttribute('name')))
-        .map((p) => ({ name: p.getAttribute('name'), value: whole(p, 'value') }));
+        .filter((p) => ['stageWidth', 'stageHeight', 'name'].includes(p.getAttribute('name')))
+        .map((p) => (p.getAttribute('name') === 'name'
+          ? { name: 'name', type: p.getAttribute('type') ?? 'string', value: p.getAttribute('value') ?? p.textContent }
+          : { name: p.getAttribute('name'), value: whole(p, 'value') }));
     }
     map.tilesets = children(root, 'tileset').map((t) => {
       const tileset = { firstgid: whole(t, 'firstgid') };
