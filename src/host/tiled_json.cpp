@@ -1,4 +1,5 @@
-// Tiled's JSON map format (.tmj, .json), read with nlohmann-json into a TiledMap, and written.
+// Tiled's JSON map format (.tmj, .json), read with nlohmann-json into a TiledMap, and written as
+// text directly (as nlohmann-json would dump it, without its code for building values).
 #include <nlohmann/json.hpp>
 
 #include "gfx/error.hpp"
@@ -181,7 +182,7 @@ namespace {
 // order, so each object's members are written here in the order of their keys' bytes.
 class JsonText {
 public:
-    JsonText(const std::string& label) : label_(label) {}
+    explicit JsonText(const std::string& label) : label_(label) {}
     std::string text;
 
     void Open(char bracket) {
