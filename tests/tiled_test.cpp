@@ -18,6 +18,7 @@
 #include "gfx/error.hpp"
 #include "host/file_io.hpp"
 #include "host/stage_file.hpp"
+#include "host/stage_name.hpp"
 #include "host/tiled.hpp"
 #include "game_fixture.hpp"
 #include "scratch_dir.hpp"
@@ -383,6 +384,217 @@ TEST(TiledConvert, TextSourcesKeepTheStartAndTheGoal) {
     EXPECT_EQ(LoadPlayerStage(dir / "point.tmj").marks.goal, (Rect{200, 190, 0, 0}));
     ASSERT_EQ(Assets("convert \"" + (dir / "point.tmj").string() + "\" \"" + (dir / "back.txt").string() + "\""), 0);
     EXPECT_EQ(ReadWholeFile(dir / "back.txt"), ReadWholeFile(dir / "point.txt"));
+}
+
+// The map WriteTiledJson writes, built here as nlohmann-json's values and dumped by it: the
+// expected text, from a path of its own (the gids' text spliced in as the writer lays it out).
+std::string DumpedTiledJson(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet,
+                            const std::optional<std::string>& name) {
+    using nlohmann::json;
+    const int columns = stage.map.columns(), rows = stage.map.rows();
+    std::string data = "[";
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            data += c > 0 ? "," : r == 0 ? "\n   " : ",\n   ";
+            const std::int32_t cell = stage.map.at(c, r);
+            data += std::to_string(cell == kEmptyCell ? 0 : cell + 1);
+        }
+    data += "]";
+    int nextId = 1;
+    json objects = json::array();
+    if (marks.start)
+        objects.push_back({{"id", nextId++},
+                           {"name", "start"},
+                           {"type", ""},
+                           {"point", true},
+                           {"x", marks.start->x},
+                           {"y", marks.start->y},
+                           {"width", 0},
+                           {"height", 0},
+                           {"rotation", 0},
+                           {"visible", true}});
+    if (marks.goal) {
+        json goal = {{"id", nextId++},          {"name", "goal"},     {"type", ""},
+                     {"x", marks.goal->x},      {"y", marks.goal->y}, {"width", marks.goal->w},
+                     {"height", marks.goal->h}, {"rotation", 0},      {"visible", true}};
+        if (marks.goal->w == 0 && marks.goal->h == 0) goal["point"] = true;
+        objects.push_back(goal);
+    }
+    json things = json::array();
+    for (const StageThing& thing : marks.things) {
+        const std::string kind = ThingKindName(thing.kind);
+        json o = {{"id", nextId++},         {"name", kind},      {"type", kind},
+                  {"x", thing.area.x},      {"y", thing.area.y}, {"width", thing.area.w},
+                  {"height", thing.area.h}, {"rotation", 0},     {"visible", true}};
+        if (thing.kind != ThingKind::Spikes) o["point"] = true;
+        if (thing.kind == ThingKind::Walker)
+            o["properties"] = json::array(
+                {{{"name", "direction"}, {"type", "string"}, {"value", thing.startsRight ? "right" : "left"}}});
+        things.push_back(o);
+    }
+    json layers = json::array();
+    layers.push_back({{"id", 1},
+                      {"name", "stage"},
+                      {"type", "tilelayer"},
+                      {"width", columns},
+                      {"height", rows},
+                      {"x", 0},
+                      {"y", 0},
+                      {"opacity", 1},
+                      {"visible", true},
+                      {"data", "@DATA@"}});
+    layers.push_back({{"id", 2},
+                      {"name", "marks"},
+                      {"type", "objectgroup"},
+                      {"draworder", "topdown"},
+                      {"x", 0},
+                      {"y", 0},
+                      {"opacity", 1},
+                      {"visible", true},
+                      {"objects", objects}});
+    if (!things.empty())
+        layers.push_back({{"id", 3},
+                          {"name", "things"},
+                          {"type", "objectgroup"},
+                          {"draworder", "index"},
+                          {"x", 0},
+                          {"y", 0},
+                          {"opacity", 1},
+                          {"visible", true},
+                          {"objects", things}});
+    json map = {{"type", "map"},
+                {"version", "1.10"},
+                {"orientation", "orthogonal"},
+                {"renderorder", "right-down"},
+                {"infinite", false},
+                {"width", columns},
+                {"height", rows},
+                {"tilewidth", 16},
+                {"tileheight", 16},
+                {"nextlayerid", marks.things.empty() ? 3 : 4},
+                {"nextobjectid", nextId},
+                {"layers", layers},
+                {"tilesets", json::array({{{"firstgid", 1},
+                                           {"name", "tiles"},
+                                           {"image", sheet.name},
+                                           {"imagewidth", sheet.width},
+                                           {"imageheight", sheet.height},
+                                           {"tilewidth", 16},
+                                           {"tileheight", 16},
+                                           {"columns", sheet.width / 16},
+                                           {"tilecount", (sheet.width / 16) * (sheet.height / 16)},
+                                           {"margin", 0},
+                                           {"spacing", 0}}})}};
+    json properties = json::array();
+    if (name) properties.push_back({{"name", "name"}, {"type", "string"}, {"value", *name}});
+    if (stage.width != columns * 16)
+        properties.push_back({{"name", "stageWidth"}, {"type", "int"}, {"value", stage.width}});
+    if (stage.height != rows * 16)
+        properties.push_back({{"name", "stageHeight"}, {"type", "int"}, {"value", stage.height}});
+    if (!properties.empty()) map["properties"] = properties;
+    std::string text = map.dump(1) + "\n";
+    text.replace(text.find("\"@DATA@\""), 8, data);
+    return text;
+}
+
+StageThing Thing(ThingKind kind, int x, int y, int w = 0, int h = 0, bool right = false) {
+    return StageThing{kind, Rect{x, y, w, h}, right};
+}
+
+// The text is nlohmann-json's dump of the same map, byte for byte, for stages with every mark and
+// thing, names that need escaping, the largest stage; and it reads back as what was written.
+TEST(TiledWrite, TheTextIsJsonsDumpOfTheMapAndReadsBack) {
+    std::vector<std::string> rows(14, std::string(16, '.'));
+    rows[0] = "#..............#", rows[13] = std::string(16, '#');
+    MapData small = StageFromText(rows);
+    small.map.at(1, 1) = 31; // the sheet's last tile
+    // A size that is not whole tiles: the properties stageWidth and stageHeight.
+    MapData odd = small;
+    odd.width = 16 * 16 + 9, odd.height = 14 * 16 + 1;
+    MapData oddWidth = small; // one past whole tiles, and the most
+    oddWidth.width = 16 * 16 + 15;
+    MapData largest = StageFromText(std::vector<std::string>(16, std::string(1024, '.')));
+    for (int c = 0; c < 1024; ++c) largest.map.at(c, c % 16) = c % 32;
+    StageMarks every{StagePoint{20, 200}, Rect{200, 100, 16, 32}};
+    every.things = {Thing(ThingKind::Spikes, 0, 208, 48, 16),
+                    Thing(ThingKind::Gem, 50, 90),
+                    Thing(ThingKind::Target, 60, 90),
+                    Thing(ThingKind::Checkpoint, 120, 200),
+                    Thing(ThingKind::Walker, 140, 208, 0, 0, true),
+                    Thing(ThingKind::Walker, 160, 208)};
+    StageMarks many{StagePoint{8, 100}, Rect{16383, 0, 0, 0}};
+    for (std::size_t k = 0; k < kMaxStageThings; ++k) {
+        const auto kind = static_cast<ThingKind>(k % kThingKinds);
+        const bool spikes = kind == ThingKind::Spikes;
+        many.things.push_back(Thing(kind, static_cast<int>(k) * 16 + 8, 200, spikes ? 16 : 0, spikes ? 8 : 0,
+                                    kind == ThingKind::Walker && k % 2 == 1));
+    }
+    // Every control character, DEL, the quote and the backslash; UTF-8 of 2 to 4 bytes at the
+    // edges of each length and around the surrogates.
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c) controls += c;
+    const std::string escapes = "a \"quoted\" \\name\\ " + controls + "\x7F end";
+    const std::string unicode =
+        "\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF \xF0\x90\x80\x80 "
+        "\xF4\x8F\xBF\xBF Zurück über die Brücke \xE2\x98\x85";
+    struct Case {
+        const char* what;
+        const MapData& stage;
+        StageMarks marks;
+        std::optional<std::string> name;
+        TilesetImage sheet = {};
+        bool aStage = true; // a stage StageFromTiled reads back
+    };
+    const Case cases[] = {
+        {"no marks", small, StageMarks{}, std::nullopt},
+        {"a start only", small, StageMarks{StagePoint{40, 48}, std::nullopt}, std::nullopt},
+        {"a point goal only", small, StageMarks{std::nullopt, Rect{30, 20, 0, 0}}, std::nullopt},
+        {"a goal 1 wide and 0 high, a rectangle", small, StageMarks{std::nullopt, Rect{30, 20, 1, 0}}, std::nullopt},
+        {"a goal 0 wide and 1 high, a rectangle", small, StageMarks{std::nullopt, Rect{30, 20, 0, 1}}, std::nullopt},
+        {"every thing and direction, a rectangle goal", small, every, "Proving Ground"},
+        {"a size not whole tiles", odd, every, std::nullopt},
+        {"a width not whole tiles", oddWidth, StageMarks{}, "w"},
+        {"escapes", small, every, escapes},
+        {"non-ASCII UTF-8", small, StageMarks{StagePoint{1, 2}, std::nullopt}, unicode},
+        {"an empty name", small, StageMarks{}, ""},
+        {"negative places, outside any stage", small, StageMarks{StagePoint{-3, -1}, Rect{-20, -5, 4, 2}}, std::nullopt,
+         TilesetImage{}, false},
+        {"another sheet, with escapes in its name", small, StageMarks{}, std::nullopt,
+         TilesetImage{"tiles/\"my\"\\sheet\t\xC3\xA9.bmp", 512, 64}},
+        {"the largest stage, with the most things", largest, many, "Zurück über die Brücke \xE2\x98\x85"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = WriteTiledJson(c.stage, c.marks, c.sheet, "w.tmj", c.name);
+        EXPECT_EQ(text, DumpedTiledJson(c.stage, c.marks, c.sheet, c.name));
+        const TiledMap map = ParseTiledJson(text, "w.tmj");
+        EXPECT_EQ(map.name, c.name);
+        ASSERT_EQ(map.tilesets.size(), 1u);
+        EXPECT_EQ(map.tilesets[0].tileCount, (c.sheet.width / 16) * (c.sheet.height / 16));
+        if (!c.aStage || c.sheet.width != 256 || (c.name && StageNameProblem(*c.name))) continue;
+        const PlayerStageData back = StageFromTiled(map, "w.tmj");
+        EXPECT_EQ(back.stage.width, c.stage.width);
+        EXPECT_EQ(back.stage.height, c.stage.height);
+        EXPECT_EQ(EncodeMap(back.stage.width, back.stage.height, back.stage.map),
+                  EncodeMap(c.stage.width, c.stage.height, c.stage.map));
+        EXPECT_EQ(back.marks, c.marks);
+    }
+    // A name that is not UTF-8 (a stray or missing continuation byte, an overlong form, a
+    // surrogate, past U+10FFFF) is refused, as nlohmann-json's dump refuses it, naming the file.
+    for (const char* bad :
+         {"\x80", "a\xC3", "\xC3(", "\xE2\x82", "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xED\xBF\xBF",
+          "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80", "\xFF"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(bad)));
+        EXPECT_THROW(DumpedTiledJson(small, StageMarks{}, TilesetImage{}, std::string(bad)),
+                     nlohmann::json::type_error);
+        try {
+            WriteTiledJson(small, StageMarks{}, TilesetImage{}, "w.tmj", std::string(bad));
+            ADD_FAILURE() << "written";
+        } catch (const DataFileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("w.tmj: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find("not UTF-8"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(StageFile, TheKindIsTheExtensionAndABadOneIsNamed) {

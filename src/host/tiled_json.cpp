@@ -1,4 +1,5 @@
-// Tiled's JSON map format (.tmj, .json), read with nlohmann-json into a TiledMap, and written.
+// Tiled's JSON map format (.tmj, .json), read with nlohmann-json into a TiledMap, and written as
+// text directly (as nlohmann-json would dump it, without its code for building values).
 #include <nlohmann/json.hpp>
 
 #include "gfx/error.hpp"
@@ -174,11 +175,175 @@ TiledMap ParseTiledJson(std::string_view text, const std::string& label) {
     return map;
 }
 
+namespace {
+
+// JSON text as nlohmann-json's dump(1) writes it, built directly: one space of indent a level,
+// ": " after a key, ",\n" between items, "[]" and "{}" when empty. Its objects keep std::map's
+// order, so each object's members are written here in the order of their keys' bytes.
+class JsonText {
+public:
+    explicit JsonText(const std::string& label) : label_(label) {}
+    std::string text;
+
+    void Open(char bracket) {
+        Item();
+        text += bracket;
+        ++depth_;
+        empty_ = true;
+    }
+    void Close(char bracket) {
+        --depth_;
+        if (!empty_) {
+            text += '\n';
+            text.append(depth_, ' ');
+        }
+        text += bracket;
+        empty_ = false;
+    }
+    JsonText& Key(std::string_view key) {
+        Item();
+        text += '"';
+        text += key;
+        text += "\": ";
+        keyed_ = true;
+        return *this;
+    }
+    void Number(std::int64_t n) {
+        Item();
+        text += std::to_string(n);
+    }
+    void Flag(bool b) {
+        Item();
+        text += b ? "true" : "false";
+    }
+    void Raw(std::string_view raw) {
+        Item();
+        text += raw;
+    }
+    // A string, escaped as nlohmann-json does without ensure_ascii: the quote, the backslash and
+    // \b \t \n \f \r by letter, the other controls below 0x20 as \u00XX (lower-case hex), every
+    // other byte as it is. Text that is not UTF-8 is refused (nlohmann-json's dump threw).
+    void String(std::string_view s) {
+        Item();
+        if (!IsUtf8(s)) throw DataFileError(label_, "a name to write in the map is not UTF-8 text");
+        text += '"';
+        for (const char c : s) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                text += '\\';
+                text += c;
+            } else if (u < 0x20) {
+                static constexpr char kLetters[] = "btn\0fr"; // 0x08 to 0x0D
+                static constexpr char kHex[] = "0123456789abcdef";
+                text += '\\';
+                if (u >= 0x08 && u <= 0x0D && u != 0x0B) text += kLetters[u - 0x08];
+                else text += {'u', '0', '0', kHex[u >> 4], kHex[u & 15]};
+            } else {
+                text += c;
+            }
+        }
+        text += '"';
+    }
+
+private:
+    // Whether the bytes are UTF-8: no stray or missing continuation byte, no overlong form, no
+    // surrogate, nothing past U+10FFFF.
+    static bool IsUtf8(std::string_view s) {
+        for (std::size_t i = 0; i < s.size();) {
+            const auto lead = static_cast<unsigned char>(s[i++]);
+            if (lead < 0x80) continue;
+            const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+            if (more < 0 || s.size() - i < static_cast<std::size_t>(more)) return false;
+            char32_t c = lead & (0x3Fu >> more);
+            for (int k = 0; k < more; ++k, ++i) {
+                const auto next = static_cast<unsigned char>(s[i]);
+                if ((next & 0xC0) != 0x80) return false;
+                c = (c << 6) | (next & 0x3Fu);
+            }
+            static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+            if (c < kLeast[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        }
+        return true;
+    }
+    // Before an item: the separator and the indent, unless it is a key's value.
+    void Item() {
+        if (keyed_) {
+            keyed_ = false;
+            return;
+        }
+        if (depth_ == 0) return;
+        text += empty_ ? "\n" : ",\n";
+        text.append(depth_, ' ');
+        empty_ = false;
+    }
+    const std::string& label_;
+    std::size_t depth_ = 0;
+    bool empty_ = true; // the object or array open has no item yet
+    bool keyed_ = false;
+};
+
+// An object of the marks or the things layer: a point (its width and height 0) or a rectangle; a
+// walker's with its property "direction".
+void WriteObject(JsonText& out, int id, std::string_view name, std::string_view type, const Rect& area, bool point,
+                 const std::optional<bool>& startsRight) {
+    out.Open('{');
+    out.Key("height").Number(area.h);
+    out.Key("id").Number(id);
+    out.Key("name").String(name);
+    if (point) out.Key("point").Flag(true);
+    if (startsRight) {
+        out.Key("properties").Open('[');
+        out.Open('{');
+        out.Key("name").String("direction");
+        out.Key("type").String("string");
+        out.Key("value").String(*startsRight ? "right" : "left");
+        out.Close('}');
+        out.Close(']');
+    }
+    out.Key("rotation").Number(0);
+    out.Key("type").String(type);
+    out.Key("visible").Flag(true);
+    out.Key("width").Number(area.w);
+    out.Key("x").Number(area.x);
+    out.Key("y").Number(area.y);
+    out.Close('}');
+}
+
+// An object layer's members from its "draworder" to its "objects"' key, and after them.
+void OpenObjectLayer(JsonText& out, int id, std::string_view name, std::string_view order) {
+    out.Open('{');
+    out.Key("draworder").String(order);
+    out.Key("id").Number(id);
+    out.Key("name").String(name);
+    out.Key("objects").Open('[');
+}
+void CloseObjectLayer(JsonText& out) {
+    out.Close(']');
+    out.Key("opacity").Number(1);
+    out.Key("type").String("objectgroup");
+    out.Key("visible").Flag(true);
+    out.Key("x").Number(0);
+    out.Key("y").Number(0);
+    out.Close('}');
+}
+
+// A property of the map: its name, type and value (a string or a whole number).
+template <class T> void WriteProperty(JsonText& out, std::string_view name, std::string_view type, const T& value) {
+    out.Open('{');
+    out.Key("name").String(name);
+    out.Key("type").String(type);
+    if constexpr (std::is_integral_v<T>) out.Key("value").Number(value);
+    else out.Key("value").String(value);
+    out.Close('}');
+}
+
+} // namespace
+
 std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const TilesetImage& sheet,
                            const std::string& label, const std::optional<std::string>& name) {
     const int columns = stage.map.columns(), rows = stage.map.rows();
     const std::int64_t tileCount = std::int64_t{sheet.width / kTileSize} * (sheet.height / kTileSize);
-    // The gids a row to a line, as the map reads: written in place of a placeholder.
+    // The gids a row to a line, as the map reads.
     const std::vector<std::uint32_t> gids = GidsOf(stage, sheet, label);
     std::string data = "[";
     for (std::size_t k = 0; k < gids.size(); ++k) {
@@ -187,103 +352,75 @@ std::string WriteTiledJson(const MapData& stage, const StageMarks& marks, const 
         data += std::to_string(gids[k]);
     }
     data += "]";
-    json objects = json::array();
+    JsonText out(label);
+    out.Open('{');
+    out.Key("height").Number(rows);
+    out.Key("infinite").Flag(false);
+    out.Key("layers").Open('[');
+    out.Open('{');
+    out.Key("data").Raw(data);
+    out.Key("height").Number(rows);
+    out.Key("id").Number(1);
+    out.Key("name").String("stage");
+    out.Key("opacity").Number(1);
+    out.Key("type").String("tilelayer");
+    out.Key("visible").Flag(true);
+    out.Key("width").Number(columns);
+    out.Key("x").Number(0);
+    out.Key("y").Number(0);
+    out.Close('}');
     int nextId = 1;
+    OpenObjectLayer(out, 2, "marks", "topdown");
     if (marks.start)
-        objects.push_back({{"id", nextId++},
-                           {"name", "start"},
-                           {"type", ""},
-                           {"point", true},
-                           {"x", marks.start->x},
-                           {"y", marks.start->y},
-                           {"width", 0},
-                           {"height", 0},
-                           {"rotation", 0},
-                           {"visible", true}});
-    if (marks.goal) {
-        json goal = {{"id", nextId++},          {"name", "goal"},     {"type", ""},
-                     {"x", marks.goal->x},      {"y", marks.goal->y}, {"width", marks.goal->w},
-                     {"height", marks.goal->h}, {"rotation", 0},      {"visible", true}};
-        if (marks.goal->w == 0 && marks.goal->h == 0) goal["point"] = true;
-        objects.push_back(std::move(goal));
-    }
+        WriteObject(out, nextId++, "start", "", Rect{marks.start->x, marks.start->y, 0, 0}, true, std::nullopt);
+    if (marks.goal)
+        WriteObject(out, nextId++, "goal", "", *marks.goal, marks.goal->w == 0 && marks.goal->h == 0, std::nullopt);
+    CloseObjectLayer(out);
     // The things, in a layer of their own: each by its class (Tiled 1.10's "type") and name.
-    json things = json::array();
-    for (const StageThing& thing : marks.things) {
-        const std::string kind = ThingKindName(thing.kind);
-        json o = {{"id", nextId++},         {"name", kind},      {"type", kind},
-                  {"x", thing.area.x},      {"y", thing.area.y}, {"width", thing.area.w},
-                  {"height", thing.area.h}, {"rotation", 0},     {"visible", true}};
-        if (thing.kind != ThingKind::Spikes) o["point"] = true;
-        if (thing.kind == ThingKind::Walker)
-            o["properties"] = json::array(
-                {{{"name", "direction"}, {"type", "string"}, {"value", thing.startsRight ? "right" : "left"}}});
-        things.push_back(std::move(o));
+    if (!marks.things.empty()) {
+        OpenObjectLayer(out, 3, "things", "index");
+        for (const StageThing& thing : marks.things) {
+            const char* kind = ThingKindName(thing.kind);
+            WriteObject(out, nextId++, kind, kind, thing.area, thing.kind != ThingKind::Spikes,
+                        thing.kind == ThingKind::Walker ? std::optional<bool>(thing.startsRight) : std::nullopt);
+        }
+        CloseObjectLayer(out);
     }
-    json layers = json::array();
-    layers.push_back({{"id", 1},
-                      {"name", "stage"},
-                      {"type", "tilelayer"},
-                      {"width", columns},
-                      {"height", rows},
-                      {"x", 0},
-                      {"y", 0},
-                      {"opacity", 1},
-                      {"visible", true},
-                      {"data", "@DATA@"}});
-    layers.push_back({{"id", 2},
-                      {"name", "marks"},
-                      {"type", "objectgroup"},
-                      {"draworder", "topdown"},
-                      {"x", 0},
-                      {"y", 0},
-                      {"opacity", 1},
-                      {"visible", true},
-                      {"objects", std::move(objects)}});
-    if (!things.empty())
-        layers.push_back({{"id", 3},
-                          {"name", "things"},
-                          {"type", "objectgroup"},
-                          {"draworder", "index"},
-                          {"x", 0},
-                          {"y", 0},
-                          {"opacity", 1},
-                          {"visible", true},
-                          {"objects", std::move(things)}});
-    json map = {{"type", "map"},
-                {"version", "1.10"},
-                {"orientation", "orthogonal"},
-                {"renderorder", "right-down"},
-                {"infinite", false},
-                {"width", columns},
-                {"height", rows},
-                {"tilewidth", kTileSize},
-                {"tileheight", kTileSize},
-                {"nextlayerid", marks.things.empty() ? 3 : 4},
-                {"nextobjectid", nextId},
-                {"layers", std::move(layers)},
-                {"tilesets", json::array({{{"firstgid", 1},
-                                           {"name", "tiles"},
-                                           {"image", sheet.name},
-                                           {"imagewidth", sheet.width},
-                                           {"imageheight", sheet.height},
-                                           {"tilewidth", kTileSize},
-                                           {"tileheight", kTileSize},
-                                           {"columns", sheet.width / kTileSize},
-                                           {"tilecount", tileCount},
-                                           {"margin", 0},
-                                           {"spacing", 0}}})}};
-    json properties = json::array();
-    if (name) properties.push_back({{"name", "name"}, {"type", "string"}, {"value", *name}});
-    if (stage.width != columns * kTileSize)
-        properties.push_back({{"name", "stageWidth"}, {"type", "int"}, {"value", stage.width}});
-    if (stage.height != rows * kTileSize)
-        properties.push_back({{"name", "stageHeight"}, {"type", "int"}, {"value", stage.height}});
-    if (!properties.empty()) map["properties"] = std::move(properties);
-    std::string text = map.dump(1) + "\n";
-    const std::size_t at = text.find("\"@DATA@\"");
-    text.replace(at, 8, data);
-    return text;
+    out.Close(']');
+    out.Key("nextlayerid").Number(marks.things.empty() ? 3 : 4);
+    out.Key("nextobjectid").Number(nextId);
+    out.Key("orientation").String("orthogonal");
+    if (name || stage.width != columns * kTileSize || stage.height != rows * kTileSize) {
+        out.Key("properties").Open('[');
+        if (name) WriteProperty(out, "name", "string", *name);
+        if (stage.width != columns * kTileSize) WriteProperty(out, "stageWidth", "int", stage.width);
+        if (stage.height != rows * kTileSize) WriteProperty(out, "stageHeight", "int", stage.height);
+        out.Close(']');
+    }
+    out.Key("renderorder").String("right-down");
+    out.Key("tileheight").Number(kTileSize);
+    out.Key("tilesets").Open('[');
+    out.Open('{');
+    out.Key("columns").Number(sheet.width / kTileSize);
+    out.Key("firstgid").Number(1);
+    out.Key("image").String(sheet.name);
+    out.Key("imageheight").Number(sheet.height);
+    out.Key("imagewidth").Number(sheet.width);
+    out.Key("margin").Number(0);
+    out.Key("name").String("tiles");
+    out.Key("spacing").Number(0);
+    out.Key("tilecount").Number(tileCount);
+    out.Key("tileheight").Number(kTileSize);
+    out.Key("tilewidth").Number(kTileSize);
+    out.Close('}');
+    out.Close(']');
+    out.Key("tilewidth").Number(kTileSize);
+    out.Key("type").String("map");
+    out.Key("version").String("1.10");
+    out.Key("width").Number(columns);
+    out.Close('}');
+    out.text += '\n';
+    return std::move(out.text);
 }
 
 } // namespace kelvane
