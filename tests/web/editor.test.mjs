@@ -541,7 +541,12 @@ describe('the stage maker', () => {
     const at = await cell(page, 4, 4);
     await touch('touchStart', [[1, at]]);
     await touch('touchEnd', []);
-    assert.deepEqual(await cellPixels(page, 4, 4), sheetTile(5));
+    // The tap reaches the page as pointer events, and its paint the canvas a frame or two later.
+    const tapped = sheetTile(5);
+    for (const end = Date.now() + 5000; Date.now() < end;) {
+      if (JSON.stringify(await cellPixels(page, 4, 4)) === JSON.stringify(tapped)) break;
+    }
+    assert.deepEqual(await cellPixels(page, 4, 4), tapped);
     const painted = await stageJson(page);
 
     // Two fingers down on the stage and moved 100 pixels left: the view scrolls 100 pixels right.
