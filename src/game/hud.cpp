@@ -90,7 +90,7 @@ Rect Put(Bitmap& backBuffer, int x, int y, const Bitmap& image, const Bitmap& ma
 
 } // namespace
 
-void HudPainter::Draw(Bitmap& backBuffer, const HudState& hud, Background& bg) {
+void HudPainter::Prepare(const HudState& hud, Background& bg) {
     const auto sprite = [](Sprite& s, const std::string& key, const TextStyle& style) -> const Sprite& {
         if (s.image.empty() || s.key != key) {
             s.key = key;
@@ -98,25 +98,55 @@ void HudPainter::Draw(Bitmap& backBuffer, const HudState& hud, Background& bg) {
         }
         return s;
     };
+    last_.swap(items_);
+    items_.clear();
+    const auto add = [&](const Sprite& s, int x, int y) {
+        // As Put draws it.
+        items_.push_back(Item{&s, s.key, x, y, Rect{x - 1, y - 1, s.image.width(), s.image.height()}});
+    };
     // The clock a glyph at a time: an outline reaches only into the gap beside its glyph.
     const std::string clock = ClockText(hud.runFrames);
     int x = kSide;
     for (const char c : clock) {
         const std::size_t k = kClockChars.find(c);
-        const Sprite& glyph = sprite(clock_[k], std::string(1, c), kText);
-        bg.Cover(Put(backBuffer, x, kTop, glyph.image, glyph.mask));
+        add(sprite(clock_[k], std::string(1, c), kText), x, kTop);
         x += TextWidth(std::string_view(&c, 1)) + kGlyphGap;
     }
     x += 8 - kGlyphGap;
-    if (const std::string counts = CountsText(hud); !counts.empty()) {
-        const Sprite& s = sprite(counts_, counts, kText);
-        bg.Cover(Put(backBuffer, x, kTop, s.image, s.mask));
-    }
+    if (const std::string counts = CountsText(hud); !counts.empty()) add(sprite(counts_, counts, kText), x, kTop);
     if (hud.best) {
         const Sprite& s = sprite(best_, "best " + ClockText(*hud.best), kGold);
-        bg.Cover(Put(backBuffer, backBuffer.width() - kSide - (s.image.width() - 2), kTop, s.image, s.mask));
+        add(s, kViewWidth - kSide - (s.image.width() - 2), kTop);
     }
-    if (hud.banner) DrawBanner(backBuffer, *hud.banner, bg); // two seconds after a goal: as it is
+    banner_ = hud.banner;
+    // The last picture's texts not shown again in the same place are put back.
+    for (const Item& old : last_) {
+        bool again = false;
+        for (Item& item : items_)
+            if (item.sprite == old.sprite && item.block == old.block && item.key == old.key) again = item.shown = true;
+        if (!again) bg.Cover(old.block);
+    }
+}
+
+void HudPainter::Draw(Bitmap& backBuffer, Background& bg) {
+    drawn_.clear();
+    for (const Item& item : items_) {
+        // Left as it is only where nothing has touched it: neither the background, nor a sprite,
+        // nor an earlier text drawn anew.
+        const bool keep =
+            item.shown && bg.Untouched(item.block) && std::none_of(drawn_.begin(), drawn_.end(), [&](const Rect& r) {
+                return r.x < item.block.x + item.block.w && item.block.x < r.x + r.w &&
+                       r.y < item.block.y + item.block.h && item.block.y < r.y + r.h;
+            });
+        if (keep) continue;
+        drawn_.push_back(Put(backBuffer, item.x, item.y, item.sprite->image, item.sprite->mask));
+    }
+    if (banner_) DrawBanner(backBuffer, *banner_, bg); // two seconds after a goal: as it is
+}
+
+void HudPainter::Draw(Bitmap& backBuffer, const HudState& hud, Background& bg) {
+    Prepare(hud, bg);
+    Draw(backBuffer, bg);
 }
 
 void DrawHud(Bitmap& backBuffer, const HudState& hud, Background& bg) {

@@ -29,12 +29,17 @@ ThingArt ParseThingArt(std::string_view text);
 // The game's own art, built into it.
 const ThingArt& BuiltInThingArt();
 
-class StageThings {
+// As the stage's painter (StagePainter) it draws into the stage's image the goal and the things
+// that stay where they are and that nothing drawn before them in the map's order can ever cover
+// (no walker's stretch, no thing drawn per picture): the same pixels as drawing them over the stage
+// in every picture, in the map's order. Those it draws per picture are the rest (Draw).
+class StageThings : public StagePainter {
 public:
     StageThings() = default;
     // The things of a stage of width x height pixels over `map`, whose tiles never change in a
-    // game: the rows the walkers walk on are judged once, here.
-    StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width, std::int32_t height);
+    // game: the rows the walkers walk on are judged once, here; and the stage's goal, if any.
+    StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width, std::int32_t height,
+                std::optional<Rect> goal = std::nullopt);
 
     // A new run: every gem, target and walker back, the walkers at their places, no checkpoint
     // touched.
@@ -65,11 +70,23 @@ public:
     // Whether thing i is still there (a gem not collected, a target not broken, a walker not
     // removed; spikes and checkpoints always).
     bool Live(std::size_t i) const noexcept { return gone_[i] == 0; }
+    // Whether checkpoint i has been touched in this run (drawn lit).
+    bool Lit(std::size_t i) const noexcept { return lit_[i] != 0; }
     // A walker's box now, by its place in the list of things.
     std::optional<Rect> WalkerBox(std::size_t thing) const noexcept;
+    // Whether thing i is drawn into the stage's image (Paint) rather than in each picture (Draw).
+    bool InStageImage(std::size_t i) const noexcept { return baked_[i] != 0; }
 
-    // The things inside the view under cam, in the map's order, each block drawn told to bg.
+    // The things inside the view under cam that are not drawn into the stage's image, in the map's
+    // order, each block drawn told to bg.
     void Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const;
+    // The goal and the things drawn into the stage's image, as they are now, onto target, whose
+    // top-left corner is the stage's (x, 0).
+    void Paint(Bitmap& target, std::int32_t x) const override;
+    // The boxes of the things in the stage's image whose pictures changed (a gem collected or back,
+    // a target broken or back, a checkpoint lit or unlit) since the last call, each told to
+    // bg.Repaint.
+    void RepaintChanged(Background& bg);
 
 private:
     // Things that stay where they are, by their boxes' left edges, to find those a box touches
@@ -95,6 +112,7 @@ private:
         bool right = false;
         std::int32_t top = 0;   // its box's top row, where it stays
         std::uint16_t ways = 0; // its row's in ways_
+        Rect stretch;           // every box it can ever have lies in this one
     };
     // For each row walkers walk on (their point's y): for each x, whether a walker may step to
     // x going left (bit 0) or right (bit 1). The map never changes in a game, so a step is one
@@ -106,13 +124,29 @@ private:
     std::vector<Ways> ways_;
     void LearnWays(const TileMap& map, std::int32_t width, std::int32_t height);
     Rect BoxOf(const Walker& w) const noexcept { return Rect{w.x - 8, w.top, 16, 16}; }
+    // The box a thing that stays where it is covers when drawn.
+    Rect DrawnBox(std::size_t i) const noexcept;
+    // Draws thing i (not a walker) through `view`, the target's part of the stage.
+    void DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& art, std::size_t i, Background* bg) const;
+    // Thing i's picture changed: repainted at the next RepaintChanged if it is in the stage's image.
+    void Changed(std::size_t i) {
+        if (baked_[i]) changed_.push_back(DrawnBox(i));
+    }
+    void SetGone(std::size_t i, std::uint8_t gone) {
+        if (gone_[i] != gone) Changed(i);
+        gone_[i] = gone;
+    }
     std::vector<StageThing> things_;
     std::vector<std::uint8_t> gone_;     // by thing
     std::vector<std::uint8_t> lit_;      // by thing: a checkpoint touched in this run
     std::vector<std::int32_t> walkerOf_; // by thing: its index in walkers_, or -1
     std::vector<Walker> walkers_;
     std::vector<std::uint16_t> spikes_, gems_, shootable_, checkpoints_;
-    Index spikesAt_, gemsAt_, targetsAt_, checkpointsAt_, placedAt_; // placedAt_: all but walkers
+    std::vector<std::uint8_t> baked_; // by thing: drawn into the stage's image
+    std::vector<Rect> changed_;       // the boxes to repaint
+    std::optional<Rect> goal_;
+    // placedAt_: all but walkers drawn per picture; bakedAt_: the rest of them.
+    Index spikesAt_, gemsAt_, targetsAt_, checkpointsAt_, placedAt_, bakedAt_;
     // The walkers by the stretch each can ever be on (the open steps around its place), which
     // holds its box wherever it walks.
     Index walkersAt_;
@@ -126,5 +160,8 @@ private:
 // Draws the goal: a flag whose pole's foot is at a point goal, a lit frame along the inside of a
 // rectangle goal. Each block drawn is told to bg.
 void DrawGoal(Bitmap& backBuffer, const Camera& cam, const Rect& goal, const ThingArt& art, Background& bg);
+// The same onto target, which shows the part `view` of the stage; each block drawn told to bg if
+// given.
+void DrawGoal(Bitmap& target, const Rect& view, const Rect& goal, const ThingArt& art, Background* bg);
 
 } // namespace kelvane
