@@ -91,39 +91,49 @@ Rect Put(Bitmap& backBuffer, int x, int y, const Bitmap& image, const Bitmap& ma
 } // namespace
 
 void HudPainter::Prepare(const HudState& hud, Background& bg) {
-    const auto sprite = [](Sprite& s, const std::string& key, const TextStyle& style) -> const Sprite& {
-        if (s.image.empty() || s.key != key) {
-            s.key = key;
-            Render(s.image, s.mask, key, style);
-        }
-        return s;
+    const auto redraw = [](Sprite& s, std::string key, const TextStyle& style) {
+        s.key = std::move(key);
+        ++s.version;
+        Render(s.image, s.mask, s.key, style);
     };
     last_.swap(items_);
     items_.clear();
     const auto add = [&](const Sprite& s, int x, int y) {
         // As Put draws it.
-        items_.push_back(Item{&s, s.key, x, y, Rect{x - 1, y - 1, s.image.width(), s.image.height()}});
+        items_.push_back(Item{&s, s.version, x, y, Rect{x - 1, y - 1, s.image.width(), s.image.height()}});
     };
     // The clock a glyph at a time: an outline reaches only into the gap beside its glyph.
     const std::string clock = ClockText(hud.runFrames);
     int x = kSide;
     for (const char c : clock) {
         const std::size_t k = kClockChars.find(c);
-        add(sprite(clock_[k], std::string(1, c), kText), x, kTop);
+        if (clock_[k].image.empty()) redraw(clock_[k], std::string(1, c), kText);
+        add(clock_[k], x, kTop);
         x += TextWidth(std::string_view(&c, 1)) + kGlyphGap;
     }
     x += 8 - kGlyphGap;
-    if (const std::string counts = CountsText(hud); !counts.empty()) add(sprite(counts_, counts, kText), x, kTop);
+    if (hud.gemsTotal || hud.targetsTotal) {
+        const std::array<std::uint32_t, 4> counts{hud.gems, hud.gemsTotal, hud.targets, hud.targetsTotal};
+        if (counts_.image.empty() || counts != countsOf_) {
+            countsOf_ = counts;
+            redraw(counts_, CountsText(hud), kText);
+        }
+        add(counts_, x, kTop);
+    }
     if (hud.best) {
-        const Sprite& s = sprite(best_, "best " + ClockText(*hud.best), kGold);
-        add(s, kViewWidth - kSide - (s.image.width() - 2), kTop);
+        if (best_.image.empty() || bestOf_ != hud.best) {
+            bestOf_ = hud.best;
+            redraw(best_, "best " + ClockText(*hud.best), kGold);
+        }
+        add(best_, kViewWidth - kSide - (best_.image.width() - 2), kTop);
     }
     banner_ = hud.banner;
     // The last picture's texts not shown again in the same place are put back.
     for (const Item& old : last_) {
         bool again = false;
         for (Item& item : items_)
-            if (item.sprite == old.sprite && item.block == old.block && item.key == old.key) again = item.shown = true;
+            if (item.sprite == old.sprite && item.version == old.version && item.block == old.block)
+                again = item.shown = true;
         if (!again) bg.Cover(old.block);
     }
 }

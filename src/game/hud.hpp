@@ -64,17 +64,20 @@ public:
 private:
     struct Sprite {
         std::string key;
-        Bitmap image; // the text at (1, 1), its outline around it, on white
+        std::uint32_t version = 0; // one more each time it is drawn anew
+        Bitmap image;              // the text at (1, 1), its outline around it, on white
         Bitmap mask;
     };
     static constexpr std::string_view kClockChars = "0123456789:.";
     std::array<Sprite, kClockChars.size()> clock_;
     Sprite counts_;
     Sprite best_;
+    std::array<std::uint32_t, 4> countsOf_{}; // the numbers counts_ shows
+    std::optional<std::uint64_t> bestOf_;     // the time best_ shows
     // A text of a picture: its sprite, drawn at (x, y) over `block`.
     struct Item {
         const Sprite* sprite = nullptr;
-        std::string key;
+        std::uint32_t version = 0;
         int x = 0, y = 0;
         Rect block;
         bool shown = false; // the last picture showed the same text there

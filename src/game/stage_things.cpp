@@ -161,8 +161,7 @@ template <class F> void StageThings::Index::Touching(const Rect& box, F&& f) con
 
 StageThings::StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width,
                          std::int32_t height, std::optional<Rect> goal)
-    : things_(things), gone_(things.size()), lit_(things.size()), walkerOf_(things.size(), -1), baked_(things.size()),
-      goal_(goal) {
+    : things_(things), gone_(things.size()), lit_(things.size()), walkerOf_(things.size(), -1), goal_(goal) {
     for (std::size_t i = 0; i < things_.size(); ++i) {
         const auto index = static_cast<std::uint16_t>(i);
         const Rect box = ThingBox(things_[i]);
@@ -187,32 +186,14 @@ StageThings::StageThings(const std::vector<StageThing>& things, const TileMap& m
         case ThingKind::Walker:
             shootable_.push_back(index);
             walkerOf_[i] = static_cast<std::int32_t>(walkers_.size());
-            walkers_.push_back(Walker{index, things_[i].area.x, things_[i].startsRight, 0, 0, Rect{}});
+            walkers_.push_back(Walker{index, things_[i].area.x, things_[i].startsRight, 0, 0, nullptr, 0});
             break;
         }
     }
     LearnWays(map, width, height);
-    // In the map's order: a thing that stays put goes into the stage's image unless something drawn
-    // per picture before it (a walker anywhere on its stretch, or such a thing) may overlap it.
-    std::vector<Rect> perPicture;
-    for (std::size_t i = 0; i < things_.size(); ++i) {
-        const auto index = static_cast<std::uint16_t>(i);
-        if (things_[i].kind == ThingKind::Walker) {
-            perPicture.push_back(walkers_[static_cast<std::size_t>(walkerOf_[i])].stretch);
-            continue;
-        }
-        const Rect box = DrawnBox(i);
-        const bool covered =
-            std::any_of(perPicture.begin(), perPicture.end(), [&](const Rect& r) { return Touching(r, box); });
-        baked_[i] = covered ? 0 : 1;
-        if (covered) {
-            perPicture.push_back(box);
-            placedAt_.Add(index, box);
-        } else {
-            bakedAt_.Add(index, box);
-        }
-    }
-    for (Index* sorted : {&spikesAt_, &gemsAt_, &targetsAt_, &checkpointsAt_, &placedAt_, &bakedAt_}) sorted->Sort();
+    for (std::size_t i = 0; i < things_.size(); ++i)
+        if (things_[i].kind != ThingKind::Walker) bakedAt_.Add(static_cast<std::uint16_t>(i), DrawnBox(i));
+    for (Index* sorted : {&spikesAt_, &gemsAt_, &targetsAt_, &checkpointsAt_, &bakedAt_}) sorted->Sort();
 }
 
 Rect StageThings::DrawnBox(std::size_t i) const noexcept {
@@ -304,21 +285,24 @@ void StageThings::LearnWays(const TileMap& map, std::int32_t width, std::int32_t
         std::int32_t lo = things_[w.thing].area.x, hi = lo;
         while (lo - 1 >= 0 && open[static_cast<std::size_t>(lo - 1)] != 0) --lo;
         while (static_cast<std::size_t>(hi + 1) < open.size() && open[static_cast<std::size_t>(hi + 1)] != 0) ++hi;
-        w.stretch = Rect{lo - 8, w.top, hi - lo + 16, 16};
-        walkersAt_.Add(w.thing, w.stretch);
+        walkersAt_.Add(w.thing, Rect{lo - 8, w.top, hi - lo + 16, 16});
     }
     walkersAt_.Sort();
+    for (Walker& w : walkers_) { // ways_ holds every row now: its rows stay where they are
+        w.open = ways_[w.ways].open.data();
+        w.openSize = static_cast<std::uint32_t>(ways_[w.ways].open.size());
+    }
 }
 
 void StageThings::StepWalkers() {
     for (Walker& w : walkers_) {
         if (gone_[w.thing]) continue;
         const std::int32_t x = w.x + (w.right ? 1 : -1);
-        const std::vector<std::uint8_t>& open = ways_[w.ways].open;
-        const bool step = x >= 0 && static_cast<std::size_t>(x) < open.size() &&
-                          (open[static_cast<std::size_t>(x)] & (w.right ? 2 : 1)) != 0;
-        if (step) w.x = x;
-        else w.right = !w.right;
+        // One look-up, without a branch on its outcome: x = -1 wraps past the end.
+        const bool step = static_cast<std::uint32_t>(x) < w.openSize &&
+                          (w.open[static_cast<std::uint32_t>(x)] & (w.right ? 2 : 1)) != 0;
+        w.x = step ? x : w.x;
+        w.right = w.right != !step;
     }
 }
 
@@ -392,25 +376,33 @@ void StageThings::DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& a
 
 void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const {
     const Rect view = ViewOf(cam);
-    // The things in the view, drawn in the map's order.
+    // The live walkers in the view; then, in the map's order, every thing of the stage's image
+    // that comes after one of them, or after such a thing, and touches it: drawn again over them.
     found_.clear();
-    placedAt_.Touching(view, [&](std::uint16_t i) { found_.push_back(i); });
     walkersAt_.Touching(view, [&](std::uint16_t i) {
-        if (Touching(*WalkerBox(i), view)) found_.push_back(i);
+        if (!gone_[i] && Touching(*WalkerBox(i), view)) found_.push_back(i);
     });
+    if (found_.empty()) return;
+    std::sort(found_.begin(), found_.end());
+    for (std::size_t k = 0; k < found_.size(); ++k) {
+        const std::uint16_t over = found_[k];
+        const Rect box = things_[over].kind == ThingKind::Walker ? *WalkerBox(over) : DrawnBox(over);
+        bakedAt_.Touching(box, [&](std::uint16_t i) {
+            if (i > over && !gone_[i] && std::find(found_.begin(), found_.end(), i) == found_.end())
+                found_.push_back(i);
+        });
+    }
     std::sort(found_.begin(), found_.end());
     for (const std::uint16_t i : found_) {
-        if (gone_[i]) continue;
         const StageThing& thing = things_[i];
         if (thing.kind != ThingKind::Walker) {
             DrawPlaced(backBuffer, view, art, i, &bg);
             continue;
         }
         const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[i])];
-        const Rect box = PointBox(w.x, thing.area.y, 16, 16);
-        if (Touching(box, view))
-            Put(backBuffer, view, art, ThingArt::Walker, box.x, box.y, box.w, box.h,
-                w.right ? Facing::Left : Facing::Right, &bg);
+        const Rect box = BoxOf(w);
+        Put(backBuffer, view, art, ThingArt::Walker, box.x, box.y, box.w, box.h, w.right ? Facing::Left : Facing::Right,
+            &bg);
     }
 }
 

@@ -30,9 +30,10 @@ ThingArt ParseThingArt(std::string_view text);
 const ThingArt& BuiltInThingArt();
 
 // As the stage's painter (StagePainter) it draws into the stage's image the goal and the things
-// that stay where they are and that nothing drawn before them in the map's order can ever cover
-// (no walker's stretch, no thing drawn per picture): the same pixels as drawing them over the stage
-// in every picture, in the map's order. Those it draws per picture are the rest (Draw).
+// that stay where they are, in the map's order; each picture then draws the walkers, and again
+// over them each of those things that comes after one in the map's order, or after a thing so
+// drawn again, and touches it. A mask keeps a picture's own pixels and leaves the rest, so this
+// gives the pixels of drawing every thing over the stage in the map's order.
 class StageThings : public StagePainter {
 public:
     StageThings() = default;
@@ -40,6 +41,11 @@ public:
     // game: the rows the walkers walk on are judged once, here; and the stage's goal, if any.
     StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width, std::int32_t height,
                 std::optional<Rect> goal = std::nullopt);
+    // Moved, never copied: the walkers point into the rows they walk on.
+    StageThings(StageThings&&) = default;
+    StageThings& operator=(StageThings&&) = default;
+    StageThings(const StageThings&) = delete;
+    StageThings& operator=(const StageThings&) = delete;
 
     // A new run: every gem, target and walker back, the walkers at their places, no checkpoint
     // touched.
@@ -74,11 +80,12 @@ public:
     bool Lit(std::size_t i) const noexcept { return lit_[i] != 0; }
     // A walker's box now, by its place in the list of things.
     std::optional<Rect> WalkerBox(std::size_t thing) const noexcept;
-    // Whether thing i is drawn into the stage's image (Paint) rather than in each picture (Draw).
-    bool InStageImage(std::size_t i) const noexcept { return baked_[i] != 0; }
-
-    // The things inside the view under cam that are not drawn into the stage's image, in the map's
-    // order, each block drawn told to bg.
+    // Whether walker `thing` goes right now (drawn mirrored).
+    bool WalkerGoesRight(std::size_t thing) const noexcept {
+        return walkers_[static_cast<std::size_t>(walkerOf_[thing])].right;
+    }
+    // The walkers inside the view under cam, and the things drawn again over them (above), in the
+    // map's order, each block drawn told to bg.
     void Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const;
     // The goal and the things drawn into the stage's image, as they are now, onto target, whose
     // top-left corner is the stage's (x, 0).
@@ -110,9 +117,10 @@ private:
         std::uint16_t thing = 0;
         std::int32_t x = 0; // its point's x now
         bool right = false;
-        std::int32_t top = 0;   // its box's top row, where it stays
-        std::uint16_t ways = 0; // its row's in ways_
-        Rect stretch;           // every box it can ever have lies in this one
+        std::int32_t top = 0;               // its box's top row, where it stays
+        std::uint16_t ways = 0;             // its row's in ways_
+        const std::uint8_t* open = nullptr; // ways_[ways].open
+        std::uint32_t openSize = 0;
     };
     // For each row walkers walk on (their point's y): for each x, whether a walker may step to
     // x going left (bit 0) or right (bit 1). The map never changes in a game, so a step is one
@@ -130,7 +138,7 @@ private:
     void DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& art, std::size_t i, Background* bg) const;
     // Thing i's picture changed: repainted at the next RepaintChanged if it is in the stage's image.
     void Changed(std::size_t i) {
-        if (baked_[i]) changed_.push_back(DrawnBox(i));
+        if (things_[i].kind != ThingKind::Walker) changed_.push_back(DrawnBox(i));
     }
     void SetGone(std::size_t i, std::uint8_t gone) {
         if (gone_[i] != gone) Changed(i);
@@ -142,11 +150,9 @@ private:
     std::vector<std::int32_t> walkerOf_; // by thing: its index in walkers_, or -1
     std::vector<Walker> walkers_;
     std::vector<std::uint16_t> spikes_, gems_, shootable_, checkpoints_;
-    std::vector<std::uint8_t> baked_; // by thing: drawn into the stage's image
-    std::vector<Rect> changed_;       // the boxes to repaint
+    std::vector<Rect> changed_; // the boxes to repaint
     std::optional<Rect> goal_;
-    // placedAt_: all but walkers drawn per picture; bakedAt_: the rest of them.
-    Index spikesAt_, gemsAt_, targetsAt_, checkpointsAt_, placedAt_, bakedAt_;
+    Index spikesAt_, gemsAt_, targetsAt_, checkpointsAt_, bakedAt_; // bakedAt_: all but walkers
     // The walkers by the stretch each can ever be on (the open steps around its place), which
     // holds its box wherever it walks.
     Index walkersAt_;
