@@ -222,6 +222,7 @@ void StageThings::ResetWalkers() {
         const StageThing& thing = things_[w.thing];
         w.x = thing.area.x;
         w.right = thing.startsRight;
+        w.limit = w.startLimit;
         gone_[w.thing] = 0;
     }
 }
@@ -291,18 +292,30 @@ void StageThings::LearnWays(const TileMap& map, std::int32_t width, std::int32_t
     for (Walker& w : walkers_) { // ways_ holds every row now: its rows stay where they are
         w.open = ways_[w.ways].open.data();
         w.openSize = static_cast<std::uint32_t>(ways_[w.ways].open.size());
+        w.startLimit = w.limit = Limit(w, w.x, w.right);
     }
+}
+
+std::int32_t StageThings::Limit(const Walker& w, std::int32_t x, bool right) noexcept {
+    const std::int32_t d = right ? 1 : -1;
+    const std::uint8_t way = right ? 2 : 1;
+    // x = -1 wraps past the end.
+    for (std::int32_t next = x + d;
+         static_cast<std::uint32_t>(next) < w.openSize && (w.open[static_cast<std::uint32_t>(next)] & way) != 0;
+         next += d)
+        x = next;
+    return x;
 }
 
 void StageThings::StepWalkers() {
     for (Walker& w : walkers_) {
         if (gone_[w.thing]) continue;
-        const std::int32_t x = w.x + (w.right ? 1 : -1);
-        // One look-up, without a branch on its outcome: x = -1 wraps past the end.
-        const bool step = static_cast<std::uint32_t>(x) < w.openSize &&
-                          (w.open[static_cast<std::uint32_t>(x)] & (w.right ? 2 : 1)) != 0;
-        w.x = step ? x : w.x;
-        w.right = w.right != !step;
+        if (w.x != w.limit) {
+            w.x += w.right ? 1 : -1;
+        } else { // the step is refused: it turns
+            w.right = !w.right;
+            w.limit = Limit(w, w.x, w.right);
+        }
     }
 }
 

@@ -121,10 +121,15 @@ private:
         std::uint16_t ways = 0;             // its row's in ways_
         const std::uint8_t* open = nullptr; // ways_[ways].open
         std::uint32_t openSize = 0;
+        // The place, this way on, from which its next step is refused: it walks there, then
+        // turns. Each turn finds the next one, so a step is one comparison.
+        std::int32_t limit = 0;
+        std::int32_t startLimit = 0; // from its own place and direction
     };
+    // Walking from x the way `right` says, the first place from which the next step is refused.
+    static std::int32_t Limit(const Walker& w, std::int32_t x, bool right) noexcept;
     // For each row walkers walk on (their point's y): for each x, whether a walker may step to
-    // x going left (bit 0) or right (bit 1). The map never changes in a game, so a step is one
-    // look-up.
+    // x going left (bit 0) or right (bit 1). The map never changes in a game.
     struct Ways {
         std::int32_t y = 0;
         std::vector<std::uint8_t> open;
