@@ -551,7 +551,7 @@ TEST(StageThings, EveryPictureIsTheOneDrawnAnewFromNothing) {
         std::vector<StageThing> things;
         std::mt19937 place(7);
         const auto at = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(place); };
-        for (int k = 0; k < width / 20; ++k) {
+        for (int k = 0; k < std::max(width / 20, 30); ++k) { // crowded on the narrow stage
             const int x = at(8, width - 9);
             switch (k % 6) {
             case 0: things.push_back(Point(ThingKind::Walker, x, 192, k % 4 == 0)); break;

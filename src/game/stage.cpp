@@ -125,6 +125,10 @@ void StageBands::Replace(const Bitmap& strip, std::int32_t x) {
     }
 }
 
+void StageBands::Forget() {
+    for (Bitmap& band : bands_) band = Bitmap();
+}
+
 Background::Background(const TileMap& map, const Bitmap& tileSheet, int width, int height, const Camera& maxCamera,
                        const StagePainter* painter)
     : map_(&map), tileSheet_(&tileSheet), painter_(painter), width_(width), height_(height) {
@@ -135,6 +139,17 @@ Background::Background(const TileMap& map, const Bitmap& tileSheet, int width, i
         RenderStage(image_, map, tileSheet);
         if (painter_ != nullptr) painter_->Paint(image_, 0);
     }
+}
+
+void Background::RepaintAll() {
+    if (map_ == nullptr) return;
+    if (image_.empty()) {
+        bands_.Forget();
+    } else {
+        RenderStage(image_, *map_, *tileSheet_);
+        if (painter_ != nullptr) painter_->Paint(image_, 0);
+    }
+    pictureCamera_.reset();
 }
 
 bool Background::Untouched(const Rect& block) const noexcept {

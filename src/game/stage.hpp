@@ -86,6 +86,8 @@ public:
     // Copies `strip`, whose left edge is the stage's column x and whose rows are the stage's from
     // the top, over the part of every band drawn so far that it spans.
     void Replace(const Bitmap& strip, std::int32_t x);
+    // Every band to be drawn anew the next time a camera needs it.
+    void Forget();
 
 private:
     const StagePainter* painter_ = nullptr;
@@ -129,6 +131,9 @@ public:
     // What the painter draws in `box` of the stage (stage pixels) has changed: the columns it spans
     // are drawn anew wherever the stage is drawn already, and the next Draw puts the box back.
     void Repaint(const Rect& box);
+    // The same for the whole stage: the bands drawn anew as each is needed (the whole image at
+    // once, where there are no bands), and the next Draw copies the whole view.
+    void RepaintAll();
 
     // DrawBackground over one block of the view of the stage image under cam.
     void Copy(Bitmap& backBuffer, const Camera& cam, const Rect& block);

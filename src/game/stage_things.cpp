@@ -201,7 +201,11 @@ Rect StageThings::DrawnBox(std::size_t i) const noexcept {
 }
 
 void StageThings::RepaintChanged(Background& bg) {
-    for (const Rect& box : changed_) bg.Repaint(box);
+    // Past a few (a new run after many gems), drawing the stage anew as it is needed costs less.
+    constexpr std::size_t kFewChanges = 8;
+    if (changed_.size() > kFewChanges) bg.RepaintAll();
+    else
+        for (const Rect& box : changed_) bg.Repaint(box);
     changed_.clear();
 }
 

@@ -92,7 +92,7 @@ public:
     void Paint(Bitmap& target, std::int32_t x) const override;
     // The boxes of the things in the stage's image whose pictures changed (a gem collected or back,
     // a target broken or back, a checkpoint lit or unlit) since the last call, each told to
-    // bg.Repaint.
+    // bg.Repaint; past a few of them, bg.RepaintAll instead.
     void RepaintChanged(Background& bg);
 
 private:
