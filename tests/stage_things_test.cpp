@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "game/stage_things.hpp"
 #include "game_fixture.hpp"
 #include "gfx/error.hpp"
+#include "gfx/sprite.hpp"
 #include "host/tiled.hpp"
 
 namespace kelvane::testing {
@@ -519,6 +522,130 @@ TEST(StageThings, TheHudsSpritesGiveDrawHudsPixels) {
         painter.Draw(painted, hud, unused);
         DrawHud(drawn, hud, unused);
         EXPECT_TRUE(painted == drawn) << hud.runFrames;
+    }
+}
+
+// Every picture of long random runs on stages full of things, against the same picture drawn anew
+// from nothing: the stage's tiles, then each thing still there in the map's order (its art as a
+// masked sprite), the goal under them, the shots, the hero and DrawHud's texts. The game draws the
+// goal and the things that stay put into the stage's image, draws them again in their columns when
+// a gem or target goes or comes back or a checkpoint lights, draws those over walkers again, and
+// leaves unchanged texts where they are: so gems collected, targets broken, checkpoints lit and
+// runs begun anew under a still camera and a moving one, with things overlapping walkers' ways and
+// each other before and after them in the map's order, on a stage cut into bands and on one
+// narrower than the view (a whole image).
+TEST(StageThings, EveryPictureIsTheOneDrawnAnewFromNothing) {
+    const ThingArt& art = BuiltInThingArt();
+    struct World {
+        const char* name;
+        int columns;
+        std::optional<Rect> goal;
+    };
+    for (const World& world :
+         {World{"banded", 48, Rect{700, 150, 40, 42}}, World{"narrow", 12, Rect{150, 170, 0, 0}}}) {
+        std::vector<std::string> rows(14, std::string(static_cast<std::size_t>(world.columns), '.'));
+        rows[12] = rows[13] = std::string(static_cast<std::size_t>(world.columns), '#');
+        rows[8] = std::string(2, '.') + std::string(static_cast<std::size_t>(world.columns / 2), '#') +
+                  std::string(static_cast<std::size_t>(world.columns - 2 - world.columns / 2), '.');
+        const int width = world.columns * 16;
+        std::vector<StageThing> things;
+        std::mt19937 place(7);
+        const auto at = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(place); };
+        for (int k = 0; k < std::max(width / 20, 30); ++k) { // crowded on the narrow stage
+            const int x = at(8, width - 9);
+            switch (k % 6) {
+            case 0: things.push_back(Point(ThingKind::Walker, x, 192, k % 4 == 0)); break;
+            case 1: things.push_back(Point(ThingKind::Gem, x, at(150, 192))); break;
+            case 2: things.push_back(Point(ThingKind::Target, x, at(150, 192))); break;
+            case 3: things.push_back(Point(ThingKind::Checkpoint, x, 192)); break;
+            case 4: things.push_back(Point(ThingKind::Walker, std::min(x, 16 + width / 2 - 8), 128)); break;
+            default: things.push_back(Spikes(std::min(x, width - 40), at(100, 176), 24 + k % 3 * 5, 9)); break;
+            }
+        }
+        StageMarks marks{StagePoint{40, 192}, world.goal};
+        marks.things = things;
+        Game game(GameData{HeroSheet(), ShotSheet(), TileSheet(), StageFromText(rows), std::move(marks)});
+        Bitmap stageImage(game.StageImageWidth(), game.StageImageHeight());
+        RenderStage(stageImage, game.Map(), game.TileSheet());
+
+        std::mt19937 rng(99);
+        std::uniform_int_distribution<int> hold(1, 30), bits(0, 31), percent(0, 99);
+        Keys keys;
+        int left = 0, still = 0;
+        std::map<EventKind, int> seen;
+        std::optional<Camera> last;
+        for (int frame = 1; frame <= 6000; ++frame) {
+            if (--left <= 0) {
+                const int b = bits(rng);
+                keys = Keys{(b & 1) != 0, (b & 2) != 0, (b & 4) != 0, (b & 8) != 0, (b & 16) != 0};
+                left = hold(rng);
+            }
+            if (percent(rng) < 2) { // off to a thing, as if he had run there
+                const StageThing& thing = things[static_cast<std::size_t>(percent(rng)) % things.size()];
+                game.Player().SetPX(static_cast<float>(thing.area.x - 16 + percent(rng) % 9 - 4));
+                game.Player().SetPY(static_cast<float>(thing.area.y - 32));
+            }
+            if (percent(rng) < 1 && world.goal) {
+                game.Player().SetPX(static_cast<float>(world.goal->x));
+                game.Player().SetPY(static_cast<float>(world.goal->y - 20));
+            }
+            game.Update(keys);
+            for (const GameEvent& e : game.Events()) ++seen[e.kind];
+            if (percent(rng) < 10) continue; // a frame nobody looks at
+            game.Render();
+            const Camera cam = game.LastCamera();
+            still += last == cam ? 1 : 0;
+            last = cam;
+
+            Bitmap expected(kViewWidth, kViewHeight);
+            DrawBackground(expected, stageImage, cam);
+            Background unused;
+            if (world.goal) DrawGoal(expected, cam, *world.goal, art, unused);
+            const StageThings& live = game.Things();
+            const auto put = [&](ThingArt::Picture picture, int x, int y, int w, int h, Facing facing) {
+                Obj obj;
+                obj.Image = &art.image[picture];
+                obj.Mask = &art.mask[picture];
+                DrawSprite(expected, x - cam.CamX - (facing == Facing::Left ? 1 : 0), y - cam.CamY, w, h, obj, 0, 0,
+                           facing);
+            };
+            for (std::size_t i = 0; i < things.size(); ++i) {
+                if (!live.Live(i)) continue;
+                const StageThing& t = things[i];
+                const Rect box = ThingBox(t);
+                switch (t.kind) {
+                case ThingKind::Spikes:
+                    for (int y = t.area.y; y < t.area.y + t.area.h; y += 16)
+                        for (int x = t.area.x; x < t.area.x + t.area.w; x += 16)
+                            put(ThingArt::Spikes, x, y, std::min(16, t.area.x + t.area.w - x),
+                                std::min(16, t.area.y + t.area.h - y), Facing::Right);
+                    break;
+                case ThingKind::Walker: {
+                    const Rect w = *live.WalkerBox(i);
+                    put(ThingArt::Walker, w.x, w.y, 16, 16, live.WalkerGoesRight(i) ? Facing::Left : Facing::Right);
+                    break;
+                }
+                case ThingKind::Gem: put(ThingArt::Gem, box.x, box.y, 16, 16, Facing::Right); break;
+                case ThingKind::Target: put(ThingArt::Target, box.x, box.y, 16, 16, Facing::Right); break;
+                case ThingKind::Checkpoint:
+                    put(live.Lit(i) ? ThingArt::CheckpointLit : ThingArt::Checkpoint, box.x, box.y, 16, 32,
+                        Facing::Right);
+                    break;
+                }
+            }
+            for (const auto& shot : game.Shots()) shot->Draw(expected, cam.CamX, cam.CamY);
+            game.Player().Draw(expected, cam.CamX, cam.CamY);
+            HudState hud{game.RunFrames(),     game.BestRun(),      live.GemsTaken(), live.GemsTotal(),
+                         live.TargetsBroken(), live.TargetsTotal(), std::nullopt};
+            if (game.LastResult() && game.FramesSinceResult() < kBannerFrames) hud.banner = game.LastResult();
+            DrawHud(expected, hud, unused);
+            ASSERT_TRUE(expected == game.BackBuffer()) << world.name << ", frame " << frame;
+        }
+        // What the run was meant to go through did happen.
+        EXPECT_GT(still, 1000) << world.name;
+        for (const EventKind kind : {EventKind::Gem, EventKind::TargetBroken, EventKind::WalkerRemoved,
+                                     EventKind::Checkpoint, EventKind::Restart, EventKind::Goal})
+            EXPECT_GT(seen[kind], 2) << world.name << ", event " << static_cast<int>(kind);
     }
 }
 

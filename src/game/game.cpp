@@ -19,11 +19,13 @@ Game::Game(GameData data)
     if (playerStage_) {
         extentWidth_ = data.stage.width;
         extentHeight_ = data.stage.height;
-        things_ = StageThings(playerStage_->things, map_, extentWidth_, extentHeight_);
+        things_ = StageThings(playerStage_->things, map_, extentWidth_, extentHeight_, playerStage_->goal);
     }
     StartRun();
-    background_ = Background(map_, tileSheet_, imageWidth_, imageHeight_,
-                             Camera{extentWidth_ - kViewWidth, extentHeight_ - kViewHeight});
+    // On a player's stage the goal and the things that stay put are drawn into the stage itself.
+    background_ =
+        Background(map_, tileSheet_, imageWidth_, imageHeight_,
+                   Camera{extentWidth_ - kViewWidth, extentHeight_ - kViewHeight}, playerStage_ ? &things_ : nullptr);
 }
 
 void Game::PlaceHero(const StagePoint& feet) {
@@ -120,15 +122,10 @@ void Game::Update(const Keys& keys) {
 }
 
 void Game::Render() {
-    background_.Draw(backBuffer_, camera_);
     if (playerStage_) {
-        const ThingArt& art = BuiltInThingArt();
-        if (playerStage_->goal) DrawGoal(backBuffer_, camera_, *playerStage_->goal, art, background_);
-        things_.Draw(backBuffer_, camera_, art, background_);
-    }
-    for (const auto& shot : shots_) background_.Cover(shot->Draw(backBuffer_, camera_.CamX, camera_.CamY));
-    background_.Cover(player_.Draw(backBuffer_, camera_.CamX, camera_.CamY));
-    if (playerStage_) {
+        // Before the background is put back: what changed in the stage's own pictures and in the
+        // texts on top is put back with it.
+        things_.RepaintChanged(background_);
         HudState hud{runFrames_,
                      bestRun_,
                      things_.GemsTaken(),
@@ -137,8 +134,13 @@ void Game::Render() {
                      things_.TargetsTotal(),
                      std::nullopt};
         if (lastResult_ && framesSinceResult_ < kBannerFrames) hud.banner = lastResult_;
-        hud_.Draw(backBuffer_, hud, background_);
+        hud_.Prepare(hud, background_);
     }
+    background_.Draw(backBuffer_, camera_);
+    if (playerStage_) things_.Draw(backBuffer_, camera_, BuiltInThingArt(), background_);
+    for (const auto& shot : shots_) background_.Cover(shot->Draw(backBuffer_, camera_.CamX, camera_.CamY));
+    background_.Cover(player_.Draw(backBuffer_, camera_.CamX, camera_.CamY));
+    if (playerStage_) hud_.Draw(backBuffer_, background_);
 }
 
 } // namespace kelvane

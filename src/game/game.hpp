@@ -43,7 +43,8 @@ public:
     // stage's own.
     void Update(const Keys& keys);
     // Render: the stage under the camera (Background::Draw), on a player's stage its goal and
-    // things, the shots oldest first, the hero, and on a player's stage the run's clock and
+    // things (the goal and those that stay put drawn into the stage's image itself, see
+    // StageThings), the shots oldest first, the hero, and on a player's stage the run's clock and
     // counts on top (hud.hpp). It depends only on the state Update left, so frames that nobody
     // looks at need not be rendered.
     void Render();

@@ -90,33 +90,73 @@ Rect Put(Bitmap& backBuffer, int x, int y, const Bitmap& image, const Bitmap& ma
 
 } // namespace
 
-void HudPainter::Draw(Bitmap& backBuffer, const HudState& hud, Background& bg) {
-    const auto sprite = [](Sprite& s, const std::string& key, const TextStyle& style) -> const Sprite& {
-        if (s.image.empty() || s.key != key) {
-            s.key = key;
-            Render(s.image, s.mask, key, style);
-        }
-        return s;
+void HudPainter::Prepare(const HudState& hud, Background& bg) {
+    const auto redraw = [](Sprite& s, std::string key, const TextStyle& style) {
+        s.key = std::move(key);
+        ++s.version;
+        Render(s.image, s.mask, s.key, style);
+    };
+    last_.swap(items_);
+    items_.clear();
+    const auto add = [&](const Sprite& s, int x, int y) {
+        // As Put draws it.
+        items_.push_back(Item{&s, s.version, x, y, Rect{x - 1, y - 1, s.image.width(), s.image.height()}});
     };
     // The clock a glyph at a time: an outline reaches only into the gap beside its glyph.
     const std::string clock = ClockText(hud.runFrames);
     int x = kSide;
     for (const char c : clock) {
         const std::size_t k = kClockChars.find(c);
-        const Sprite& glyph = sprite(clock_[k], std::string(1, c), kText);
-        bg.Cover(Put(backBuffer, x, kTop, glyph.image, glyph.mask));
+        if (clock_[k].image.empty()) redraw(clock_[k], std::string(1, c), kText);
+        add(clock_[k], x, kTop);
         x += TextWidth(std::string_view(&c, 1)) + kGlyphGap;
     }
     x += 8 - kGlyphGap;
-    if (const std::string counts = CountsText(hud); !counts.empty()) {
-        const Sprite& s = sprite(counts_, counts, kText);
-        bg.Cover(Put(backBuffer, x, kTop, s.image, s.mask));
+    if (hud.gemsTotal || hud.targetsTotal) {
+        const std::array<std::uint32_t, 4> counts{hud.gems, hud.gemsTotal, hud.targets, hud.targetsTotal};
+        if (counts_.image.empty() || counts != countsOf_) {
+            countsOf_ = counts;
+            redraw(counts_, CountsText(hud), kText);
+        }
+        add(counts_, x, kTop);
     }
     if (hud.best) {
-        const Sprite& s = sprite(best_, "best " + ClockText(*hud.best), kGold);
-        bg.Cover(Put(backBuffer, backBuffer.width() - kSide - (s.image.width() - 2), kTop, s.image, s.mask));
+        if (best_.image.empty() || bestOf_ != hud.best) {
+            bestOf_ = hud.best;
+            redraw(best_, "best " + ClockText(*hud.best), kGold);
+        }
+        add(best_, kViewWidth - kSide - (best_.image.width() - 2), kTop);
     }
-    if (hud.banner) DrawBanner(backBuffer, *hud.banner, bg); // two seconds after a goal: as it is
+    banner_ = hud.banner;
+    // The last picture's texts not shown again in the same place are put back.
+    for (const Item& old : last_) {
+        bool again = false;
+        for (Item& item : items_)
+            if (item.sprite == old.sprite && item.version == old.version && item.block == old.block)
+                again = item.shown = true;
+        if (!again) bg.Cover(old.block);
+    }
+}
+
+void HudPainter::Draw(Bitmap& backBuffer, Background& bg) {
+    drawn_.clear();
+    for (const Item& item : items_) {
+        // Left as it is only where nothing has touched it: neither the background, nor a sprite,
+        // nor an earlier text drawn anew.
+        const bool keep =
+            item.shown && bg.Untouched(item.block) && std::none_of(drawn_.begin(), drawn_.end(), [&](const Rect& r) {
+                return r.x < item.block.x + item.block.w && item.block.x < r.x + r.w &&
+                       r.y < item.block.y + item.block.h && item.block.y < r.y + r.h;
+            });
+        if (keep) continue;
+        drawn_.push_back(Put(backBuffer, item.x, item.y, item.sprite->image, item.sprite->mask));
+    }
+    if (banner_) DrawBanner(backBuffer, *banner_, bg); // two seconds after a goal: as it is
+}
+
+void HudPainter::Draw(Bitmap& backBuffer, const HudState& hud, Background& bg) {
+    Prepare(hud, bg);
+    Draw(backBuffer, bg);
 }
 
 void DrawHud(Bitmap& backBuffer, const HudState& hud, Background& bg) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/stage.hpp"
 #include "gfx/bitmap.hpp"
@@ -46,21 +47,44 @@ struct HudState {
 void DrawHud(Bitmap& backBuffer, const HudState& hud, Background& bg);
 
 // DrawHud's very pixels, faster: each text drawn once into a picture of its own (the clock's a
-// glyph at a time) and then copied as a sprite, drawn anew only when it changes.
+// glyph at a time) and then copied as a sprite, drawn anew only when it changes; and in a picture
+// under a still camera, a text the last picture showed at the same place is left as it is where
+// nothing has been drawn or put back over it since.
 class HudPainter {
 public:
+    // Prepare, then Draw.
     void Draw(Bitmap& backBuffer, const HudState& hud, Background& bg);
+    // Before bg.Draw: lays out this picture's texts, and tells bg.Cover the blocks of the last
+    // picture's texts that are not among them, to be put back.
+    void Prepare(const HudState& hud, Background& bg);
+    // Over the picture's sprites: the texts laid out (each not left as it is, see above), then the
+    // banner.
+    void Draw(Bitmap& backBuffer, Background& bg);
 
 private:
     struct Sprite {
         std::string key;
-        Bitmap image; // the text at (1, 1), its outline around it, on white
+        std::uint32_t version = 0; // one more each time it is drawn anew
+        Bitmap image;              // the text at (1, 1), its outline around it, on white
         Bitmap mask;
     };
     static constexpr std::string_view kClockChars = "0123456789:.";
     std::array<Sprite, kClockChars.size()> clock_;
     Sprite counts_;
     Sprite best_;
+    std::array<std::uint32_t, 4> countsOf_{}; // the numbers counts_ shows
+    std::optional<std::uint64_t> bestOf_;     // the time best_ shows
+    // A text of a picture: its sprite, drawn at (x, y) over `block`.
+    struct Item {
+        const Sprite* sprite = nullptr;
+        std::uint32_t version = 0;
+        int x = 0, y = 0;
+        Rect block;
+        bool shown = false; // the last picture showed the same text there
+    };
+    std::vector<Item> items_, last_;
+    std::optional<RunResult> banner_;
+    std::vector<Rect> drawn_;
 };
 
 } // namespace kelvane

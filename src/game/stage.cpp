@@ -86,8 +86,9 @@ bool StageBands::Covers(int width, int height, std::int32_t maxCamX, std::int32_
 }
 
 StageBands::StageBands(const TileMap& map, const Bitmap& tileSheet, int width, int height, std::int32_t maxCamX,
-                       std::int32_t maxCamY)
-    : map_(&map), tileSheet_(&tileSheet), width_(width), height_(height), maxCamX_(maxCamX), maxCamY_(maxCamY) {
+                       std::int32_t maxCamY, const StagePainter* painter)
+    : painter_(painter), map_(&map), tileSheet_(&tileSheet), width_(width), height_(height), maxCamX_(maxCamX),
+      maxCamY_(maxCamY) {
     // Band k serves the cameras from k * kBandStep up to the next band's start (the last one up
     // to maxCamX_, at most kBandStep further).
     const int count = std::max(1, maxCamX_ / kBandStep + (maxCamX_ % kBandStep != 0 ? 1 : 0));
@@ -103,6 +104,7 @@ const Bitmap* StageBands::Find(const Camera& cam, int& x, int& y) {
         const int first = k * kBandStep;
         band = Bitmap(std::min(kBandWidth, width_ - first), maxCamY_ + kViewHeight);
         RenderStageColumns(band, *map_, *tileSheet_, width_, height_, first / kTileSize);
+        if (painter_ != nullptr) painter_->Paint(band, first);
     }
     x = cam.CamX - k * kBandStep;
     y = cam.CamY;
@@ -115,21 +117,75 @@ std::size_t StageBands::Bytes() const noexcept {
     return bytes;
 }
 
-Background::Background(const TileMap& map, const Bitmap& tileSheet, int width, int height, const Camera& maxCamera) {
-    if (StageBands::Covers(width, height, maxCamera.CamX, maxCamera.CamY)) {
-        bands_ = StageBands(map, tileSheet, width, height, maxCamera.CamX, maxCamera.CamY);
-    } else {
-        image_ = Bitmap(width, height);
-        RenderStage(image_, map, tileSheet);
+void StageBands::Replace(const Bitmap& strip, std::int32_t x) {
+    for (std::size_t k = 0; k < bands_.size(); ++k) {
+        const std::int32_t first = static_cast<std::int32_t>(k) * kBandStep;
+        if (!bands_[k].empty() && x < first + bands_[k].width() && first < x + strip.width())
+            Blit(bands_[k], x - first, 0, strip.width(), strip.height(), strip, 0, 0, Rop::Copy);
     }
 }
 
-void Background::Draw(Bitmap& backBuffer, const Camera& cam) {
-    if (pictureCamera_ == cam) {
-        for (const Rect& block : covered_) Copy(backBuffer, cam, block);
+void StageBands::Forget() {
+    for (Bitmap& band : bands_) band = Bitmap();
+}
+
+Background::Background(const TileMap& map, const Bitmap& tileSheet, int width, int height, const Camera& maxCamera,
+                       const StagePainter* painter)
+    : map_(&map), tileSheet_(&tileSheet), painter_(painter), width_(width), height_(height) {
+    if (StageBands::Covers(width, height, maxCamera.CamX, maxCamera.CamY)) {
+        bands_ = StageBands(map, tileSheet, width, height, maxCamera.CamX, maxCamera.CamY, painter);
     } else {
-        Copy(backBuffer, cam, Rect{0, 0, kViewWidth, kViewHeight});
+        image_ = Bitmap(width, height);
+        RenderStage(image_, map, tileSheet);
+        if (painter_ != nullptr) painter_->Paint(image_, 0);
     }
+}
+
+void Background::RepaintAll() {
+    if (map_ == nullptr) return;
+    if (image_.empty()) {
+        bands_.Forget();
+    } else {
+        RenderStage(image_, *map_, *tileSheet_);
+        if (painter_ != nullptr) painter_->Paint(image_, 0);
+    }
+    pictureCamera_.reset();
+}
+
+bool Background::Untouched(const Rect& block) const noexcept {
+    if (wholeView_) return false;
+    const auto touches = [&](const Rect& r) {
+        return std::int64_t{r.x} < std::int64_t{block.x} + block.w && std::int64_t{block.x} < std::int64_t{r.x} + r.w &&
+               std::int64_t{r.y} < std::int64_t{block.y} + block.h && std::int64_t{block.y} < std::int64_t{r.y} + r.h;
+    };
+    return std::none_of(restored_.begin(), restored_.end(), touches) &&
+           std::none_of(covered_.begin(), covered_.end(), touches);
+}
+
+void Background::Repaint(const Rect& box) {
+    if (map_ == nullptr || box.w <= 0 || box.h <= 0) return;
+    // The whole columns of cells the box spans, drawn as a band is, into a strip of the stage's
+    // height, then copied over the stage drawn so far.
+    const std::int32_t first = std::max(0, box.x) / kTileSize * kTileSize;
+    const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{box.x} + box.w, width_));
+    if (end <= first) return;
+    Bitmap strip((end - first + kTileSize - 1) / kTileSize * kTileSize, height_);
+    RenderStageColumns(strip, *map_, *tileSheet_, width_, height_, first / kTileSize);
+    if (painter_ != nullptr) painter_->Paint(strip, first);
+    if (image_.empty()) bands_.Replace(strip, first);
+    else Blit(image_, first, 0, strip.width(), strip.height(), strip, 0, 0, Rop::Copy);
+    if (pictureCamera_) Cover(Rect{box.x - pictureCamera_->CamX, box.y - pictureCamera_->CamY, box.w, box.h});
+}
+
+void Background::Draw(Bitmap& backBuffer, const Camera& cam) {
+    wholeView_ = pictureCamera_ != cam;
+    if (wholeView_) {
+        Copy(backBuffer, cam, Rect{0, 0, kViewWidth, kViewHeight});
+        covered_.clear();
+    } else {
+        for (const Rect& block : covered_) Copy(backBuffer, cam, block);
+    }
+    restored_.swap(covered_);
     covered_.clear();
     pictureCamera_ = cam;
 }

@@ -28,6 +28,21 @@ void RenderCell(Bitmap& stageImage, const TileMap& map, const Bitmap& tileSheet,
 void RenderStageColumns(Bitmap& target, const TileMap& map, const Bitmap& tileSheet, int stageWidth, int stageHeight,
                         int firstColumn);
 
+// What a stage shows over its tiles and draws with them into its image: the pictures that stay
+// where they are (a player's stage's goal and the things that do not move).
+class StagePainter {
+public:
+    virtual ~StagePainter() = default;
+    // Draws onto target, whose top-left corner is the stage's pixel (x, 0), over the tiles already
+    // drawn there, exactly as those pictures would be drawn over the stage in the back buffer.
+    virtual void Paint(Bitmap& target, std::int32_t x) const = 0;
+
+protected:
+    StagePainter() = default;
+    StagePainter(const StagePainter&) = default;
+    StagePainter& operator=(const StagePainter&) = default;
+};
+
 struct Camera {
     std::int32_t CamX = 0;
     std::int32_t CamY = 0;
@@ -58,7 +73,7 @@ public:
     // Bands for every camera from (0, 0) to (maxCamX, maxCamY); that whole range must lie inside
     // the image (Covers). None is drawn yet.
     StageBands(const TileMap& map, const Bitmap& tileSheet, int width, int height, std::int32_t maxCamX,
-               std::int32_t maxCamY);
+               std::int32_t maxCamY, const StagePainter* painter = nullptr);
     // Whether the views of every camera from (0, 0) to (maxCamX, maxCamY) lie inside an image of
     // width x height.
     static bool Covers(int width, int height, std::int32_t maxCamX, std::int32_t maxCamY) noexcept;
@@ -68,8 +83,14 @@ public:
     const Bitmap* Find(const Camera& cam, int& x, int& y);
     // The bytes of pixels the bands drawn so far hold.
     std::size_t Bytes() const noexcept;
+    // Copies `strip`, whose left edge is the stage's column x and whose rows are the stage's from
+    // the top, over the part of every band drawn so far that it spans.
+    void Replace(const Bitmap& strip, std::int32_t x);
+    // Every band to be drawn anew the next time a camera needs it.
+    void Forget();
 
 private:
+    const StagePainter* painter_ = nullptr;
     const TileMap* map_ = nullptr;
     const Bitmap* tileSheet_ = nullptr;
     int width_ = 0;
@@ -79,9 +100,9 @@ private:
     std::int32_t maxCamY_ = -1;
 };
 
-// The stage behind the sprites: the pre-rendered stage the view is copied from, and what the last
-// picture left to put back. A picture is its Draw, then the sprites, each telling Cover the block
-// it drew over.
+// The stage behind the sprites: the pre-rendered stage the view is copied from (its tiles and what
+// its painter, if any, draws over them), and what the last picture left to put back. A picture is
+// its Draw, then the sprites, each telling Cover the block it drew over.
 class Background {
 public:
     Background() = default;
@@ -89,7 +110,9 @@ public:
     // maxCamera: in bands where they hold all those views, else drawn whole now (a stage smaller
     // than the camera's range, where the view may reach past it). The map and the tile sheet must
     // outlive the background.
-    Background(const TileMap& map, const Bitmap& tileSheet, int width, int height, const Camera& maxCamera);
+    // The painter, if given, must outlive the background too.
+    Background(const TileMap& map, const Bitmap& tileSheet, int width, int height, const Camera& maxCamera,
+               const StagePainter* painter = nullptr);
 
     // The bytes of pixels the stage drawn so far holds.
     std::size_t Bytes() const noexcept { return image_.size_bytes() + bands_.Bytes(); }
@@ -99,8 +122,18 @@ public:
     // sprites were, so only those blocks are copied back; under any other camera, the whole view.
     // Either way the pixels are those of DrawBackground over the whole view.
     void Draw(Bitmap& backBuffer, const Camera& cam);
-    // A sprite of this picture has drawn over `block` of the back buffer.
+    // A sprite of this picture has drawn over `block` of the back buffer. Told before Draw, the
+    // block is put back by it (when the camera stands still) as if the last picture had drawn it.
     void Cover(const Rect& block) { covered_.push_back(block); }
+    // Whether `block` of the back buffer holds what it held after the last picture: this picture's
+    // Draw copied neither it nor any part of it, and no block told to Cover since touches it.
+    bool Untouched(const Rect& block) const noexcept;
+    // What the painter draws in `box` of the stage (stage pixels) has changed: the columns it spans
+    // are drawn anew wherever the stage is drawn already, and the next Draw puts the box back.
+    void Repaint(const Rect& box);
+    // The same for the whole stage: the bands drawn anew as each is needed (the whole image at
+    // once, where there are no bands), and the next Draw copies the whole view.
+    void RepaintAll();
 
     // DrawBackground over one block of the view of the stage image under cam.
     void Copy(Bitmap& backBuffer, const Camera& cam, const Rect& block);
@@ -108,8 +141,15 @@ public:
 private:
     Bitmap image_; // the whole stage image, when there are no bands
     StageBands bands_;
+    const TileMap* map_ = nullptr;
+    const Bitmap* tileSheet_ = nullptr;
+    const StagePainter* painter_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
     std::optional<Camera> pictureCamera_; // the last picture's camera; none before the first
     std::vector<Rect> covered_;           // the blocks its sprites drew over
+    std::vector<Rect> restored_;          // the blocks this picture's Draw copied
+    bool wholeView_ = true;               // whether this picture's Draw copied the whole view
 };
 
 } // namespace kelvane

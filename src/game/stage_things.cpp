@@ -46,18 +46,22 @@ int Number(std::string_view word, int base, std::size_t line) {
     return v;
 }
 
-// A box of a picture drawn at (x, y) of the stage, w x h of its top-left part, through the camera.
-void Put(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, ThingArt::Picture picture, std::int32_t x,
-         std::int32_t y, int w, int h, Facing facing, Background& bg) {
+// A box of a picture drawn at (x, y) of the stage, w x h of its top-left part, onto a target showing
+// the part `view` of the stage; the block drawn told to bg, if given.
+void Put(Bitmap& target, const Rect& view, const ThingArt& art, ThingArt::Picture picture, std::int32_t x,
+         std::int32_t y, int w, int h, Facing facing, Background* bg) {
     Obj obj;
     obj.Image = &art.image[picture];
     obj.Mask = &art.mask[picture];
-    const std::int64_t dx = std::int64_t{x} - cam.CamX, dy = std::int64_t{y} - cam.CamY;
-    if (dx <= -w || dy <= -h || dx >= kViewWidth || dy >= kViewHeight) return;
+    const std::int64_t dx = std::int64_t{x} - view.x, dy = std::int64_t{y} - view.y;
+    if (dx <= -w || dy <= -h || dx >= view.w || dy >= view.h) return;
     // Mirrored, a block covers the columns one to the right of its position (Blit).
     const int at = static_cast<int>(dx) - (facing == Facing::Left ? 1 : 0);
-    bg.Cover(DrawSprite(backBuffer, at, static_cast<int>(dy), w, h, obj, 0, 0, facing));
+    const Rect block = DrawSprite(target, at, static_cast<int>(dy), w, h, obj, 0, 0, facing);
+    if (bg != nullptr) bg->Cover(block);
 }
+
+Rect ViewOf(const Camera& cam) noexcept { return Rect{cam.CamX, cam.CamY, kViewWidth, kViewHeight}; }
 
 bool SolidPixel(const TileMap& map, std::int32_t x, std::int32_t y) {
     return x >= 0 && y >= 0 && map.solid(x / kTileSize, y / kTileSize);
@@ -156,12 +160,11 @@ template <class F> void StageThings::Index::Touching(const Rect& box, F&& f) con
 }
 
 StageThings::StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width,
-                         std::int32_t height)
-    : things_(things), gone_(things.size()), lit_(things.size()), walkerOf_(things.size(), -1) {
+                         std::int32_t height, std::optional<Rect> goal)
+    : things_(things), gone_(things.size()), lit_(things.size()), walkerOf_(things.size(), -1), goal_(goal) {
     for (std::size_t i = 0; i < things_.size(); ++i) {
         const auto index = static_cast<std::uint16_t>(i);
         const Rect box = ThingBox(things_[i]);
-        if (things_[i].kind != ThingKind::Walker) placedAt_.Add(index, box);
         switch (things_[i].kind) {
         case ThingKind::Spikes:
             spikes_.push_back(index);
@@ -183,17 +186,35 @@ StageThings::StageThings(const std::vector<StageThing>& things, const TileMap& m
         case ThingKind::Walker:
             shootable_.push_back(index);
             walkerOf_[i] = static_cast<std::int32_t>(walkers_.size());
-            walkers_.push_back(Walker{index, things_[i].area.x, things_[i].startsRight});
+            walkers_.push_back(Walker{index, things_[i].area.x, things_[i].startsRight, 0, 0, nullptr, 0});
             break;
         }
     }
-    for (Index* sorted : {&spikesAt_, &gemsAt_, &targetsAt_, &checkpointsAt_, &placedAt_}) sorted->Sort();
     LearnWays(map, width, height);
+    for (std::size_t i = 0; i < things_.size(); ++i)
+        if (things_[i].kind != ThingKind::Walker) bakedAt_.Add(static_cast<std::uint16_t>(i), DrawnBox(i));
+    for (Index* sorted : {&spikesAt_, &gemsAt_, &targetsAt_, &checkpointsAt_, &bakedAt_}) sorted->Sort();
+}
+
+Rect StageThings::DrawnBox(std::size_t i) const noexcept {
+    return things_[i].kind == ThingKind::Spikes ? things_[i].area : ThingBox(things_[i]);
+}
+
+void StageThings::RepaintChanged(Background& bg) {
+    // Past a few (a new run after many gems), drawing the stage anew as it is needed costs less.
+    constexpr std::size_t kFewChanges = 8;
+    if (changed_.size() > kFewChanges) bg.RepaintAll();
+    else
+        for (const Rect& box : changed_) bg.Repaint(box);
+    changed_.clear();
 }
 
 void StageThings::NewRun() {
-    std::fill(gone_.begin(), gone_.end(), 0);
-    std::fill(lit_.begin(), lit_.end(), 0);
+    for (std::size_t i = 0; i < things_.size(); ++i) {
+        if (gone_[i] || lit_[i]) Changed(i);
+        gone_[i] = 0;
+        lit_[i] = 0;
+    }
     restartAt_.reset();
     gemsTaken_ = 0;
     targetsBroken_ = 0;
@@ -205,6 +226,7 @@ void StageThings::ResetWalkers() {
         const StageThing& thing = things_[w.thing];
         w.x = thing.area.x;
         w.right = thing.startsRight;
+        w.limit = w.startLimit;
         gone_[w.thing] = 0;
     }
 }
@@ -232,7 +254,7 @@ void StageThings::Shoot(ShotList& shots, FrameEvents& events) {
             ++it;
             continue;
         }
-        gone_[*hit] = 1;
+        SetGone(*hit, 1);
         if (things_[*hit].kind == ThingKind::Walker) {
             events.Add({.kind = EventKind::WalkerRemoved, .thing = *hit});
         } else {
@@ -271,17 +293,33 @@ void StageThings::LearnWays(const TileMap& map, std::int32_t width, std::int32_t
         walkersAt_.Add(w.thing, Rect{lo - 8, w.top, hi - lo + 16, 16});
     }
     walkersAt_.Sort();
+    for (Walker& w : walkers_) { // ways_ holds every row now: its rows stay where they are
+        w.open = ways_[w.ways].open.data();
+        w.openSize = static_cast<std::uint32_t>(ways_[w.ways].open.size());
+        w.startLimit = w.limit = Limit(w, w.x, w.right);
+    }
+}
+
+std::int32_t StageThings::Limit(const Walker& w, std::int32_t x, bool right) noexcept {
+    const std::int32_t d = right ? 1 : -1;
+    const std::uint8_t way = right ? 2 : 1;
+    // x = -1 wraps past the end.
+    for (std::int32_t next = x + d;
+         static_cast<std::uint32_t>(next) < w.openSize && (w.open[static_cast<std::uint32_t>(next)] & way) != 0;
+         next += d)
+        x = next;
+    return x;
 }
 
 void StageThings::StepWalkers() {
     for (Walker& w : walkers_) {
         if (gone_[w.thing]) continue;
-        const std::int32_t x = w.x + (w.right ? 1 : -1);
-        const std::vector<std::uint8_t>& open = ways_[w.ways].open;
-        const bool step = x >= 0 && static_cast<std::size_t>(x) < open.size() &&
-                          (open[static_cast<std::size_t>(x)] & (w.right ? 2 : 1)) != 0;
-        if (step) w.x = x;
-        else w.right = !w.right;
+        if (w.x != w.limit) {
+            w.x += w.right ? 1 : -1;
+        } else { // the step is refused: it turns
+            w.right = !w.right;
+            w.limit = Limit(w, w.x, w.right);
+        }
     }
 }
 
@@ -303,7 +341,7 @@ void StageThings::Collect(const Rect& frame, FrameEvents& events) {
     });
     std::sort(found_.begin(), found_.end()); // in the map's order
     for (const std::uint16_t i : found_) {
-        gone_[i] = 1;
+        SetGone(i, 1);
         ++gemsTaken_;
         events.Add({.kind = EventKind::Gem, .thing = i});
     }
@@ -312,6 +350,7 @@ void StageThings::Collect(const Rect& frame, FrameEvents& events) {
 void StageThings::TouchCheckpoints(const Rect& frame, FrameEvents& events) {
     std::optional<std::uint16_t> last; // the latest in the map's order
     checkpointsAt_.Touching(frame, [&](std::uint16_t i) {
+        if (!lit_[i]) Changed(i);
         lit_[i] = 1;
         if (!last || i > *last) last = i;
     });
@@ -327,71 +366,95 @@ std::optional<StagePoint> StageThings::RestartPlace() const {
     return StagePoint{area.x, area.y};
 }
 
+void StageThings::DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& art, std::size_t i,
+                             Background* bg) const {
+    const StageThing& thing = things_[i];
+    if (thing.kind == ThingKind::Spikes) {
+        const Rect& a = thing.area;
+        if (!Touching(a, view)) return;
+        // The tiles of the spikes' rectangle that the view shows, from its top-left corner.
+        const std::int32_t firstColumn = std::max(0, (view.x - a.x) / kTileSize);
+        const std::int32_t firstRow = std::max(0, (view.y - a.y) / kTileSize);
+        for (std::int32_t ty = a.y + firstRow * kTileSize; ty < a.y + a.h && ty < view.y + view.h; ty += kTileSize)
+            for (std::int32_t tx = a.x + firstColumn * kTileSize; tx < a.x + a.w && tx < view.x + view.w;
+                 tx += kTileSize)
+                Put(target, view, art, ThingArt::Spikes, tx, ty, std::min(kTileSize, a.x + a.w - tx),
+                    std::min(kTileSize, a.y + a.h - ty), Facing::Right, bg);
+        return;
+    }
+    const Rect box = ThingBox(thing);
+    if (!Touching(box, view)) return;
+    const ThingArt::Picture picture = thing.kind == ThingKind::Gem      ? ThingArt::Gem
+                                      : thing.kind == ThingKind::Target ? ThingArt::Target
+                                      : lit_[i]                         ? ThingArt::CheckpointLit
+                                                                        : ThingArt::Checkpoint;
+    Put(target, view, art, picture, box.x, box.y, box.w, box.h, Facing::Right, bg);
+}
+
 void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const {
-    const Rect view{cam.CamX, cam.CamY, kViewWidth, kViewHeight};
-    // The things in the view, drawn in the map's order.
+    const Rect view = ViewOf(cam);
+    // The live walkers in the view; then, in the map's order, every thing of the stage's image
+    // that comes after one of them, or after such a thing, and touches it: drawn again over them.
     found_.clear();
-    placedAt_.Touching(view, [&](std::uint16_t i) { found_.push_back(i); });
     walkersAt_.Touching(view, [&](std::uint16_t i) {
-        if (Touching(*WalkerBox(i), view)) found_.push_back(i);
+        if (!gone_[i] && Touching(*WalkerBox(i), view)) found_.push_back(i);
     });
+    if (found_.empty()) return;
+    std::sort(found_.begin(), found_.end());
+    for (std::size_t k = 0; k < found_.size(); ++k) {
+        const std::uint16_t over = found_[k];
+        const Rect box = things_[over].kind == ThingKind::Walker ? *WalkerBox(over) : DrawnBox(over);
+        bakedAt_.Touching(box, [&](std::uint16_t i) {
+            if (i > over && !gone_[i] && std::find(found_.begin(), found_.end(), i) == found_.end())
+                found_.push_back(i);
+        });
+    }
     std::sort(found_.begin(), found_.end());
     for (const std::uint16_t i : found_) {
-        if (gone_[i]) continue;
         const StageThing& thing = things_[i];
-        switch (thing.kind) {
-        case ThingKind::Spikes: {
-            const Rect& a = thing.area;
-            if (!Touching(a, view)) break;
-            // The tiles of the spikes' rectangle that the view shows, from its top-left corner.
-            const std::int32_t firstColumn = std::max(0, (view.x - a.x) / kTileSize);
-            const std::int32_t firstRow = std::max(0, (view.y - a.y) / kTileSize);
-            for (std::int32_t ty = a.y + firstRow * kTileSize; ty < a.y + a.h && ty < view.y + view.h; ty += kTileSize)
-                for (std::int32_t tx = a.x + firstColumn * kTileSize; tx < a.x + a.w && tx < view.x + view.w;
-                     tx += kTileSize)
-                    Put(backBuffer, cam, art, ThingArt::Spikes, tx, ty, std::min(kTileSize, a.x + a.w - tx),
-                        std::min(kTileSize, a.y + a.h - ty), Facing::Right, bg);
-            break;
+        if (thing.kind != ThingKind::Walker) {
+            DrawPlaced(backBuffer, view, art, i, &bg);
+            continue;
         }
-        case ThingKind::Walker: {
-            const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[i])];
-            const Rect box = PointBox(w.x, thing.area.y, 16, 16);
-            if (Touching(box, view))
-                Put(backBuffer, cam, art, ThingArt::Walker, box.x, box.y, box.w, box.h,
-                    w.right ? Facing::Left : Facing::Right, bg);
-            break;
-        }
-        default: {
-            const Rect box = ThingBox(thing);
-            if (!Touching(box, view)) break;
-            const ThingArt::Picture picture = thing.kind == ThingKind::Gem      ? ThingArt::Gem
-                                              : thing.kind == ThingKind::Target ? ThingArt::Target
-                                              : lit_[i]                         ? ThingArt::CheckpointLit
-                                                                                : ThingArt::Checkpoint;
-            Put(backBuffer, cam, art, picture, box.x, box.y, box.w, box.h, Facing::Right, bg);
-            break;
-        }
-        }
+        const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[i])];
+        const Rect box = BoxOf(w);
+        Put(backBuffer, view, art, ThingArt::Walker, box.x, box.y, box.w, box.h, w.right ? Facing::Left : Facing::Right,
+            &bg);
     }
 }
 
+void StageThings::Paint(Bitmap& target, std::int32_t x) const {
+    const ThingArt& art = BuiltInThingArt();
+    const Rect view{x, 0, target.width(), target.height()};
+    if (goal_) DrawGoal(target, view, *goal_, art, nullptr);
+    std::vector<std::uint16_t> found;
+    bakedAt_.Touching(view, [&](std::uint16_t i) {
+        if (!gone_[i]) found.push_back(i);
+    });
+    std::sort(found.begin(), found.end());
+    for (const std::uint16_t i : found) DrawPlaced(target, view, art, i, nullptr);
+}
+
 void DrawGoal(Bitmap& backBuffer, const Camera& cam, const Rect& goal, const ThingArt& art, Background& bg) {
+    DrawGoal(backBuffer, ViewOf(cam), goal, art, &bg);
+}
+
+void DrawGoal(Bitmap& target, const Rect& view, const Rect& goal, const ThingArt& art, Background* bg) {
     if (goal.w <= 0 && goal.h <= 0) { // a point: the flag's pole stands on it
         const Rect flag = PointBox(goal.x, goal.y + 1, 16, 32);
-        Put(backBuffer, cam, art, ThingArt::Flag, flag.x, flag.y, flag.w, flag.h, Facing::Right, bg);
+        Put(target, view, art, ThingArt::Flag, flag.x, flag.y, flag.w, flag.h, Facing::Right, bg);
         return;
     }
     const Rect box = GoalBox(goal);
-    const Rect view{cam.CamX, cam.CamY, kViewWidth, kViewHeight};
     if (!Touching(box, view)) return;
     // Two rings along the inside of its edges, the outer bright, clipped to the view.
     const auto strip = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Rgb colour) {
         const std::int32_t x0 = std::max(x, view.x), y0 = std::max(y, view.y);
         const std::int32_t x1 = std::min(x + w, view.x + view.w), y1 = std::min(y + h, view.y + view.h);
         if (x1 <= x0 || y1 <= y0) return;
-        const Rect block{x0 - cam.CamX, y0 - cam.CamY, x1 - x0, y1 - y0};
-        backBuffer.fill(block.x, block.y, block.w, block.h, colour);
-        bg.Cover(block);
+        const Rect block{x0 - view.x, y0 - view.y, x1 - x0, y1 - y0};
+        target.fill(block.x, block.y, block.w, block.h, colour);
+        if (bg != nullptr) bg->Cover(block);
     };
     for (int ring = 0; ring < 2; ++ring) {
         const Rgb colour = ring == 0 ? kGoalFrameOuter : kGoalFrameInner;

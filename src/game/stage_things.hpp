@@ -29,12 +29,23 @@ ThingArt ParseThingArt(std::string_view text);
 // The game's own art, built into it.
 const ThingArt& BuiltInThingArt();
 
-class StageThings {
+// As the stage's painter (StagePainter) it draws into the stage's image the goal and the things
+// that stay where they are, in the map's order; each picture then draws the walkers, and again
+// over them each of those things that comes after one in the map's order, or after a thing so
+// drawn again, and touches it. A mask keeps a picture's own pixels and leaves the rest, so this
+// gives the pixels of drawing every thing over the stage in the map's order.
+class StageThings : public StagePainter {
 public:
     StageThings() = default;
     // The things of a stage of width x height pixels over `map`, whose tiles never change in a
-    // game: the rows the walkers walk on are judged once, here.
-    StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width, std::int32_t height);
+    // game: the rows the walkers walk on are judged once, here; and the stage's goal, if any.
+    StageThings(const std::vector<StageThing>& things, const TileMap& map, std::int32_t width, std::int32_t height,
+                std::optional<Rect> goal = std::nullopt);
+    // Moved, never copied: the walkers point into the rows they walk on.
+    StageThings(StageThings&&) = default;
+    StageThings& operator=(StageThings&&) = default;
+    StageThings(const StageThings&) = delete;
+    StageThings& operator=(const StageThings&) = delete;
 
     // A new run: every gem, target and walker back, the walkers at their places, no checkpoint
     // touched.
@@ -65,11 +76,24 @@ public:
     // Whether thing i is still there (a gem not collected, a target not broken, a walker not
     // removed; spikes and checkpoints always).
     bool Live(std::size_t i) const noexcept { return gone_[i] == 0; }
+    // Whether checkpoint i has been touched in this run (drawn lit).
+    bool Lit(std::size_t i) const noexcept { return lit_[i] != 0; }
     // A walker's box now, by its place in the list of things.
     std::optional<Rect> WalkerBox(std::size_t thing) const noexcept;
-
-    // The things inside the view under cam, in the map's order, each block drawn told to bg.
+    // Whether walker `thing` goes right now (drawn mirrored).
+    bool WalkerGoesRight(std::size_t thing) const noexcept {
+        return walkers_[static_cast<std::size_t>(walkerOf_[thing])].right;
+    }
+    // The walkers inside the view under cam, and the things drawn again over them (above), in the
+    // map's order, each block drawn told to bg.
     void Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const;
+    // The goal and the things drawn into the stage's image, as they are now, onto target, whose
+    // top-left corner is the stage's (x, 0).
+    void Paint(Bitmap& target, std::int32_t x) const override;
+    // The boxes of the things in the stage's image whose pictures changed (a gem collected or back,
+    // a target broken or back, a checkpoint lit or unlit) since the last call, each told to
+    // bg.Repaint; past a few of them, bg.RepaintAll instead.
+    void RepaintChanged(Background& bg);
 
 private:
     // Things that stay where they are, by their boxes' left edges, to find those a box touches
@@ -93,12 +117,19 @@ private:
         std::uint16_t thing = 0;
         std::int32_t x = 0; // its point's x now
         bool right = false;
-        std::int32_t top = 0;   // its box's top row, where it stays
-        std::uint16_t ways = 0; // its row's in ways_
+        std::int32_t top = 0;               // its box's top row, where it stays
+        std::uint16_t ways = 0;             // its row's in ways_
+        const std::uint8_t* open = nullptr; // ways_[ways].open
+        std::uint32_t openSize = 0;
+        // The place, this way on, from which its next step is refused: it walks there, then
+        // turns. Each turn finds the next one, so a step is one comparison.
+        std::int32_t limit = 0;
+        std::int32_t startLimit = 0; // from its own place and direction
     };
+    // Walking from x the way `right` says, the first place from which the next step is refused.
+    static std::int32_t Limit(const Walker& w, std::int32_t x, bool right) noexcept;
     // For each row walkers walk on (their point's y): for each x, whether a walker may step to
-    // x going left (bit 0) or right (bit 1). The map never changes in a game, so a step is one
-    // look-up.
+    // x going left (bit 0) or right (bit 1). The map never changes in a game.
     struct Ways {
         std::int32_t y = 0;
         std::vector<std::uint8_t> open;
@@ -106,13 +137,27 @@ private:
     std::vector<Ways> ways_;
     void LearnWays(const TileMap& map, std::int32_t width, std::int32_t height);
     Rect BoxOf(const Walker& w) const noexcept { return Rect{w.x - 8, w.top, 16, 16}; }
+    // The box a thing that stays where it is covers when drawn.
+    Rect DrawnBox(std::size_t i) const noexcept;
+    // Draws thing i (not a walker) through `view`, the target's part of the stage.
+    void DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& art, std::size_t i, Background* bg) const;
+    // Thing i's picture changed: repainted at the next RepaintChanged if it is in the stage's image.
+    void Changed(std::size_t i) {
+        if (things_[i].kind != ThingKind::Walker) changed_.push_back(DrawnBox(i));
+    }
+    void SetGone(std::size_t i, std::uint8_t gone) {
+        if (gone_[i] != gone) Changed(i);
+        gone_[i] = gone;
+    }
     std::vector<StageThing> things_;
     std::vector<std::uint8_t> gone_;     // by thing
     std::vector<std::uint8_t> lit_;      // by thing: a checkpoint touched in this run
     std::vector<std::int32_t> walkerOf_; // by thing: its index in walkers_, or -1
     std::vector<Walker> walkers_;
     std::vector<std::uint16_t> spikes_, gems_, shootable_, checkpoints_;
-    Index spikesAt_, gemsAt_, targetsAt_, checkpointsAt_, placedAt_; // placedAt_: all but walkers
+    std::vector<Rect> changed_; // the boxes to repaint
+    std::optional<Rect> goal_;
+    Index spikesAt_, gemsAt_, targetsAt_, checkpointsAt_, bakedAt_; // bakedAt_: all but walkers
     // The walkers by the stretch each can ever be on (the open steps around its place), which
     // holds its box wherever it walks.
     Index walkersAt_;
@@ -126,5 +171,8 @@ private:
 // Draws the goal: a flag whose pole's foot is at a point goal, a lit frame along the inside of a
 // rectangle goal. Each block drawn is told to bg.
 void DrawGoal(Bitmap& backBuffer, const Camera& cam, const Rect& goal, const ThingArt& art, Background& bg);
+// The same onto target, which shows the part `view` of the stage; each block drawn told to bg if
+// given.
+void DrawGoal(Bitmap& target, const Rect& view, const Rect& goal, const ThingArt& art, Background* bg);
 
 } // namespace kelvane
