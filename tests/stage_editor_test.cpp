@@ -597,6 +597,20 @@ TEST(StageEditor, ResizingReachesEachLimitAndNoFurther) {
     EXPECT_TRUE(wide.ResizeProblem(StageSide::Right, 1).has_value());
     EXPECT_TRUE(wide.Resize(StageSide::Top, 1).has_value());
     EXPECT_TRUE(wide.Resize(StageSide::Left, 1).has_value());
+
+    // A size a stage may have, with marks the resize would leave where they may not be: a start in
+    // the last column, put on the new last column, whose frame then touches the goal. Foreseen
+    // alike; a column fewer on the left moves both and is taken.
+    StageEditor marked = FlatEditor();
+    ASSERT_FALSE(marked.PlaceGoal(Rect{470, 150, 24, 40}));
+    ASSERT_FALSE(marked.PlaceStart(StagePoint{511, 208}));
+    const Snapshot before = Snap(marked);
+    const EditRefusal foreseen = marked.ResizeProblem(StageSide::Right, -1);
+    ASSERT_TRUE(foreseen.has_value());
+    EXPECT_EQ(marked.Resize(StageSide::Right, -1), foreseen);
+    EXPECT_EQ(Snap(marked), before);
+    EXPECT_EQ(marked.ResizeProblem(StageSide::Left, -1), std::nullopt);
+    EXPECT_EQ(marked.Resize(StageSide::Left, -1), std::nullopt);
 }
 
 // Removing columns or rows under a mark: a start a pixel inside the new right or bottom border

@@ -221,9 +221,8 @@ EditRefusal StageEditor::RemoveGoal() {
 
 EditRefusal StageEditor::ResizeProblem(StageSide side, int count) const {
     if (count == 0) return std::nullopt;
-    const bool across = side == StageSide::Left || side == StageSide::Right;
-    return PlayerStageSizeProblem(Columns() + (across ? std::int64_t{count} : 0),
-                                  Rows() + (across ? 0 : std::int64_t{count}));
+    Whole resized;
+    return Resized(side, count, resized);
 }
 
 EditRefusal StageEditor::PlaceThing(const StageThing& thing) {
@@ -242,12 +241,11 @@ EditRefusal StageEditor::RemoveThingAt(std::int32_t x, std::int32_t y) {
     return std::nullopt;
 }
 
-EditRefusal StageEditor::Resize(StageSide side, int count) {
-    if (count == 0) return std::nullopt;
-    if (EditRefusal problem = ResizeProblem(side, count)) return problem;
+EditRefusal StageEditor::Resized(StageSide side, int count, Whole& resized) const {
     const bool across = side == StageSide::Left || side == StageSide::Right;
     const std::int64_t columns = Columns() + (across ? std::int64_t{count} : 0);
     const std::int64_t rows = Rows() + (across ? 0 : std::int64_t{count});
+    if (EditRefusal problem = PlayerStageSizeProblem(columns, rows)) return problem;
 
     // Where the old cell (0, 0) lands.
     const int shiftColumns = side == StageSide::Left ? count : 0;
@@ -285,9 +283,17 @@ EditRefusal StageEditor::Resize(StageSide side, int count) {
         if (!ThingProblem(thing, stage.width, stage.height)) marks.things.push_back(thing);
     }
     if (EditRefusal problem = StageProblem(stage, marks)) return problem;
-    Record(Step{WholeChange{std::make_shared<const Whole>(Whole{stage_, marks_}),
-                            std::make_shared<const Whole>(Whole{stage, marks})}});
-    SetWhole(stage, marks);
+    resized = Whole{std::move(stage), std::move(marks)};
+    return std::nullopt;
+}
+
+EditRefusal StageEditor::Resize(StageSide side, int count) {
+    if (count == 0) return std::nullopt;
+    Whole resized;
+    if (EditRefusal problem = Resized(side, count, resized)) return problem;
+    Record(Step{
+        WholeChange{std::make_shared<const Whole>(Whole{stage_, marks_}), std::make_shared<const Whole>(resized)}});
+    SetWhole(resized.stage, resized.marks);
     return std::nullopt;
 }
 

@@ -137,6 +137,9 @@ private:
         MapData stage;
         StageMarks marks;
     };
+    // The stage and its marks after Resize(side, count), in `resized`, or why there are none (the
+    // size, or marks the resize would leave where a stage may not have them).
+    EditRefusal Resized(StageSide side, int count, Whole& resized) const;
     // Held apart, so that the many cell changes of a long session stay small.
     struct WholeChange {
         std::shared_ptr<const Whole> before, after;
