@@ -537,7 +537,16 @@ describe('the stage maker', () => {
     const touch = (type, points) => page.send('Input.dispatchTouchEvent', {
       type, touchPoints: points.map(([id, [x, y]]) => ({ id, x, y })),
     });
-    await press(page, '#palette [data-tile="5"]');
+    // The touch screen's layout (taller buttons, the tools in one row that scrolls) may still be
+    // coming in: the tile is brought into view, pressed once it stands still, and known chosen.
+    const tile5 = '#palette [data-tile="5"]';
+    await page.evaluate((s) => document.querySelector(s).scrollIntoView({ block: 'nearest', inline: 'nearest' }), tile5);
+    for (let last = null, now; JSON.stringify(now = await centre(page, tile5)) !== JSON.stringify(last); last = now) {
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    }
+    await press(page, tile5);
+    await page.waitForFunction((s) => document.querySelector(s).getAttribute('aria-pressed') === 'true',
+      { timeout: 5000, polling: 20 }, tile5).catch(() => assert.fail('the tile pressed was not chosen'));
     const at = await cell(page, 4, 4);
     await touch('touchStart', [[1, at]]);
     await touch('touchEnd', []);
