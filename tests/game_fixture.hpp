@@ -125,4 +125,15 @@ inline void Land(Game& game) {
     for (int i = 0; i < 200 && game.Player().State != Stand; ++i) game.StepFrame(Keys{});
 }
 
+// A hero held still in the air (at rest, no keys), his frame's top-left corner at (x, y), for one
+// frame: nothing moves him, so the rules see him exactly there.
+inline void HoldFor1Frame(Game& game, std::int32_t x, std::int32_t y) {
+    Vantor& hero = game.Player();
+    hero.State = HeroState::Air;
+    hero.VSpeed = 0;
+    hero.SetPX(static_cast<float>(x));
+    hero.SetPY(static_cast<float>(y));
+    game.StepFrame(Keys{});
+}
+
 } // namespace kelvane::testing

@@ -77,17 +77,6 @@ TEST(PlayerStage, AHeroWhoFallsBelowTheBottomStartsAgainAsAtStartUp) {
     EXPECT_GT(builtIn->Player().Y, 224);
 }
 
-// A hero held still in the air (at rest, no keys), his frame's top-left corner at (x, y), for one
-// frame: nothing moves him, so the rules see him exactly there.
-void HoldFor1Frame(Game& game, std::int32_t x, std::int32_t y) {
-    Vantor& hero = game.Player();
-    hero.State = HeroState::Air;
-    hero.VSpeed = 0;
-    hero.SetPX(static_cast<float>(x));
-    hero.SetPY(static_cast<float>(y));
-    game.StepFrame(Keys{});
-}
-
 GameData PitStage(std::int32_t width, std::int32_t height, StageMarks marks) {
     MapData stage = StageFromText(std::vector<std::string>(static_cast<std::size_t>(height / 16),
                                                            std::string(static_cast<std::size_t>(width / 16), '.')));

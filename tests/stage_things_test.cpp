@@ -40,16 +40,6 @@ GameData Stage(std::vector<StageThing> things, std::optional<Rect> goal = std::n
 
 std::vector<GameEvent> Events(const Game& game) { return {game.Events().begin(), game.Events().end()}; }
 
-// The hero held still in the air with his frame at (x, y) for one frame (as in player_stage_test).
-void Hold(Game& game, std::int32_t x, std::int32_t y) {
-    Vantor& hero = game.Player();
-    hero.State = HeroState::Air;
-    hero.VSpeed = 0;
-    hero.SetPX(static_cast<float>(x));
-    hero.SetPY(static_cast<float>(y));
-    game.StepFrame(Keys{});
-}
-
 // Each thing and the hero's frame positions (x from lo to hi at row y0, y from lo to hi at column
 // x0) where his frame, or for spikes and walkers his hurt box, touches it: one pixel past either
 // end misses. Worked out by hand from the boxes: a gem at (100, 100) covers columns 92..107 and
@@ -72,7 +62,7 @@ TEST(StageThings, EachThingIsTouchedFromEachSideAndMissedByOnePixel) {
         SCOPED_TRACE(DescribeThing(c.thing));
         const auto touches = [&](std::int32_t x, std::int32_t y) {
             Game game(Stage({c.thing}));
-            Hold(game, x, y);
+            HoldFor1Frame(game, x, y);
             const std::vector<GameEvent> events = Events(game);
             EXPECT_LE(events.size(), 1u);
             if (events.empty()) return false;
@@ -185,7 +175,7 @@ TEST(StageThings, AFramesChecksGoInTheirOrderAndAGoalOrRestartEndsThem) {
          }) {
         SCOPED_TRACE(c.what);
         Game game(Stage(c.things, c.goal));
-        Hold(game, 84, 70);
+        HoldFor1Frame(game, 84, 70);
         EXPECT_EQ(Events(game), c.events);
     }
 
@@ -200,7 +190,7 @@ TEST(StageThings, AFramesChecksGoInTheirOrderAndAGoalOrRestartEndsThem) {
         shot.FY = 70.0f;
         shot.Y = 70;
     }
-    Hold(shotFirst, 84, 70);
+    HoldFor1Frame(shotFirst, 84, 70);
     EXPECT_EQ(Events(shotFirst), (std::vector<GameEvent>{{.kind = EventKind::TargetBroken, .thing = 0},
                                                          {.kind = EventKind::TargetBroken, .thing = 1},
                                                          {.kind = EventKind::WalkerRemoved, .thing = 2}}));
@@ -216,14 +206,14 @@ TEST(StageThings, ARestartGoesOnFromTheCheckpointOrBeginsANewRun) {
     std::vector<std::string> floored(13, std::string(20, '.'));
     floored.push_back(std::string(20, '#'));
     Game game(Stage(things, Rect{10, 10, 4, 4}, floored));
-    Hold(game, 24, 70);  // the gem
-    Hold(game, 24, 110); // the checkpoint
+    HoldFor1Frame(game, 24, 70);  // the gem
+    HoldFor1Frame(game, 24, 110); // the checkpoint
     EXPECT_EQ(Events(game), (std::vector<GameEvent>{{.kind = EventKind::Checkpoint, .thing = 1}}));
-    Hold(game, 24, 110); // again: it already is the place of restarts
+    HoldFor1Frame(game, 24, 110); // again: it already is the place of restarts
     EXPECT_TRUE(Events(game).empty());
     for (int f = 0; f < 5; ++f) game.Update(Keys{});
     EXPECT_EQ(game.Things().WalkerBox(2)->x, 192 - 8) << "the walker has walked";
-    Hold(game, 184, 180); // the spikes
+    HoldFor1Frame(game, 184, 180); // the spikes
     EXPECT_EQ(Events(game), (std::vector<GameEvent>{{.kind = EventKind::Restart, .cause = RestartCause::Spikes}}));
     EXPECT_EQ(game.Player().X, 40 - 16);
     EXPECT_EQ(game.Player().Y, 150 - 32);
@@ -233,7 +223,7 @@ TEST(StageThings, ARestartGoesOnFromTheCheckpointOrBeginsANewRun) {
     EXPECT_EQ(game.Things().WalkerBox(2)->x, 192) << "the walker is back at its place";
 
     // The goal: the run's results, then a new run from the start with every thing back.
-    Hold(game, 0, 0);
+    HoldFor1Frame(game, 0, 0);
     EXPECT_EQ(Events(game), (std::vector<GameEvent>{{.kind = EventKind::Goal}}));
     EXPECT_EQ(game.LastResult(), (Game::RunResult{10, 1, 1, 0, 1}));
     EXPECT_EQ(game.BestRun(), 10u);
@@ -241,8 +231,8 @@ TEST(StageThings, ARestartGoesOnFromTheCheckpointOrBeginsANewRun) {
     EXPECT_EQ(game.Player().X, 300 - 16);
     EXPECT_EQ(game.LastCamera(), PlaceCamera(284, 28, 320, 224));
     // Hurt now, with no checkpoint touched in this run: a new run from the start.
-    Hold(game, 24, 70);
-    Hold(game, 184, 180);
+    HoldFor1Frame(game, 24, 70);
+    HoldFor1Frame(game, 184, 180);
     EXPECT_EQ(game.RunFrames(), 0u);
     EXPECT_TRUE(game.Things().Live(0)) << "a new run: the gem is back";
     EXPECT_EQ(game.Player().X, 300 - 16);
@@ -264,15 +254,15 @@ TEST(StageThings, TheReplaysLinesTellWhereAndWhyHeRestarts) {
              Case{{}, 84, 224, "restart at the start: fell below the stage"},
          }) {
         Game game(Stage(c.things));
-        Hold(game, c.x, c.y);
+        HoldFor1Frame(game, c.x, c.y);
         ASSERT_EQ(game.Events().size(), 1u) << c.line;
         EXPECT_EQ(DescribeEvent(game.Events()[0], game), c.line);
     }
     Game atCheckpoint(Stage({Point(ThingKind::Checkpoint, 40, 150), Spikes(200, 150, 16, 16)}));
-    Hold(atCheckpoint, 24, 118);
+    HoldFor1Frame(atCheckpoint, 24, 118);
     EXPECT_EQ(DescribeEvent(atCheckpoint.Events()[0], atCheckpoint),
               "checkpoint 0 at (40, 150) touched: the place of restarts");
-    Hold(atCheckpoint, 184, 130);
+    HoldFor1Frame(atCheckpoint, 184, 130);
     EXPECT_EQ(DescribeEvent(atCheckpoint.Events()[0], atCheckpoint), "restart at the checkpoint: hurt by spikes");
 }
 
@@ -452,7 +442,7 @@ TEST(StageThings, TheThingsAndTheGoalAreDrawnOverTheStageAndUnderTheShots) {
     };
     for (const auto& p : pixels) EXPECT_EQ(b.pixel(p.x, p.y), p.colour) << p.x << ", " << p.y;
 
-    Hold(game, 44, 176); // touches the checkpoint: lit
+    HoldFor1Frame(game, 44, 176); // touches the checkpoint: lit
     const Camera cam = game.LastCamera();
     game.Render();
     EXPECT_EQ(game.BackBuffer().pixel(59 - cam.CamX, 177 - cam.CamY), flag) << "lit";
@@ -497,7 +487,7 @@ TEST(StageThings, TheClockCountsBestAndBannerShowOnThePicture) {
     counted.Render();
     EXPECT_GT(rightmost(counted.BackBuffer(), text), clockEnd + 60) << "gems n/N and targets n/N follow it";
 
-    Hold(plain, 90, 130); // the goal
+    HoldFor1Frame(plain, 90, 130); // the goal
     ASSERT_TRUE(plain.LastResult());
     for (std::uint64_t f = 0; f <= kBannerFrames; ++f) {
         plain.Render();
