@@ -111,6 +111,8 @@ BENCHMARK(BM_FullFrameThreeShotsScrolling);
 // The same frame on the stage with 1024 things: its rules, its things drawn and its clock.
 void BM_FullFrameThreeShotsThings(benchmark::State& state) { RunFrames(state, false, true); }
 BENCHMARK(BM_FullFrameThreeShotsThings);
+void BM_FullFrameThreeShotsThingsScrolling(benchmark::State& state) { RunFrames(state, true, true); }
+BENCHMARK(BM_FullFrameThreeShotsThingsScrolling);
 
 } // namespace
 

@@ -47,21 +47,55 @@ int Number(std::string_view word, int base, std::size_t line) {
 }
 
 // A box of a picture drawn at (x, y) of the stage, w x h of its top-left part, onto a target showing
-// the part `view` of the stage; the block drawn told to bg, if given.
+// the part `view` of the stage; only its part inside `only` (of the stage) if given; the block
+// drawn told to bg, if given.
 void Put(Bitmap& target, const Rect& view, const ThingArt& art, ThingArt::Picture picture, std::int32_t x,
-         std::int32_t y, int w, int h, Facing facing, Background* bg) {
+         std::int32_t y, int w, int h, Facing facing, Background* bg, const Rect* only = nullptr) {
+    int partX = 0, partY = 0, partW = w, partH = h; // the part drawn, within the box
+    if (only != nullptr) {
+        const std::int64_t x0 = std::max<std::int64_t>(x, only->x), y0 = std::max<std::int64_t>(y, only->y);
+        const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{x} + w, std::int64_t{only->x} + only->w);
+        const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{y} + h, std::int64_t{only->y} + only->h);
+        if (x1 <= x0 || y1 <= y0) return;
+        partX = static_cast<int>(x0 - x);
+        partY = static_cast<int>(y0 - y);
+        partW = static_cast<int>(x1 - x0);
+        partH = static_cast<int>(y1 - y0);
+    }
+    const std::int64_t dx = std::int64_t{x} + partX - view.x, dy = std::int64_t{y} + partY - view.y;
+    if (dx <= -partW || dy <= -partH || dx >= view.w || dy >= view.h) return;
+    // Facing left, the box shows the picture's first w columns turned round: the last w of the
+    // turned picture, copied as they are.
+    const bool turned = facing == Facing::Left;
     Obj obj;
-    obj.Image = &art.image[picture];
-    obj.Mask = &art.mask[picture];
-    const std::int64_t dx = std::int64_t{x} - view.x, dy = std::int64_t{y} - view.y;
-    if (dx <= -w || dy <= -h || dx >= view.w || dy >= view.h) return;
-    // Mirrored, a block covers the columns one to the right of its position (Blit).
-    const int at = static_cast<int>(dx) - (facing == Facing::Left ? 1 : 0);
-    const Rect block = DrawSprite(target, at, static_cast<int>(dy), w, h, obj, 0, 0, facing);
+    obj.Image = turned ? &art.mirroredImage[picture] : &art.image[picture];
+    obj.Mask = turned ? &art.mirroredMask[picture] : &art.mask[picture];
+    const int from = (turned ? obj.Image->width() - w : 0) + partX;
+    const Rect block =
+        DrawSprite(target, static_cast<int>(dx), static_cast<int>(dy), partW, partH, obj, from, partY, Facing::Right);
     if (bg != nullptr) bg->Cover(block);
 }
 
+// The pixels two touching boxes share.
+Rect Overlap(const Rect& a, const Rect& b) noexcept {
+    const std::int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    return Rect{x0, y0, std::min(a.x + a.w, b.x + b.w) - x0, std::min(a.y + a.h, b.y + b.h) - y0};
+}
+
+// The least box holding both.
+Rect Around(const Rect& a, const Rect& b) noexcept {
+    const std::int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return Rect{x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
 Rect ViewOf(const Camera& cam) noexcept { return Rect{cam.CamX, cam.CamY, kViewWidth, kViewHeight}; }
+
+Bitmap Turned(const Bitmap& b) {
+    Bitmap out(b.width(), b.height());
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) out.set_pixel(b.width() - 1 - x, y, b.pixel(x, y));
+    return out;
+}
 
 bool SolidPixel(const TileMap& map, std::int32_t x, std::int32_t y) {
     return x >= 0 && y >= 0 && map.solid(x / kTileSize, y / kTileSize);
@@ -124,6 +158,8 @@ ThingArt ParseThingArt(std::string_view text) {
                 }
             }
             art.mask[k] = MakeMask(image);
+            art.mirroredImage[k] = Turned(image);
+            art.mirroredMask[k] = Turned(art.mask[k]);
             art.image[k] = std::move(image);
             seen[k] = true;
         } else {
@@ -186,7 +222,9 @@ StageThings::StageThings(const std::vector<StageThing>& things, const TileMap& m
         case ThingKind::Walker:
             shootable_.push_back(index);
             walkerOf_[i] = static_cast<std::int32_t>(walkers_.size());
-            walkers_.push_back(Walker{index, things_[i].area.x, things_[i].startsRight, 0, 0, nullptr, 0});
+            walkers_.push_back(Walker{.thing = index, .right = things_[i].startsRight});
+            walkerX_.push_back(things_[i].area.x);
+            walkerStep_.push_back(StepOf(things_[i].startsRight));
             break;
         }
     }
@@ -222,19 +260,20 @@ void StageThings::NewRun() {
 }
 
 void StageThings::ResetWalkers() {
-    for (Walker& w : walkers_) {
+    for (std::size_t k = 0; k < walkers_.size(); ++k) {
+        Walker& w = walkers_[k];
         const StageThing& thing = things_[w.thing];
-        w.x = thing.area.x;
+        walkerX_[k] = thing.area.x;
         w.right = thing.startsRight;
-        w.limit = w.startLimit;
+        walkerLimit_[k] = w.startLimit;
+        walkerStep_[k] = StepOf(w.right);
         gone_[w.thing] = 0;
     }
 }
 
 std::optional<Rect> StageThings::WalkerBox(std::size_t thing) const noexcept {
     if (thing >= walkerOf_.size() || walkerOf_[thing] < 0) return std::nullopt;
-    const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[thing])];
-    return BoxOf(w);
+    return BoxOf(static_cast<std::size_t>(walkerOf_[thing]));
 }
 
 void StageThings::Shoot(ShotList& shots, FrameEvents& events) {
@@ -293,10 +332,12 @@ void StageThings::LearnWays(const TileMap& map, std::int32_t width, std::int32_t
         walkersAt_.Add(w.thing, Rect{lo - 8, w.top, hi - lo + 16, 16});
     }
     walkersAt_.Sort();
-    for (Walker& w : walkers_) { // ways_ holds every row now: its rows stay where they are
+    walkerLimit_.resize(walkers_.size());
+    for (std::size_t k = 0; k < walkers_.size(); ++k) { // ways_ holds every row now: they stay put
+        Walker& w = walkers_[k];
         w.open = ways_[w.ways].open.data();
         w.openSize = static_cast<std::uint32_t>(ways_[w.ways].open.size());
-        w.startLimit = w.limit = Limit(w, w.x, w.right);
+        w.startLimit = walkerLimit_[k] = Limit(w, walkerX_[k], w.right);
     }
 }
 
@@ -311,14 +352,38 @@ std::int32_t StageThings::Limit(const Walker& w, std::int32_t x, bool right) noe
     return x;
 }
 
+void StageThings::Turn(std::size_t k) noexcept {
+    Walker& w = walkers_[k];
+    w.right = !w.right;
+    walkerStep_[k] = StepOf(w.right);
+    const std::size_t way = w.right ? 1 : 0;
+    if (w.turnedAt[way] != walkerX_[k]) {
+        w.turnedAt[way] = walkerX_[k];
+        w.turnedLimit[way] = Limit(w, walkerX_[k], w.right);
+    }
+    walkerLimit_[k] = w.turnedLimit[way];
+}
+
 void StageThings::StepWalkers() {
-    for (Walker& w : walkers_) {
-        if (gone_[w.thing]) continue;
-        if (w.x != w.limit) {
-            w.x += w.right ? 1 : -1;
-        } else { // the step is refused: it turns
-            w.right = !w.right;
-            w.limit = Limit(w, w.x, w.right);
+    // In blocks: a block where no live walker is refused its step steps whole, in one loop the
+    // compiler turns into vector operations (a removed walker's step is 0); the rest walker by
+    // walker.
+    constexpr std::size_t kBlock = 16;
+    std::int32_t* x = walkerX_.data();
+    const std::int32_t* limit = walkerLimit_.data();
+    const std::int32_t* step = walkerStep_.data();
+    const std::size_t n = walkers_.size();
+    for (std::size_t b = 0; b < n; b += kBlock) {
+        const std::size_t e = std::min(n, b + kBlock);
+        std::int32_t refused = 0;
+        for (std::size_t k = b; k < e; ++k) refused |= static_cast<std::int32_t>(x[k] == limit[k]) & (step[k] != 0);
+        if (refused == 0) {
+            for (std::size_t k = b; k < e; ++k) x[k] += step[k];
+            continue;
+        }
+        for (std::size_t k = b; k < e; ++k) {
+            if (x[k] != limit[k]) x[k] += step[k];
+            else if (step[k] != 0) Turn(k);
         }
     }
 }
@@ -366,8 +431,8 @@ std::optional<StagePoint> StageThings::RestartPlace() const {
     return StagePoint{area.x, area.y};
 }
 
-void StageThings::DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& art, std::size_t i,
-                             Background* bg) const {
+void StageThings::DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& art, std::size_t i, Background* bg,
+                             const Rect* only) const {
     const StageThing& thing = things_[i];
     if (thing.kind == ThingKind::Spikes) {
         const Rect& a = thing.area;
@@ -379,7 +444,7 @@ void StageThings::DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& a
             for (std::int32_t tx = a.x + firstColumn * kTileSize; tx < a.x + a.w && tx < view.x + view.w;
                  tx += kTileSize)
                 Put(target, view, art, ThingArt::Spikes, tx, ty, std::min(kTileSize, a.x + a.w - tx),
-                    std::min(kTileSize, a.y + a.h - ty), Facing::Right, bg);
+                    std::min(kTileSize, a.y + a.h - ty), Facing::Right, bg, only);
         return;
     }
     const Rect box = ThingBox(thing);
@@ -388,38 +453,44 @@ void StageThings::DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& a
                                       : thing.kind == ThingKind::Target ? ThingArt::Target
                                       : lit_[i]                         ? ThingArt::CheckpointLit
                                                                         : ThingArt::Checkpoint;
-    Put(target, view, art, picture, box.x, box.y, box.w, box.h, Facing::Right, bg);
+    Put(target, view, art, picture, box.x, box.y, box.w, box.h, Facing::Right, bg, only);
 }
 
 void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& art, Background& bg) const {
     const Rect view = ViewOf(cam);
     // The live walkers in the view; then, in the map's order, every thing of the stage's image
-    // that comes after one of them, or after such a thing, and touches it: drawn again over them.
-    found_.clear();
+    // that comes after one of them, or after such a thing, and touches the part of it drawn: drawn
+    // again over them, but only where they touch (the box around those places). Elsewhere the
+    // stage's image already shows it as it is.
+    redraws_.clear();
     walkersAt_.Touching(view, [&](std::uint16_t i) {
-        if (!gone_[i] && Touching(*WalkerBox(i), view)) found_.push_back(i);
+        const Rect box = *WalkerBox(i);
+        if (!gone_[i] && Touching(box, view)) redraws_.push_back(Redraw{i, box});
     });
-    if (found_.empty()) return;
-    std::sort(found_.begin(), found_.end());
-    for (std::size_t k = 0; k < found_.size(); ++k) {
-        const std::uint16_t over = found_[k];
-        const Rect box = things_[over].kind == ThingKind::Walker ? *WalkerBox(over) : DrawnBox(over);
-        bakedAt_.Touching(box, [&](std::uint16_t i) {
-            if (i > over && !gone_[i] && std::find(found_.begin(), found_.end(), i) == found_.end())
-                found_.push_back(i);
+    if (redraws_.empty()) return;
+    const auto byThing = [](const Redraw& a, const Redraw& b) { return a.thing < b.thing; };
+    std::sort(redraws_.begin(), redraws_.end(), byThing);
+    // In the map's order: a thing's part is whole before it is looked at, for only earlier ones
+    // add to it.
+    for (std::size_t k = 0; k < redraws_.size(); ++k) {
+        const Redraw over = redraws_[k];
+        bakedAt_.Touching(over.part, [&](std::uint16_t i) {
+            if (i <= over.thing || gone_[i]) return;
+            const Rect part = Overlap(DrawnBox(i), over.part);
+            const auto at = std::lower_bound(redraws_.begin() + static_cast<std::ptrdiff_t>(k) + 1, redraws_.end(),
+                                             Redraw{i, {}}, byThing);
+            if (at != redraws_.end() && at->thing == i) at->part = Around(at->part, part);
+            else redraws_.insert(at, Redraw{i, part});
         });
     }
-    std::sort(found_.begin(), found_.end());
-    for (const std::uint16_t i : found_) {
-        const StageThing& thing = things_[i];
-        if (thing.kind != ThingKind::Walker) {
-            DrawPlaced(backBuffer, view, art, i, &bg);
+    for (const Redraw& r : redraws_) {
+        if (things_[r.thing].kind != ThingKind::Walker) {
+            DrawPlaced(backBuffer, view, art, r.thing, &bg, &r.part);
             continue;
         }
-        const Walker& w = walkers_[static_cast<std::size_t>(walkerOf_[i])];
-        const Rect box = BoxOf(w);
-        Put(backBuffer, view, art, ThingArt::Walker, box.x, box.y, box.w, box.h, w.right ? Facing::Left : Facing::Right,
-            &bg);
+        const auto k = static_cast<std::size_t>(walkerOf_[r.thing]);
+        Put(backBuffer, view, art, ThingArt::Walker, r.part.x, r.part.y, r.part.w, r.part.h,
+            walkers_[k].right ? Facing::Left : Facing::Right, &bg);
     }
 }
 

@@ -17,11 +17,14 @@
 
 namespace kelvane {
 
-// The pictures of the things and of the goal (assets/things.art.txt), each with its mask.
+// The pictures of the things and of the goal (assets/things.art.txt), each with its mask, and
+// each turned left for right, so that a picture drawn facing the other way is a plain copy.
 struct ThingArt {
     enum Picture : std::uint8_t { Spikes, Gem, Target, Checkpoint, CheckpointLit, Walker, Flag, kPictures };
     std::array<Bitmap, kPictures> image;
     std::array<Bitmap, kPictures> mask;
+    std::array<Bitmap, kPictures> mirroredImage;
+    std::array<Bitmap, kPictures> mirroredMask;
 };
 // The art read from its text (the format is in assets/things.art.txt). Text that is not that
 // format, or lacks a picture, raises std::invalid_argument naming the line.
@@ -113,19 +116,29 @@ private:
         std::vector<Entry> entries_;
         std::int32_t widest_ = 0;
     };
+    // A walker's place, the place from which its next step is refused, and its step (+1 going
+    // right, -1 left, 0 once removed) are kept apart from the rest, each in an array of its own by
+    // walker, so that the frame's steps are one pass over three arrays.
     struct Walker {
         std::uint16_t thing = 0;
-        std::int32_t x = 0; // its point's x now
         bool right = false;
         std::int32_t top = 0;               // its box's top row, where it stays
         std::uint16_t ways = 0;             // its row's in ways_
         const std::uint8_t* open = nullptr; // ways_[ways].open
         std::uint32_t openSize = 0;
-        // The place, this way on, from which its next step is refused: it walks there, then
-        // turns. Each turn finds the next one, so a step is one comparison.
-        std::int32_t limit = 0;
         std::int32_t startLimit = 0; // from its own place and direction
+        // The last turn each way (by `right` after it): from where, and the limit it found. A
+        // walker paces between the same two places, so after its first two turns it finds
+        // nothing anew.
+        std::array<std::int32_t, 2> turnedAt{INT32_MIN, INT32_MIN};
+        std::array<std::int32_t, 2> turnedLimit{};
     };
+    // Its point's x now; the place, this way on, from which its next step is refused (it walks
+    // there, then turns; each turn finds the next one, so a step is one comparison); its step.
+    std::vector<std::int32_t> walkerX_, walkerLimit_, walkerStep_;
+    static std::int32_t StepOf(bool right) noexcept { return right ? 1 : -1; }
+    // Walker k's turn: the other way on, and where it is refused that way.
+    void Turn(std::size_t k) noexcept;
     // Walking from x the way `right` says, the first place from which the next step is refused.
     static std::int32_t Limit(const Walker& w, std::int32_t x, bool right) noexcept;
     // For each row walkers walk on (their point's y): for each x, whether a walker may step to
@@ -136,11 +149,13 @@ private:
     };
     std::vector<Ways> ways_;
     void LearnWays(const TileMap& map, std::int32_t width, std::int32_t height);
-    Rect BoxOf(const Walker& w) const noexcept { return Rect{w.x - 8, w.top, 16, 16}; }
+    Rect BoxOf(std::size_t k) const noexcept { return Rect{walkerX_[k] - 8, walkers_[k].top, 16, 16}; }
     // The box a thing that stays where it is covers when drawn.
     Rect DrawnBox(std::size_t i) const noexcept;
-    // Draws thing i (not a walker) through `view`, the target's part of the stage.
-    void DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& art, std::size_t i, Background* bg) const;
+    // Draws thing i (not a walker) through `view`, the target's part of the stage; only its part
+    // inside `only`, if given.
+    void DrawPlaced(Bitmap& target, const Rect& view, const ThingArt& art, std::size_t i, Background* bg,
+                    const Rect* only = nullptr) const;
     // Thing i's picture changed: repainted at the next RepaintChanged if it is in the stage's image.
     void Changed(std::size_t i) {
         if (things_[i].kind != ThingKind::Walker) changed_.push_back(DrawnBox(i));
@@ -148,6 +163,8 @@ private:
     void SetGone(std::size_t i, std::uint8_t gone) {
         if (gone_[i] != gone) Changed(i);
         gone_[i] = gone;
+        if (const std::int32_t k = walkerOf_[i]; k >= 0)
+            walkerStep_[static_cast<std::size_t>(k)] = gone ? 0 : StepOf(walkers_[static_cast<std::size_t>(k)].right);
     }
     std::vector<StageThing> things_;
     std::vector<std::uint8_t> gone_;     // by thing
@@ -162,6 +179,12 @@ private:
     // holds its box wherever it walks.
     Index walkersAt_;
     mutable std::vector<std::uint16_t> found_; // a query's things, to be taken in the map's order
+    // A picture's things drawn over the stage's image: each, and the part of it drawn.
+    struct Redraw {
+        std::uint16_t thing;
+        Rect part;
+    };
+    mutable std::vector<Redraw> redraws_;
     std::optional<std::uint16_t> restartAt_;
     std::uint32_t targetsTotal_ = 0;
     std::uint32_t gemsTaken_ = 0;

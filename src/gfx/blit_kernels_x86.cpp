@@ -81,11 +81,34 @@ KELVANE_AVX2 inline void Store(std::uint8_t* p, __m256i v) noexcept {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
+// A row shorter than 64 bytes: two moves of the widest size that fits, the second overlapping the
+// first (both loaded before either is stored), so no row takes a library call.
+KELVANE_AVX2 inline void CopyShort(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
+    if (n >= 32) {
+        const __m256i a = Load(s), b = Load(s + n - 32);
+        Store(d, a);
+        Store(d + n - 32, b);
+    } else if (n >= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), b);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) d[k] = s[k];
+    }
+}
+
 KELVANE_AVX2 void CopyRows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std::uint8_t*, std::size_t ss,
                            std::size_t n, std::size_t rows) {
     for (std::size_t r = 0; r < rows; ++r, d += ds, s += ss) {
         if (n < 32) {
-            std::memcpy(d, s, n);
+            CopyShort(d, s, n);
             continue;
         }
         std::size_t k = 0;
@@ -100,7 +123,7 @@ KELVANE_AVX512 void CopyRows512(std::uint8_t* d, std::size_t ds, const std::uint
                                 std::size_t ss, std::size_t n, std::size_t rows) {
     for (std::size_t r = 0; r < rows; ++r, d += ds, s += ss) {
         if (n < 64) {
-            std::memcpy(d, s, n);
+            CopyShort(d, s, n);
             continue;
         }
         std::size_t k = 0;
@@ -113,6 +136,8 @@ KELVANE_AVX512 void CopyRows512(std::uint8_t* d, std::size_t ds, const std::uint
 struct Erase {
     static constexpr bool kTwoSources = false;
     KELVANE_AVX2 static __m256i Vec(__m256i s, __m256i, __m256i d) noexcept { return _mm256_andnot_si256(d, s); }
+    KELVANE_AVX2 static __m128i Vec(__m128i s, __m128i, __m128i d) noexcept { return _mm_andnot_si128(d, s); }
+    static std::uint64_t Word(std::uint64_t s, std::uint64_t, std::uint64_t d) noexcept { return s & ~d; }
     static std::uint8_t Byte(std::uint8_t s, std::uint8_t, std::uint8_t d) noexcept {
         return static_cast<std::uint8_t>(s & ~d);
     }
@@ -120,6 +145,8 @@ struct Erase {
 struct Invert {
     static constexpr bool kTwoSources = false;
     KELVANE_AVX2 static __m256i Vec(__m256i s, __m256i, __m256i d) noexcept { return _mm256_xor_si256(s, d); }
+    KELVANE_AVX2 static __m128i Vec(__m128i s, __m128i, __m128i d) noexcept { return _mm_xor_si128(s, d); }
+    static std::uint64_t Word(std::uint64_t s, std::uint64_t, std::uint64_t d) noexcept { return s ^ d; }
     static std::uint8_t Byte(std::uint8_t s, std::uint8_t, std::uint8_t d) noexcept {
         return static_cast<std::uint8_t>(s ^ d);
     }
@@ -129,6 +156,10 @@ struct Masked { // s the mask, s2 the image
     KELVANE_AVX2 static __m256i Vec(__m256i m, __m256i img, __m256i d) noexcept {
         return _mm256_xor_si256(img, _mm256_andnot_si256(d, m));
     }
+    KELVANE_AVX2 static __m128i Vec(__m128i m, __m128i img, __m128i d) noexcept {
+        return _mm_xor_si128(img, _mm_andnot_si128(d, m));
+    }
+    static std::uint64_t Word(std::uint64_t m, std::uint64_t img, std::uint64_t d) noexcept { return img ^ (m & ~d); }
     static std::uint8_t Byte(std::uint8_t m, std::uint8_t img, std::uint8_t d) noexcept {
         return static_cast<std::uint8_t>(img ^ (m & ~d));
     }
@@ -142,11 +173,46 @@ KELVANE_AVX2 inline __m256i Apply(std::uint8_t* d, const std::uint8_t* s, const 
 }
 
 template <class Op>
+KELVANE_AVX2 inline __m128i Apply16(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* s2,
+                                    std::size_t k) noexcept {
+    const auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    return Op::Vec(load(s + k), Op::kTwoSources ? load(s2 + k) : _mm_setzero_si128(), load(d + k));
+}
+
+template <class Op>
+inline std::uint64_t Apply8(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* s2, std::size_t k) noexcept {
+    std::uint64_t a = 0, b = 0, c = 0;
+    std::memcpy(&a, s + k, 8);
+    if constexpr (Op::kTwoSources) std::memcpy(&b, s2 + k, 8);
+    std::memcpy(&c, d + k, 8);
+    return Op::Word(a, b, c);
+}
+
+// A row shorter than one 32-byte vector, in two pieces of the widest size that fits (16 or 8
+// bytes), the second overlapping the first and computed before the first is stored; below 8
+// bytes, a byte at a time.
+template <class Op>
+KELVANE_AVX2 inline void OpShort(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* s2,
+                                 std::size_t n) noexcept {
+    if (n >= 16) {
+        const __m128i first = Apply16<Op>(d, s, s2, 0), last = Apply16<Op>(d, s, s2, n - 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), last);
+    } else if (n >= 8) {
+        const std::uint64_t first = Apply8<Op>(d, s, s2, 0), last = Apply8<Op>(d, s, s2, n - 8);
+        std::memcpy(d, &first, 8);
+        std::memcpy(d + n - 8, &last, 8);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) d[k] = Op::Byte(s[k], Op::kTwoSources ? s2[k] : 0, d[k]);
+    }
+}
+
+template <class Op>
 KELVANE_AVX2 void OpRows(std::uint8_t* d, std::size_t ds, const std::uint8_t* s, const std::uint8_t* s2, std::size_t ss,
                          std::size_t n, std::size_t rows) {
     for (std::size_t r = 0; r < rows; ++r, d += ds, s += ss, s2 += Op::kTwoSources ? ss : 0) {
         if (n < 32) {
-            for (std::size_t k = 0; k < n; ++k) d[k] = Op::Byte(s[k], Op::kTwoSources ? s2[k] : 0, d[k]);
+            OpShort<Op>(d, s, s2, n);
             continue;
         }
         // A row that is not a whole number of vectors ends with a vector overlapping the one
