@@ -10,6 +10,8 @@
 #include "floor.hpp"
 #include "game/game.hpp"
 #include "game/player_stage.hpp"
+#include "game/stage_things.hpp"
+#include "gfx/sprite.hpp"
 #include "largest_stage.hpp"
 
 namespace {
@@ -113,6 +115,36 @@ void BM_FullFrameThreeShotsThings(benchmark::State& state) { RunFrames(state, fa
 BENCHMARK(BM_FullFrameThreeShotsThings);
 void BM_FullFrameThreeShotsThingsScrolling(benchmark::State& state) { RunFrames(state, true, true); }
 BENCHMARK(BM_FullFrameThreeShotsThingsScrolling);
+
+// The least that six walkers in a still view add to a frame, whatever finds them: each one's last
+// block put back from the stage's band, then its picture drawn one pixel on, with the kernels the
+// frames use. No rule, no search, no text: only the pixels a picture must change for them.
+void BM_SixWalkersRedrawn(benchmark::State& state) {
+    MapData stage = bench::LargestStage(false);
+    Bitmap tiles(256, 16);
+    tiles.fill(0, 0, 256, 16, Rgb{90, 70, 160});
+    const Camera cam = PlaceCamera(8000, stage.height - 48, stage.width, stage.height);
+    Background background(stage.map, tiles, stage.width, stage.height,
+                          Camera{stage.width - kViewWidth, stage.height - kViewHeight});
+    Bitmap back(kViewWidth, kViewHeight);
+    background.Draw(back, cam);
+    const ThingArt& art = BuiltInThingArt();
+    Obj walker;
+    walker.Image = &art.image[ThingArt::Walker];
+    walker.Mask = &art.mask[ThingArt::Walker];
+    int step = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 6; ++k) {
+            const int x = 8 + k * 40 + step, y = 96;
+            background.Copy(back, cam, Rect{x - 1 + 2 * step, y, 16, 16}); // where it was
+            DrawSprite(back, x, y, 16, 16, walker, 0, 0, Facing::Right);
+        }
+        step ^= 1;
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SixWalkersRedrawn);
 
 } // namespace
 

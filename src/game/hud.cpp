@@ -139,15 +139,21 @@ void HudPainter::Prepare(const HudState& hud, Background& bg) {
 }
 
 void HudPainter::Draw(Bitmap& backBuffer, Background& bg) {
-    drawn_.clear();
+    // Left as it is only where nothing has touched it: neither the background, nor a sprite, nor
+    // an earlier text drawn anew. The blocks that may have are the few near the texts.
+    Rect around = items_.empty() ? Rect{} : items_.front().block;
     for (const Item& item : items_) {
-        // Left as it is only where nothing has touched it: neither the background, nor a sprite,
-        // nor an earlier text drawn anew.
-        const bool keep =
-            item.shown && bg.Untouched(item.block) && std::none_of(drawn_.begin(), drawn_.end(), [&](const Rect& r) {
-                return r.x < item.block.x + item.block.w && item.block.x < r.x + r.w &&
-                       r.y < item.block.y + item.block.h && item.block.y < r.y + r.h;
-            });
+        const int x0 = std::min(around.x, item.block.x), y0 = std::min(around.y, item.block.y);
+        around = Rect{x0, y0, std::max(around.x + around.w, item.block.x + item.block.w) - x0,
+                      std::max(around.y + around.h, item.block.y + item.block.h) - y0};
+    }
+    drawn_.clear();
+    const bool anyUntouched = bg.BlocksTouching(around, drawn_);
+    for (const Item& item : items_) {
+        const bool keep = item.shown && anyUntouched && std::none_of(drawn_.begin(), drawn_.end(), [&](const Rect& r) {
+                              return r.x < item.block.x + item.block.w && item.block.x < r.x + r.w &&
+                                     r.y < item.block.y + item.block.h && item.block.y < r.y + r.h;
+                          });
         if (keep) continue;
         drawn_.push_back(Put(backBuffer, item.x, item.y, item.sprite->image, item.sprite->mask));
     }

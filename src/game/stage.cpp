@@ -152,14 +152,26 @@ void Background::RepaintAll() {
     pictureCamera_.reset();
 }
 
+namespace {
+bool BlocksMeet(const Rect& a, const Rect& b) noexcept {
+    return std::int64_t{a.x} < std::int64_t{b.x} + b.w && std::int64_t{b.x} < std::int64_t{a.x} + a.w &&
+           std::int64_t{a.y} < std::int64_t{b.y} + b.h && std::int64_t{b.y} < std::int64_t{a.y} + a.h;
+}
+} // namespace
+
 bool Background::Untouched(const Rect& block) const noexcept {
     if (wholeView_) return false;
-    const auto touches = [&](const Rect& r) {
-        return std::int64_t{r.x} < std::int64_t{block.x} + block.w && std::int64_t{block.x} < std::int64_t{r.x} + r.w &&
-               std::int64_t{r.y} < std::int64_t{block.y} + block.h && std::int64_t{block.y} < std::int64_t{r.y} + r.h;
-    };
+    const auto touches = [&](const Rect& r) { return BlocksMeet(r, block); };
     return std::none_of(restored_.begin(), restored_.end(), touches) &&
            std::none_of(covered_.begin(), covered_.end(), touches);
+}
+
+bool Background::BlocksTouching(const Rect& area, std::vector<Rect>& out) const {
+    if (wholeView_) return false;
+    for (const std::vector<Rect>* blocks : {&restored_, &covered_})
+        for (const Rect& r : *blocks)
+            if (BlocksMeet(r, area)) out.push_back(r);
+    return true;
 }
 
 void Background::Repaint(const Rect& box) {

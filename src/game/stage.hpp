@@ -128,6 +128,9 @@ public:
     // Whether `block` of the back buffer holds what it held after the last picture: this picture's
     // Draw copied neither it nor any part of it, and no block told to Cover since touches it.
     bool Untouched(const Rect& block) const noexcept;
+    // For asking Untouched of many blocks inside `area`: the blocks it would weigh that touch
+    // `area`, added to `out`; false when nothing in the view is untouched (Draw copied all of it).
+    bool BlocksTouching(const Rect& area, std::vector<Rect>& out) const;
     // What the painter draws in `box` of the stage (stage pixels) has changed: the columns it spans
     // are drawn anew wherever the stage is drawn already, and the next Draw puts the box back.
     void Repaint(const Rect& box);

@@ -232,6 +232,19 @@ StageThings::StageThings(const std::vector<StageThing>& things, const TileMap& m
     for (std::size_t i = 0; i < things_.size(); ++i)
         if (things_[i].kind != ThingKind::Walker) bakedAt_.Add(static_cast<std::uint16_t>(i), DrawnBox(i));
     for (Index* sorted : {&spikesAt_, &gemsAt_, &targetsAt_, &checkpointsAt_, &bakedAt_}) sorted->Sort();
+    // What each thing may be drawn under, found once: the things of the stage's image after it in
+    // the map's order that touch it (a walker wherever it walks).
+    overFrom_.assign(things_.size() + 1, 0);
+    for (std::size_t i = 0; i < things_.size(); ++i) {
+        const std::int32_t walker = walkerOf_[i];
+        const Rect box = walker >= 0 ? walkers_[static_cast<std::size_t>(walker)].reach : DrawnBox(i);
+        const std::size_t first = over_.size();
+        bakedAt_.Touching(box, [&](std::uint16_t j) {
+            if (j > i) over_.push_back(j);
+        });
+        std::sort(over_.begin() + static_cast<std::ptrdiff_t>(first), over_.end());
+        overFrom_[i + 1] = static_cast<std::uint32_t>(over_.size());
+    }
 }
 
 Rect StageThings::DrawnBox(std::size_t i) const noexcept {
@@ -329,7 +342,8 @@ void StageThings::LearnWays(const TileMap& map, std::int32_t width, std::int32_t
         std::int32_t lo = things_[w.thing].area.x, hi = lo;
         while (lo - 1 >= 0 && open[static_cast<std::size_t>(lo - 1)] != 0) --lo;
         while (static_cast<std::size_t>(hi + 1) < open.size() && open[static_cast<std::size_t>(hi + 1)] != 0) ++hi;
-        walkersAt_.Add(w.thing, Rect{lo - 8, w.top, hi - lo + 16, 16});
+        w.reach = Rect{lo - 8, w.top, hi - lo + 16, 16};
+        walkersAt_.Add(w.thing, w.reach);
     }
     walkersAt_.Sort();
     walkerLimit_.resize(walkers_.size());
@@ -381,10 +395,16 @@ void StageThings::StepWalkers() {
             for (std::size_t k = b; k < e; ++k) x[k] += step[k];
             continue;
         }
+        // Without a branch a walker: those refused are noted, the others step; then they turn.
+        std::array<std::uint8_t, kBlock> turning;
+        std::size_t count = 0;
         for (std::size_t k = b; k < e; ++k) {
-            if (x[k] != limit[k]) x[k] += step[k];
-            else if (step[k] != 0) Turn(k);
+            const bool stays = x[k] == limit[k];
+            turning[count] = static_cast<std::uint8_t>(k - b);
+            count += stays && step[k] != 0 ? 1 : 0;
+            x[k] += stays ? 0 : step[k];
         }
+        for (std::size_t t = 0; t < count; ++t) Turn(b + turning[t]);
     }
 }
 
@@ -474,14 +494,16 @@ void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& ar
     // add to it.
     for (std::size_t k = 0; k < redraws_.size(); ++k) {
         const Redraw over = redraws_[k];
-        bakedAt_.Touching(over.part, [&](std::uint16_t i) {
-            if (i <= over.thing || gone_[i]) return;
-            const Rect part = Overlap(DrawnBox(i), over.part);
+        for (std::uint32_t n = overFrom_[over.thing]; n < overFrom_[over.thing + 1u]; ++n) {
+            const std::uint16_t i = over_[n];
+            const Rect box = DrawnBox(i);
+            if (gone_[i] || !Touching(box, over.part)) continue;
+            const Rect part = Overlap(box, over.part);
             const auto at = std::lower_bound(redraws_.begin() + static_cast<std::ptrdiff_t>(k) + 1, redraws_.end(),
                                              Redraw{i, {}}, byThing);
             if (at != redraws_.end() && at->thing == i) at->part = Around(at->part, part);
             else redraws_.insert(at, Redraw{i, part});
-        });
+        }
     }
     for (const Redraw& r : redraws_) {
         if (things_[r.thing].kind != ThingKind::Walker) {

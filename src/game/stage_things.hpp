@@ -127,6 +127,7 @@ private:
         const std::uint8_t* open = nullptr; // ways_[ways].open
         std::uint32_t openSize = 0;
         std::int32_t startLimit = 0; // from its own place and direction
+        Rect reach{};                // its box wherever it walks (the open steps around its place)
         // The last turn each way (by `right` after it): from where, and the limit it found. A
         // walker paces between the same two places, so after its first two turns it finds
         // nothing anew.
@@ -185,6 +186,11 @@ private:
         Rect part;
     };
     mutable std::vector<Redraw> redraws_;
+    // By thing, over_[overFrom_[i]] .. over_[overFrom_[i + 1] - 1]: the things of the stage's
+    // image after thing i in the map's order that touch it (a walker's box wherever it walks), in
+    // that order.
+    std::vector<std::uint32_t> overFrom_;
+    std::vector<std::uint16_t> over_;
     std::optional<std::uint16_t> restartAt_;
     std::uint32_t targetsTotal_ = 0;
     std::uint32_t gemsTaken_ = 0;
