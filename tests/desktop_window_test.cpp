@@ -260,6 +260,33 @@ TEST(DesktopWindow, AKeyTappedBetweenFramesIsHeldForOneFrame) {
 } // namespace
 // The stage menu's commands from the keys pressed, with the player's own keys and the game's, and
 // from the pads' buttons as each is pressed; while the menu is open no key counts for the game.
+// The menu's hint names the key that plays: the jump action's when it plays in the menu.
+TEST(DesktopWindow, TheMenusPlayKeyIsTheJumpKeyWhenItPlaysElseEnter) {
+    const struct {
+        const char* keys; // --keys
+        const char* name;
+    } cases[] = {
+        {"", "Z"},
+        {"jump=Space", "Space"},
+        {"jump=Left Shift", "Left Shift"},
+        {"jump=Return", "Enter"},        // Return is Enter's key
+        {"jump=Escape,menu=m", "Enter"}, // Escape closes the menu before it could play
+        {"jump=Up", "Enter"},            // Up moves the choice
+        {"down=s,jump=Down", "Enter"},   // so does Down, whatever the down action's key
+        {"menu=Return,jump=k", "K"},     // the menu's key on Return: the jump key still plays
+    };
+    for (const auto& c : cases) {
+        KeyBindings keys;
+        if (*c.keys) ReadKeyBindings(c.keys, keys);
+        EXPECT_EQ(MenuPlayKeyName(keys), c.name) << c.keys;
+        // What the hint says plays does play.
+        const std::string said = MenuPlayKeyName(keys) == "Enter" ? "Return" : MenuPlayKeyName(keys);
+        DesktopWindow window(PictureMode{}, keys);
+        window.NoteKeyPress([&](const NamedKey& key) { return key.name == said; });
+        EXPECT_EQ(window.TakeMenuCommands(), std::vector<MenuCommand>{MenuCommand::Choose}) << c.keys;
+    }
+}
+
 TEST(DesktopWindow, KeysAndPadButtonsAreTheMenusCommands) {
     using C = MenuCommand;
     struct Case {

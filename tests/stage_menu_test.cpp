@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/view.hpp"
+#include "gfx/font.hpp"
 #include "host/stage_menu.hpp"
 
 namespace kelvane {
@@ -121,6 +122,41 @@ TEST(StageMenu, BestTimesAreSecondsToTheHundredth) {
 
 // What the menu looks like, pixel by pixel where it matters: the game's picture dimmed around
 // the panel, the panel and its frame, the title, the chosen row's bar, the names and the times.
+// The hint line names the key that plays, in 202 pixels at most (from the names' column to the
+// times' right edge): the whole line, or without the arrows, or the whole line with Enter.
+TEST(StageMenu, TheHintNamesThePlayKeyInTheWidthOfTheLine) {
+    const auto whole = [](const std::string& key) { return "Arrows choose, " + key + " plays, Esc closes"; };
+    const auto shorter = [](const std::string& key) { return key + " plays, Esc closes"; };
+    // A name that makes `line` exactly that wide: a first letter and a run of 'i', measured.
+    const auto nameFor = [](const auto& line, int width) {
+        for (std::string run; run.size() < 120; run += "i")
+            for (char first = '!'; first <= '~'; ++first)
+                if (TextWidth(line(first + run)) == width) return first + run;
+        return std::string();
+    };
+    const std::string wholeFits = nameFor(whole, 202), wholeOver = nameFor(whole, 203);
+    const std::string shortFits = nameFor(shorter, 202), shortOver = nameFor(shorter, 203);
+    for (const std::string* name : {&wholeFits, &wholeOver, &shortFits, &shortOver})
+        ASSERT_FALSE(name->empty()) << "no name of that width";
+    const struct {
+        std::string key, hint;
+    } cases[] = {
+        {"Z", whole("Z")},
+        {"Left Shift", shorter("Left Shift")},
+        {"Keypad Enter", shorter("Keypad Enter")},
+        {wholeFits, whole(wholeFits)},
+        {wholeOver, shorter(wholeOver)},
+        {shortFits, shorter(shortFits)},
+        {shortOver, whole("Enter")},
+    };
+    StageMenu menu;
+    EXPECT_EQ(menu.hint(), whole("Z")) << "before any key is set";
+    for (const auto& c : cases) {
+        menu.SetPlayKey(c.key);
+        EXPECT_EQ(menu.hint(), c.hint) << c.key;
+    }
+}
+
 TEST(StageMenu, DrawnAtFixedPlacesOverTheDimmedGame) {
     Bitmap game(kViewWidth, kViewHeight);
     game.fill(Rgb{255, 255, 255});

@@ -119,6 +119,13 @@ void DesktopWindow::NotePadMenuButtons(const PadMenuButtons& held) {
     if (held.toggle && !before.toggle) menuCommands_.push_back(MenuCommand::Toggle);
 }
 
+std::string MenuPlayKeyName(const KeyBindings& keys) {
+    const NamedKey& jump = keys[Action::Jump];
+    const auto isJump = [&](const NamedKey& key) { return &key == &jump; };
+    if (&jump == FindKey("Return") || MenuCommandOfKey(keys, isJump) != MenuCommand::Choose) return "Enter";
+    return std::string(jump.name);
+}
+
 std::vector<MenuCommand> DesktopWindow::TakeMenuCommands() { return std::exchange(menuCommands_, {}); }
 
 void DesktopWindow::ShowMenu(bool open) noexcept {

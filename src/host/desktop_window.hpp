@@ -59,6 +59,23 @@ inline constexpr std::size_t kMessageBoxColumns = 80;
 // and one long line would run off the screen at both ends.
 std::string WrapForMessageBox(std::string_view message, std::size_t columns = kMessageBoxColumns);
 
+// The stage menu's command of a key under these bindings (`isKey`: whether a bound key is the one
+// pressed): the menu action's key opens and closes it; Escape closes it; Up and Down (the arrows,
+// or the down action's key) choose; Return or the jump action's key plays. None for any other.
+template <class IsKey> std::optional<MenuCommand> MenuCommandOfKey(const KeyBindings& keys, IsKey&& isKey) {
+    if (isKey(keys[Action::Menu])) return MenuCommand::Toggle;
+    if (isKey(*FindKey("Escape"))) return MenuCommand::Close;
+    if (isKey(*FindKey("Up"))) return MenuCommand::Up;
+    if (isKey(*FindKey("Down")) || isKey(keys[Action::Down])) return MenuCommand::Down;
+    if (isKey(*FindKey("Return")) || isKey(keys[Action::Jump])) return MenuCommand::Choose;
+    return std::nullopt;
+}
+
+// The key the stage menu's hint names for playing: the jump action's, when that key plays in the
+// menu (another command may come first: jump bound to Escape closes it), else Enter, which always
+// does.
+std::string MenuPlayKeyName(const KeyBindings& keys);
+
 class DesktopWindow {
 public:
     // A window for --scale (below 1 counts as 1) and --fit, the actions on `keys`; not in
@@ -112,12 +129,7 @@ public:
     // Up and Down (the arrows, or the down action's key) choose; Return or the jump action's key
     // plays. None for any other key.
     template <class IsKey> std::optional<MenuCommand> MenuCommandOf(IsKey&& isKey) const {
-        if (isKey(keys_[Action::Menu])) return MenuCommand::Toggle;
-        if (isKey(*FindKey("Escape"))) return MenuCommand::Close;
-        if (isKey(*FindKey("Up"))) return MenuCommand::Up;
-        if (isKey(*FindKey("Down")) || isKey(keys_[Action::Down])) return MenuCommand::Down;
-        if (isKey(*FindKey("Return")) || isKey(keys_[Action::Jump])) return MenuCommand::Choose;
-        return std::nullopt;
+        return MenuCommandOfKey(keys_, isKey);
     }
     // The pads' menu buttons as they are held now: each one newly pressed since the last call is a
     // command, in the order up, down, choose, close, toggle.

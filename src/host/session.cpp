@@ -6,6 +6,7 @@
 
 #include "gfx/bmp.hpp"
 #include "gfx/error.hpp"
+#include "host/desktop_window.hpp"
 #include "host/file_io.hpp"
 #include "host/stage_name.hpp"
 
@@ -250,6 +251,7 @@ KeptBestTimes DesktopBestTimes(Platform& platform) {
 int RunDesktop(DesktopPlatform& platform, const DataFileReader& files, const HostOptions& options) {
     Session session;
     session.KeepBestTimes(DesktopBestTimes(platform));
+    session.SetMenuPlayKey(MenuPlayKeyName(options.keys));
     switch (StartOnFile(session, platform, files, options.stage)) {
     case StartUp::Started: break;
     case StartUp::Waiting: // a desktop's files are all there at once; one that is not counts as missing

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "game/data_files.hpp"
@@ -90,6 +91,8 @@ public:
     enum class MenuResult { Unchanged, Opened, Moved, Closed, Chosen };
     MenuResult Menu(Platform& platform, MenuCommand command);
     bool MenuOpen() const noexcept { return menu_.open(); }
+    // The key that plays in the menu, as its hint line names it (StageMenu::SetPlayKey).
+    void SetMenuPlayKey(std::string_view name) { menu_.SetPlayKey(name); }
     const StageMenu& menu() const noexcept { return menu_; }
 
     // From now on the keys come from this movie until it ends (see FrameKeys).

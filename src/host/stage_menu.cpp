@@ -65,7 +65,22 @@ std::string MenuTime(const MenuStage& stage, const BestTimes& times) {
     return std::to_string(hundredths / 100) + (fraction < 10 ? ".0" : ".") + std::to_string(fraction) + " s";
 }
 
-StageMenu::StageMenu() { stages_.push_back(MenuStage{kOwnStageName, std::monostate{}, std::nullopt}); }
+StageMenu::StageMenu() {
+    stages_.push_back(MenuStage{kOwnStageName, std::monostate{}, std::nullopt});
+    SetPlayKey("Z");
+}
+
+void StageMenu::SetPlayKey(std::string_view name) {
+    // The whole line where it fits; else without the arrows (a list is chosen in with them
+    // anyway); else the whole line with Enter.
+    const std::string plays = std::string(name) + " plays, Esc closes";
+    for (const std::string& line : {"Arrows choose, " + plays, plays})
+        if (TextWidth(line) <= kTimeRight - kNameX) {
+            hint_ = line;
+            return;
+        }
+    hint_ = "Arrows choose, Enter plays, Esc closes";
+}
 
 void StageMenu::SetShipped(std::vector<MenuStage> stages) {
     std::vector<MenuStage> opened(std::make_move_iterator(stages_.begin() + static_cast<std::ptrdiff_t>(shippedEnd_)),
@@ -161,7 +176,7 @@ const Bitmap& StageMenu::Draw(const BestTimes& times) {
     if (first_ > 0) DrawText(picture_, kTimeRight + 4, kListY, "^", {kHint});
     if (last < stages_.size())
         DrawText(picture_, kTimeRight + 4, kListY + static_cast<int>(kMenuRows - 1) * kRowPitch, "v", {kHint});
-    DrawText(picture_, kNameX, kHintY, "Arrows choose, Z plays, Esc closes", {kHint});
+    DrawText(picture_, kNameX, kHintY, hint_, {kHint});
     return picture_;
 }
 

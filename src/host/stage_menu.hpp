@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -68,6 +69,13 @@ public:
     // The first row shown: the list scrolls to keep the choice in view.
     std::size_t first() const noexcept { return first_; }
 
+    // The key that plays, by the name the hint line gives it ("Z" at first). The line is at most
+    // 202 pixels wide: "Arrows choose, NAME plays, Esc closes" where that fits, else "NAME plays,
+    // Esc closes", else the first with Enter, which always plays.
+    void SetPlayKey(std::string_view name);
+    // The hint line at the foot of the menu: "Arrows choose, Z plays, Esc closes".
+    const std::string& hint() const noexcept { return hint_; }
+
     // The menu drawn over the picture it opened on, with each stage's best time from `times`.
     const Bitmap& Draw(const BestTimes& times);
     // The picture Draw made last.
@@ -80,6 +88,7 @@ private:
     std::size_t selected_ = 0;
     std::size_t first_ = 0;
     bool open_ = false;
+    std::string hint_;
     Bitmap under_;   // the game's picture, dimmed
     Bitmap picture_; // the menu over it
 };

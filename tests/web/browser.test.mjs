@@ -1018,6 +1018,41 @@ describe('the stage menu', () => {
     await Promise.all([page.close(), linked.close()]);
   });
 
+  test("the menu's hint names the jump key that plays there, moved in the Keys dialog, else Enter", async () => {
+    const page = await open(site.url + '?test');
+    await waitFrames(page, 2);
+    const hint = () => page.evaluate(() => kelvaneTest.menuHint());
+    const moveJump = async (code) => {
+      await page.evaluate(() => document.getElementById('keys-open').click());
+      await page.evaluate(() => document.getElementById('key-jump').click());
+      await page.keyboard.press(code);
+      await page.evaluate(() => document.getElementById('keys-close').click());
+    };
+    const cases = [
+      [null, 'Arrows choose, Z plays, Esc closes'],
+      ['Space', 'Arrows choose, Space plays, Esc closes'],
+      ['ArrowUp', 'Arrows choose, Enter plays, Esc closes'], // the up arrow moves the choice
+      ['ShiftLeft', 'ShiftLeft plays, Esc closes'], // too long for the whole line
+    ];
+    for (const [code, expected] of cases) {
+      if (code) await moveJump(code);
+      await page.keyboard.press('Escape');
+      await stillWhileOpen(page, 2);
+      assert.equal(await hint(), expected, `jump on ${code}`);
+      await page.keyboard.press('Escape');
+      await waitFrames(page, (await frames(page)) + 2, 5000);
+    }
+    // The key the hint names plays: Space chooses the game's own stage, which starts again.
+    await moveJump('Space');
+    await page.keyboard.press('Escape');
+    await stillWhileOpen(page, 2);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => !kelvaneTest.menuOpen(), { timeout: 5000, polling: 20 });
+    await page.evaluate(() => localStorage.removeItem('kelvane-keys'));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('a best time is kept in local storage for the next visit, and a damaged one is set aside', async () => {
     const movie = readFileSync(path.join(ROOT, 'assets/stages/crawlway.movie'), 'utf8');
     const length = movieRuns(movie).reduce((a, b) => a + b, 0);

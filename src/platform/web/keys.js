@@ -83,6 +83,15 @@ Kelvane.keys = (() => {
     return null;
   }
 
+  // The key that plays in the stage menu, as the menu's hint line names it (in its pixel font):
+  // the jump key, when that plays there, else Enter, which always does.
+  function menuPlayKey() {
+    const code = keys.jump;
+    if (menuCommand(code, 'jump') !== 'Choose' || code === 'Enter' || code === 'NumpadEnter') return 'Enter';
+    const name = { ArrowLeft: 'Left', ArrowRight: 'Right' }[code] ?? keyName(code);
+    return /^[ -~]+$/.test(name) ? name : 'Enter';
+  }
+
   function onKey(event) {
     if (keysDialog.open) {
       held = 0;
@@ -276,6 +285,7 @@ Kelvane.keys = (() => {
 
   return {
     start,
+    menuPlayKey,
     // The five keys held now, as the game's bit mask: the keyboard's and the touch buttons'.
     mask: () => held | touched,
     // The keys of the frame the game runs now: those held, and those pressed since the last frame

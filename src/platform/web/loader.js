@@ -252,6 +252,8 @@ Kelvane.loader = (() => {
     // The stage menu: a command by its name, answered by what it came to (a name of MenuResults).
     menu: (command) => MenuResults[call('menu', MenuCommand[command])],
     menuOpen: () => call('menu_open') === 1,
+    // The key the menu's hint line names for playing.
+    setMenuPlayKey: (name) => Module.ccall('kelvane_menu_play_key', null, ['string'], [name]),
     // A stage we ship, { name, bytes, kind }, listed in the menu.
     addShipped: (stage) => withStage(stage, 'menu_add_shipped'),
     // The stage played as { name, bytes, kind }, or null for the game's own or the stage maker's.
@@ -340,6 +342,7 @@ Kelvane.loader = (() => {
     test: {
       restart: (movie) => Module.ccall('kelvane_test_restart', 'number', ['string'], [movie]),
       step: (count) => call('test_step', count),
+      menuHint: () => text('test_menu_hint'),
     },
   };
 

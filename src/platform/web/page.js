@@ -120,6 +120,7 @@ Kelvane.page = (() => {
   // played from it is the stage played, as if opened.
   function menu(command) {
     if (!state.running || state.editing) return false;
+    if (command === 'Toggle' && !game.menuOpen()) game.setMenuPlayKey(keys.menuPlayKey()); // the keys may have changed
     const result = game.menu(command);
     if (result === 'Unchanged') return command === 'Toggle' ? false : true;
     if (result === 'Started') {
@@ -269,6 +270,8 @@ Kelvane.page = (() => {
       },
       step: (count) => { game.test.step(count); },
       keys: () => keys.mask(),
+      menuHint: () => game.test.menuHint(),
+      menuOpen: () => game.menuOpen(),
     };
   }
 

@@ -182,6 +182,9 @@ EMSCRIPTEN_KEEPALIVE int kelvane_menu(int command) {
     return 4; // Started
 }
 
+// The key that plays in the stage menu, as its hint line names it (the page's jump key, or Enter).
+EMSCRIPTEN_KEEPALIVE void kelvane_menu_play_key(const char* name) { ThePage().session.SetMenuPlayKey(name); }
+
 // Whether the stage menu is open: 1 or 0.
 EMSCRIPTEN_KEEPALIVE int kelvane_menu_open() { return ThePage().session.MenuOpen() ? 1 : 0; }
 

@@ -38,4 +38,7 @@ EMSCRIPTEN_KEEPALIVE void kelvane_test_step(int count) {
     for (int i = 0; i < count; ++i) p.session.Frame(p.platform);
 }
 
+// The stage menu's hint line, as it is drawn.
+EMSCRIPTEN_KEEPALIVE const char* kelvane_test_menu_hint() { return kelvane::ThePage().session.menu().hint().c_str(); }
+
 } // extern "C"
