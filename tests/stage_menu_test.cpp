@@ -122,8 +122,9 @@ TEST(StageMenu, BestTimesAreSecondsToTheHundredth) {
 
 // What the menu looks like, pixel by pixel where it matters: the game's picture dimmed around
 // the panel, the panel and its frame, the title, the chosen row's bar, the names and the times.
-// The hint line names the key that plays, in 202 pixels at most (from the names' column to the
-// times' right edge): the whole line, or without the arrows, or the whole line with Enter.
+// The hint line names the key that plays, in 208 pixels at most (from the names' column to 8 pixels
+// inside the panel's right edge): the whole line, or without the arrows, or the whole line with
+// Enter.
 TEST(StageMenu, TheHintNamesThePlayKeyInTheWidthOfTheLine) {
     const auto whole = [](const std::string& key) { return "Arrows choose, " + key + " plays, Esc closes"; };
     const auto shorter = [](const std::string& key) { return key + " plays, Esc closes"; };
@@ -134,14 +135,15 @@ TEST(StageMenu, TheHintNamesThePlayKeyInTheWidthOfTheLine) {
                 if (TextWidth(line(first + run)) == width) return first + run;
         return std::string();
     };
-    const std::string wholeFits = nameFor(whole, 202), wholeOver = nameFor(whole, 203);
-    const std::string shortFits = nameFor(shorter, 202), shortOver = nameFor(shorter, 203);
+    const std::string wholeFits = nameFor(whole, 208), wholeOver = nameFor(whole, 209);
+    const std::string shortFits = nameFor(shorter, 208), shortOver = nameFor(shorter, 209);
     for (const std::string* name : {&wholeFits, &wholeOver, &shortFits, &shortOver})
         ASSERT_FALSE(name->empty()) << "no name of that width";
     const struct {
         std::string key, hint;
     } cases[] = {
         {"Z", whole("Z")},
+        {"Space", whole("Space")},
         {"Left Shift", shorter("Left Shift")},
         {"Keypad Enter", shorter("Keypad Enter")},
         {wholeFits, whole(wholeFits)},

@@ -19,6 +19,7 @@ constexpr int kListY = 38;    // the first row's text
 constexpr int kRowPitch = 12; // a row's height
 constexpr int kNameX = 28, kTimeRight = 230, kMarkerX = 20;
 constexpr int kHintY = 196;
+constexpr int kHintRight = kPanelX + kPanelW - 8; // the hint line may reach past the times' edge
 
 constexpr Rgb kPanel{16, 18, 36};
 constexpr Rgb kFrame{96, 108, 156};
@@ -75,7 +76,7 @@ void StageMenu::SetPlayKey(std::string_view name) {
     // anyway); else the whole line with Enter.
     const std::string plays = std::string(name) + " plays, Esc closes";
     for (const std::string& line : {"Arrows choose, " + plays, plays})
-        if (TextWidth(line) <= kTimeRight - kNameX) {
+        if (TextWidth(line) <= kHintRight - kNameX) {
             hint_ = line;
             return;
         }
