@@ -1032,7 +1032,7 @@ describe('the stage menu', () => {
       [null, 'Arrows choose, Z plays, Esc closes'],
       ['Space', 'Arrows choose, Space plays, Esc closes'],
       ['ArrowUp', 'Arrows choose, Enter plays, Esc closes'], // the up arrow moves the choice
-      ['ShiftLeft', 'ShiftLeft plays, Esc closes'], // too long for the whole line
+      ['PageDown', 'PageDown plays, Esc closes'], // too long for the whole line
     ];
     for (const [code, expected] of cases) {
       if (code) await moveJump(code);
