@@ -586,7 +586,7 @@ describe('the sound', () => {
     const logged = [];
     page.on('log', (entry) => logged.push(entry));
     await waitFrames(page, 5);
-    assert.deepEqual(await sound(page), { on: true, context: 'none', played: 0, pressed: 'true' }, 'no sound before a key');
+    assert.deepEqual(await sound(page), { on: true, context: 'none', played: 0, hushed: false, pressed: 'true' }, 'no sound before a key');
 
     // A jump: the context starts with the key, and the jump's and the landing's sound are played.
     await page.keyboard.down('KeyZ');
@@ -614,7 +614,7 @@ describe('the sound', () => {
     await waitFrames(page, 2);
     await page.keyboard.press('KeyX');
     await refreshes(page, 5);
-    assert.deepEqual(await sound(page), { on: false, context: 'none', played: 0, pressed: 'false' });
+    assert.deepEqual(await sound(page), { on: false, context: 'none', played: 0, hushed: false, pressed: 'false' });
     await page.keyboard.press('KeyM');
     await until(page, 'running');
     assert.equal((await sound(page)).pressed, 'true');
@@ -623,6 +623,27 @@ describe('the sound', () => {
     assert.equal((await sound(page)).on, true);
 
     assert.deepEqual(logged.filter((e) => /audio/i.test(e.text)), [], 'a warning about the sound');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  // No frame comes while the page is hidden: what sounds fades out then, as in a pause, and the
+  // next frame's sound fades in again. (Headless, the test tells the page it is hidden and shown.)
+  test('a page hidden fades its sound out, and the next frame brings it back', async () => {
+    const page = await open(site.url);
+    await waitFrames(page, 5);
+    await page.keyboard.press('KeyX');
+    await until(page, 'running');
+    const hidden = (on) => page.evaluate((h) => {
+      if (h) Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      else delete document.hidden;
+      document.dispatchEvent(new Event('visibilitychange'));
+      return Kelvane.audio.state().hushed;
+    }, on);
+    assert.equal(await hidden(true), true, 'hidden, the sound did not fade out');
+    await hidden(false);
+    await page.keyboard.press('KeyX'); // a shot: a frame with sound
+    await page.waitForFunction(() => !Kelvane.audio.state().hushed, { timeout: 5000, polling: 20 });
     assert.deepEqual(page.errors, []);
     await page.close();
   });

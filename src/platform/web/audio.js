@@ -99,8 +99,17 @@ Kelvane.audio = (() => {
     ++played;
   }
 
+  // Paused, the stage maker shown or the page hidden: no frame comes, so what sounds fades out
+  // rather than stop where its last frame's samples end.
+  function hush() {
+    if (!context || !on) return;
+    hushed = true;
+    fadeTo(0);
+  }
+
   function start() {
     show();
+    document.addEventListener('visibilitychange', () => { if (document.hidden) hush(); });
     button.addEventListener('click', (event) => {
       if (event.detail > 0) button.blur(); // the keys are the game's
       set(!on);
@@ -113,14 +122,10 @@ Kelvane.audio = (() => {
     play,
     // The mute key: the sound off, or on.
     toggle: () => set(!on),
-    // Paused, or the stage maker shown: no frame comes, so what sounds fades out rather than stop.
-    hush() {
-      if (!context || !on) return;
-      hushed = true;
-      fadeTo(0);
-    },
-    // For the tests: the player's choice, the audio context's state ('none' before it is made) and
-    // the frames of sound played.
-    state: () => ({ on, context: context ? context.state : 'none', played }),
+    // Paused, or the stage maker shown (the page hidden hushes it too).
+    hush,
+    // For the tests: the player's choice, the audio context's state ('none' before it is made),
+    // the frames of sound played, and whether it is faded out for want of frames.
+    state: () => ({ on, context: context ? context.state : 'none', played, hushed }),
   };
 })();
