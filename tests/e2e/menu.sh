@@ -4,7 +4,8 @@
 # stops growing while it is open: Down moves the choice, nothing is recorded); Escape closes it and
 # the game goes on, recording again; Escape, Down (the first stage we ship, Crawlway) and Return
 # play that stage: the title is "Kelvane - Crawlway", the picture is kelvane-replay's of Crawlway
-# from its start, and the recording ends with a notice, a movie that replays as any other.
+# from its start, and the recording ends with a notice, a movie that replays as any other. Then
+# with jump on the left Shift key: a tap of it jumps, and it plays in the menu as the hint says.
 #   menu.sh sdl BIN_DIR CLOSE_TOOL
 #   menu.sh wine KELVANE_EXE REPLAY CLOSE_TOOL
 source "$(dirname "$0")/lib.sh"
@@ -62,3 +63,24 @@ recorded=$(frames_now)
 "$REPLAY" --assets "$DATA" --frames "$recorded" "$CWD/menu.movie" >/dev/null 2>"$E2E_TMP/replay.txt" ||
     { cat "$E2E_TMP/replay.txt" >&2; fail "the recording made through the menu does not replay"; }
 echo "the recording ($recorded frames) replays"
+
+# With jump on the left Shift key (a key of two sides, which Windows tells apart only by its scan
+# code), a tap of it jumps (the recording holds the jump key) and it plays in the menu, as the
+# menu's hint says.
+run_game "$E2E_TMP/shift.txt" --keys "jump=Left Shift" --record shift.movie
+expect_still_picture 20
+xdotool windowfocus --sync "$W"
+xdotool key Shift_L
+end=$((${EPOCHREALTIME//[.,]/} + 10000000))
+until grep -v "^#" "$CWD/shift.movie" 2>/dev/null | grep -q Z; do
+    [ "${EPOCHREALTIME//[.,]/}" -lt "$end" ] || fail "a tap of Left Shift (the jump key) did not reach the game"
+    sleep 0.02
+done
+xdotool key Escape
+window_picture "$W" 10 --not-in "$E2E_TMP/still.txt" >/dev/null || fail "Escape showed no menu (jump on Left Shift)"
+xdotool key Down
+window_picture "$W" 10 --not-in "$E2E_TMP/menu-1.txt" >/dev/null || fail "Down did not move the menu's choice (jump on Left Shift)"
+xdotool key Shift_L
+picture find "Kelvane - Crawlway" 10 --pid "$GAME" >/dev/null || fail "Left Shift did not play Crawlway as the menu's hint says"
+echo "jump on Left Shift: a tap jumps, and it plays in the menu"
+close_game "$CLOSE" "$E2E_TMP/shift.txt" 10

@@ -67,6 +67,18 @@ std::int64_t Win32Platform::QueryCounter() {
 
 void Win32Platform::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
+namespace {
+// The virtual key a key message is of. Windows names Shift and Ctrl alike on either side, and tells
+// the side by the scan code (the right Shift's is 0x36) or the extended-key bit (the right Ctrl's):
+// the keys a player binds are the sided ones.
+WPARAM SidedKey(WPARAM key, LPARAM lParam) {
+    constexpr LPARAM kRightShiftScan = 0x36;
+    if (key == VK_SHIFT) return ((lParam >> 16) & 0xFF) == kRightShiftScan ? VK_RSHIFT : VK_LSHIFT;
+    if (key == VK_CONTROL) return (lParam & (1 << 24)) != 0 ? VK_RCONTROL : VK_LCONTROL;
+    return key;
+}
+} // namespace
+
 // Every waiting message; the idle call follows once the queue is empty. Alt+Enter switches
 // between fullscreen and the window (held down, it does not repeat); the pause and mute keys,
 // pressed (not repeating), are noted. The key still goes on to the window's default handling like any key
@@ -84,12 +96,12 @@ bool Win32Platform::PumpEvents() {
             SetFullscreen(!desktop_.fullscreen());
         }
         if (msg.message == WM_KEYDOWN && (msg.lParam & (1 << 30)) == 0) { // pressed, not repeating
-            if (msg.wParam == desktop_.keys()[Action::Pause].virtualKey) {
+            const WPARAM pressed = SidedKey(msg.wParam, msg.lParam);
+            if (pressed == desktop_.keys()[Action::Pause].virtualKey) {
                 desktop_.NotePauseKey();
-            } else if (msg.wParam == desktop_.keys()[Action::Mute].virtualKey) {
+            } else if (pressed == desktop_.keys()[Action::Mute].virtualKey) {
                 desktop_.NoteMuteKey();
             } else {
-                const WPARAM pressed = msg.wParam;
                 desktop_.NoteKeyPress([pressed](const NamedKey& key) { return key.virtualKey == pressed; });
             }
         }
