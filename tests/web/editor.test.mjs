@@ -487,7 +487,7 @@ describe('the stage maker', () => {
     await page.close();
   });
 
-  test('the zoom, set by its buttons and Ctrl+wheel, stays through a column added, an undo and a window resize', async () => {
+  test('the zoom, set by its buttons and Ctrl+wheel, stays through a column added, an undo, a window resize and the next visit', async () => {
     const page = await open();
     await edit(page);
     const zoom = () => page.evaluate(() => [
@@ -526,6 +526,16 @@ describe('the stage maker', () => {
     assert.deepEqual((await ends()).map(([disabled]) => disabled), [false, false]);
     await press(page, '#edit-zoom-in');
     assert.deepEqual([await zoom(), await ends()], [[6, '6\u00d7'], [[false, 'Zoom out (Ctrl+wheel, or pinch)'], [true, 'Zoom in: the stage is already at 6\u00d7, the most']]]);
+    // The next visit opens the stage maker at the zoom chosen last; a kept zoom that is none of
+    // those offered is passed over for the first zoom (in the window the test began with: 2x).
+    await page.setViewport({ width: 800, height: 700 });
+    for (const [kept, expected] of [[null, [6, '6\u00d7']], ['5', [2, '2\u00d7']], ['nonsense', [2, '2\u00d7']]]) {
+      if (kept) await page.evaluate((z) => localStorage.setItem('kelvane-editor-zoom', z), kept);
+      await page.goto(site.url + '?test');
+      await waitFrames(page, 1);
+      await edit(page);
+      assert.deepEqual(await zoom(), expected, `kept ${kept ?? 'by the player'}`);
+    }
     assert.deepEqual(page.errors, []);
     await page.close();
   });

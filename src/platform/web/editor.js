@@ -16,6 +16,7 @@ Kelvane.editor = (() => {
   const STORE_NAME = 'kelvane-stage-name'; // the name Save gives its files: the last file opened
   const NEW_NAME = 'kelvane-stage';
   const ZOOMS = [0.5, 1, 1.5, 2, 3, 4, 6]; // the zooms offered: screen pixels to a stage pixel
+  const STORE_ZOOM = 'kelvane-editor-zoom'; // the zoom the player chose last, for the next visit
   const FIT_MOST = 3; // the zoom first chosen is the largest up to this at which every row fits
 
   const $ = (id) => document.getElementById(id);
@@ -147,14 +148,22 @@ Kelvane.editor = (() => {
     toolbar.keep();
   }
 
-  // The panel below the bar, and the stage at the zoom: when first shown, the largest whole zoom
-  // (up to FIT_MOST) at which all its rows fit the view; from then on the zoom the player chose,
-  // whatever the stage's size or the window's.
+  // The panel below the bar, and the stage at the zoom: when first shown, the zoom the player chose
+  // on an earlier visit, or else the largest whole zoom (up to FIT_MOST) at which all its rows fit
+  // the view; from then on the zoom the player chose, whatever the stage's size or the window's.
+  function storedZoom() {
+    try {
+      const zoom = Number(localStorage.getItem(STORE_ZOOM));
+      return ZOOMS.includes(zoom) ? zoom : 0;
+    } catch {
+      return 0; // no storage
+    }
+  }
   function fit(barHeight = top) {
     top = barHeight;
     if (!active) return;
     panel.style.top = top + 'px';
-    if (!scale) scale = Math.max(1, Math.min(FIT_MOST, Math.floor(view.clientHeight / game.size().height)));
+    if (!scale) scale = storedZoom() || Math.max(1, Math.min(FIT_MOST, Math.floor(view.clientHeight / game.size().height)));
     const { width, height } = game.size();
     sheet.style.width = width * scale + 'px';
     sheet.style.height = height * scale + 'px';
@@ -176,6 +185,11 @@ Kelvane.editor = (() => {
     const s = sheet.getBoundingClientRect();
     const [sx, sy] = [(x - s.left) / scale, (y - s.top) / scale];
     scale = next;
+    try {
+      localStorage.setItem(STORE_ZOOM, String(scale));
+    } catch {
+      // kept for this visit only
+    }
     fit();
     const t = sheet.getBoundingClientRect();
     view.scrollBy(t.left + sx * scale - x, t.top + sy * scale - y);
