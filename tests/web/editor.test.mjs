@@ -708,7 +708,7 @@ describe("the stage maker's files and links", () => {
     await page.close();
   });
 
-  test('a stage with tiles that have no art opens; the stage maker marks those solid cells, and the game plays them unseen', async () => {
+  test('a stage with tiles that have no art opens; the stage maker marks those solid cells, Pick shows one chosen, and the game plays them unseen', async () => {
     // Tile 25 (gid 26), wholly black in the sheet, at (5, 5) and (6, 9); (7, 5) stays empty.
     const blank = structuredClone(map);
     const data = blank.layers[0].data;
@@ -738,6 +738,23 @@ describe("the stage maker's files and links", () => {
     assert.deepEqual(await cellPixels(page, 5, 5), sheetTile(5));
     await page.keyboard.press('KeyZ', ['Control']);
     assert.deepEqual((await cellPixels(page, 5, 5)).slice(0, 4), MARK);
+    // Picked, the blank tile is chosen, and shows so: a button of its own at the palette's end,
+    // pressed; it paints the same unseen wall.
+    const pressed = () => page.evaluate(() => [...document.querySelectorAll('#palette [aria-pressed="true"]')]
+      .map((b) => [b.dataset.tile, b.getAttribute('aria-label'), b === document.getElementById('palette').lastElementChild]));
+    await press(page, '[data-tool="pick"]');
+    await click(page, await cell(page, 6, 9));
+    assert.deepEqual(await pressed(), [['25', 'Tile 25, unseen in the game', true]]);
+    await click(page, await cell(page, 7, 5));
+    assert.equal(tiles(await stageJson(page))[5 * 20 + 7], 26, 'the unseen tile did not paint');
+    assert.deepEqual((await cellPixels(page, 7, 5)).slice(0, 4), MARK);
+    await press(page, '#palette [data-tile="5"]');
+    await press(page, '[data-tool="pick"]');
+    await click(page, await cell(page, 5, 5));
+    assert.deepEqual(await pressed(), [['25', 'Tile 25, unseen in the game', true]], 'picked again: the same one button');
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#palette [data-tile="25"]').length), 1);
+    await page.keyboard.press('KeyZ', ['Control']); // the painted cell back to empty, for the game below
+    assert.equal(tiles(await stageJson(page))[5 * 20 + 7], 0);
 
     // Played: the picture is kelvane-replay's of the same file (no mark), the hero on the blank
     // tile's wall as on any other.

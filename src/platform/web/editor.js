@@ -301,11 +301,27 @@ Kelvane.editor = (() => {
     palette.replaceChildren(...buttons);
     chooseTile(Number(buttons[0]?.dataset.tile ?? 0));
   }
+  // A tile without art chosen by Pick gets a button of its own at the palette's end, striped as the
+  // stage marks its cells, so that the choice shows; it stays until the palette is made again.
+  function unseenTileButton(n) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.tile = n;
+    button.setAttribute('aria-label', `Tile ${n}, unseen in the game`);
+    button.title = `Tile ${n} has no picture: a wall the game does not show`;
+    button.tabIndex = -1;
+    button.style.backgroundImage = 'repeating-linear-gradient(-45deg, #ff40ff 0 2px, #000 2px 8px)';
+    palette.append(button);
+  }
   function chooseTile(n) {
     tile = n;
+    if (![...palette.children].some((b) => Number(b.dataset.tile) === n)) unseenTileButton(n);
     for (const b of palette.children) b.setAttribute('aria-pressed', String(Number(b.dataset.tile) === n));
     const chosen = palette.querySelector('[aria-pressed="true"]');
-    if (chosen) tiles.stop(chosen);
+    if (chosen) {
+      tiles.stop(chosen);
+      chosen.scrollIntoView({ block: 'nearest', inline: 'nearest' }); // in a palette that scrolls, shown
+    }
     if (tool !== 'fill' && tool !== 'paint') chooseTool('paint');
   }
   // One Tab stop for a row of buttons (the tools, the tiles): the arrows, Home and End move
