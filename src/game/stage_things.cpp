@@ -482,16 +482,16 @@ void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& ar
     // that comes after one of them, or after such a thing, and touches the part of it drawn: drawn
     // again over them, but only where they touch (the box around those places). Elsewhere the
     // stage's image already shows it as it is.
-    redraws_.clear();
+    found_.clear();
     walkersAt_.Touching(view, [&](std::uint16_t i) {
-        const Rect box = *WalkerBox(i);
-        if (!gone_[i] && Touching(box, view)) redraws_.push_back(Redraw{i, box});
+        if (!gone_[i] && Touching(*WalkerBox(i), view)) found_.push_back(i);
     });
-    if (redraws_.empty()) return;
-    const auto byThing = [](const Redraw& a, const Redraw& b) { return a.thing < b.thing; };
-    std::sort(redraws_.begin(), redraws_.end(), byThing);
+    if (found_.empty()) return;
+    std::sort(found_.begin(), found_.end());
+    redraws_.clear();
+    for (const std::uint16_t i : found_) redraws_.push_back(Redraw{i, *WalkerBox(i)});
     // In the map's order: a thing's part is whole before it is looked at, for only earlier ones
-    // add to it.
+    // add to it. (A few at a time: each new one is put in its place by hand.)
     for (std::size_t k = 0; k < redraws_.size(); ++k) {
         const Redraw over = redraws_[k];
         for (std::uint32_t n = overFrom_[over.thing]; n < overFrom_[over.thing + 1u]; ++n) {
@@ -499,10 +499,14 @@ void StageThings::Draw(Bitmap& backBuffer, const Camera& cam, const ThingArt& ar
             const Rect box = DrawnBox(i);
             if (gone_[i] || !Touching(box, over.part)) continue;
             const Rect part = Overlap(box, over.part);
-            const auto at = std::lower_bound(redraws_.begin() + static_cast<std::ptrdiff_t>(k) + 1, redraws_.end(),
-                                             Redraw{i, {}}, byThing);
-            if (at != redraws_.end() && at->thing == i) at->part = Around(at->part, part);
-            else redraws_.insert(at, Redraw{i, part});
+            std::size_t at = k + 1;
+            while (at < redraws_.size() && redraws_[at].thing < i) ++at;
+            if (at < redraws_.size() && redraws_[at].thing == i) {
+                redraws_[at].part = Around(redraws_[at].part, part);
+                continue;
+            }
+            redraws_.push_back(Redraw{i, part});
+            for (std::size_t j = redraws_.size() - 1; j > at; --j) std::swap(redraws_[j], redraws_[j - 1]);
         }
     }
     for (const Redraw& r : redraws_) {
