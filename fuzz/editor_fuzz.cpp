@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         }
-        if (op >= 12) strokeStart.reset(); // EndStroke, Undo, Redo, CancelStroke and the things end a stroke
+        if (op >= 12 && op <= 15) strokeStart.reset(); // EndStroke, Undo, Redo and CancelStroke end a stroke
         if (refusal)
             Check(!refusal->empty() && Snap(editor) == before && editor.CanUndo() == couldUndo &&
                   editor.CanRedo() == couldRedo);
