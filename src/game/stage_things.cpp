@@ -395,7 +395,8 @@ void StageThings::StepWalkers() {
             for (std::size_t k = b; k < e; ++k) x[k] += step[k];
             continue;
         }
-        // Without a branch a walker: those refused are noted, the others step; then they turn.
+        // Walker by walker without a branch: those refused are noted and the others step; then they
+        // turn.
         std::array<std::uint8_t, kBlock> turning;
         std::size_t count = 0;
         for (std::size_t k = b; k < e; ++k) {
