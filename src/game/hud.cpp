@@ -148,9 +148,9 @@ void HudPainter::Draw(Bitmap& backBuffer, Background& bg) {
                       std::max(around.y + around.h, item.block.y + item.block.h) - y0};
     }
     drawn_.clear();
-    const bool anyUntouched = bg.BlocksTouching(around, drawn_);
+    const bool viewKept = bg.BlocksTouching(around, drawn_);
     for (const Item& item : items_) {
-        const bool keep = item.shown && anyUntouched && std::none_of(drawn_.begin(), drawn_.end(), [&](const Rect& r) {
+        const bool keep = item.shown && viewKept && std::none_of(drawn_.begin(), drawn_.end(), [&](const Rect& r) {
                               return r.x < item.block.x + item.block.w && item.block.x < r.x + r.w &&
                                      r.y < item.block.y + item.block.h && item.block.y < r.y + r.h;
                           });

@@ -159,13 +159,6 @@ bool BlocksMeet(const Rect& a, const Rect& b) noexcept {
 }
 } // namespace
 
-bool Background::Untouched(const Rect& block) const noexcept {
-    if (wholeView_) return false;
-    const auto touches = [&](const Rect& r) { return BlocksMeet(r, block); };
-    return std::none_of(restored_.begin(), restored_.end(), touches) &&
-           std::none_of(covered_.begin(), covered_.end(), touches);
-}
-
 bool Background::BlocksTouching(const Rect& area, std::vector<Rect>& out) const {
     if (wholeView_) return false;
     for (const std::vector<Rect>* blocks : {&restored_, &covered_})

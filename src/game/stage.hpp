@@ -125,11 +125,10 @@ public:
     // A sprite of this picture has drawn over `block` of the back buffer. Told before Draw, the
     // block is put back by it (when the camera stands still) as if the last picture had drawn it.
     void Cover(const Rect& block) { covered_.push_back(block); }
-    // Whether `block` of the back buffer holds what it held after the last picture: this picture's
-    // Draw copied neither it nor any part of it, and no block told to Cover since touches it.
-    bool Untouched(const Rect& block) const noexcept;
-    // For asking Untouched of many blocks inside `area`: the blocks it would weigh that touch
-    // `area`, added to `out`; false when nothing in the view is untouched (Draw copied all of it).
+    // A block of the back buffer still holds what it held after the last picture when none of
+    // this picture's copies (Draw) and none of the blocks told to Cover since touch it. For asking
+    // that of blocks inside `area`: the copied and covered blocks that touch `area` are added to
+    // `out`; false when Draw copied the whole view (then no block still holds what it held).
     bool BlocksTouching(const Rect& area, std::vector<Rect>& out) const;
     // What the painter draws in `box` of the stage (stage pixels) has changed: the columns it spans
     // are drawn anew wherever the stage is drawn already, and the next Draw puts the box back.
