@@ -100,6 +100,13 @@ TEST(StageThings, AShotBreaksATargetOrRemovesAWalkerItOverlapsByAPixel) {
             EXPECT_EQ(game.ShotCount(), hit ? 0u : 1u) << "the shot ends where it hits";
             EXPECT_EQ(game.Things().Live(0), !hit);
             EXPECT_EQ(game.Things().TargetsBroken(), hit && kind == ThingKind::Target ? 1u : 0u);
+            if (kind == ThingKind::Walker && hit) { // removed, it stays where it was (no step, no turn)
+                const Rect at = *game.Things().WalkerBox(0);
+                const bool right = game.Things().WalkerGoesRight(0);
+                for (int f = 0; f < 3; ++f) game.Update(Keys{});
+                EXPECT_EQ(*game.Things().WalkerBox(0), at);
+                EXPECT_EQ(game.Things().WalkerGoesRight(0), right);
+            }
         }
     }
 }
@@ -143,6 +150,77 @@ TEST(StageThings, AWalkerStepsOrTurnsInPlace) {
     Game air(Stage({Point(ThingKind::Walker, 100, 100)}));
     for (int f = 0; f < 3; ++f) air.Update(Keys{});
     EXPECT_EQ(air.Things().WalkerBox(0)->x, 92);
+}
+
+// Many walkers at once (more than two blocks of those the game steps together), each against a
+// model of the rule worked from the stage's cells alone: a step is refused when the box would leave
+// the stage, meet a solid cell, or have no solid cell under its leading bottom corner; then it
+// turns and stays. First a crowd on a stage of gaps, walls and a ledge, where some turn in the same
+// frame as their neighbours in the list and others walk on; then walkers on an open floor with
+// one in the air (refused every frame) at the first place of the first 16, the last of the next 16
+// and the first of the rest, so that a walker at either end of a block is refused while the rest
+// of its block walks on.
+TEST(StageThings, ManyWalkersEachStepAsTheRuleSays) {
+    struct Walker {
+        int x, y;
+        bool right;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        std::vector<Walker> walkers;
+    };
+    std::vector<std::string> crowded(14, std::string(20, '.'));
+    crowded[13] = "######..############";
+    crowded[12][12] = '#';
+    crowded[9] = "..#######...........";
+    std::vector<std::string> open(14, std::string(20, '.'));
+    open[13] = std::string(20, '#');
+    for (auto* rows : {&crowded, &open}) (*rows)[5] = ".................###"; // the hero's shelf, out of the way
+    Case crowd{"a crowd", crowded, {}}, ends{"the ends of blocks", open, {}};
+    for (int k = 0; k < 40; ++k) {
+        const int y = k % 4 == 3 ? 144 : 208;
+        crowd.walkers.push_back(Walker{y == 144 ? 40 + (k * 13) % 100 : 8 + (k * 37) % 304, y, k % 3 == 0});
+    }
+    for (int k = 0; k < 33; ++k) {
+        const bool air = k == 0 || k == 31 || k == 32;
+        ends.walkers.push_back(air ? Walker{60 + k, 100, k % 2 == 0} : Walker{40 + k * 7, 208, k % 2 == 0});
+    }
+    for (const Case& c : {crowd, ends}) {
+        SCOPED_TRACE(c.what);
+        const MapData stage = StageFromText(c.rows);
+        const auto solid = [&](int x, int y) { return x >= 0 && y >= 0 && stage.map.solid(x / 16, y / 16); };
+        const auto refused = [&](int next, int y, bool right) {
+            if (next - 8 < 0 || next + 8 > 320) return true;
+            for (int px = next - 8; px < next + 8; ++px)
+                for (int py = y - 16; py < y; ++py)
+                    if (solid(px, py)) return true;
+            return !solid(right ? next + 7 : next - 8, y);
+        };
+        StageMarks marks{StagePoint{300, 80}, std::nullopt};
+        for (const Walker& w : c.walkers) marks.things.push_back(Point(ThingKind::Walker, w.x, w.y, w.right));
+        Game game(GameData{HeroSheet(), ShotSheet(), TileSheet(), stage, std::move(marks)});
+        std::vector<Walker> model = c.walkers;
+        int turns = 0;
+        for (int frame = 1; frame <= 400; ++frame) {
+            game.Update(Keys{});
+            for (Walker& m : model) {
+                const int next = m.x + (m.right ? 1 : -1);
+                if (refused(next, m.y, m.right)) {
+                    m.right = !m.right;
+                    ++turns;
+                } else {
+                    m.x = next;
+                }
+            }
+            for (std::size_t k = 0; k < model.size(); ++k) {
+                ASSERT_EQ(game.Things().WalkerBox(k)->x + 8, model[k].x) << "walker " << k << " after frame " << frame;
+                ASSERT_EQ(game.Things().WalkerGoesRight(k), model[k].right)
+                    << "walker " << k << " after frame " << frame;
+            }
+        }
+        EXPECT_GT(turns, 100) << "the walkers hardly turned: the test shows little";
+    }
 }
 
 // The order of a frame's checks: the goal, then hurt (spikes before walkers), then the fall, then
