@@ -46,12 +46,18 @@ until [ "$(frames_now)" -gt "$before" ]; do
 done
 echo "menu closed: the game goes on"
 
-xdotool key Escape
-window_picture "$W" 10 --not-in "$E2E_TMP/still.txt" >/dev/null || fail "Escape showed no menu the second time"
-xdotool key Down
-window_picture "$W" 10 --not-in "$E2E_TMP/menu-1.txt" >/dev/null || fail "Down did not move the menu's choice"
-xdotool key Return
-picture find "Kelvane - Crawlway" 10 --pid "$GAME" >/dev/null || fail "Return did not play Crawlway (no title \"Kelvane - Crawlway\")"
+# crawlway_from_menu KEY: Escape opens the menu over the game, Down chooses Crawlway, KEY plays it
+# (the title says so).
+crawlway_from_menu() {
+    xdotool key Escape
+    window_picture "$W" 10 --not-in "$E2E_TMP/still.txt" >/dev/null || fail "Escape showed no menu (then $1 to play)"
+    xdotool key Down
+    window_picture "$W" 10 --not-in "$E2E_TMP/menu-1.txt" >/dev/null || fail "Down did not move the menu's choice"
+    xdotool key "$1"
+    picture find "Kelvane - Crawlway" 10 --pid "$GAME" >/dev/null ||
+        fail "$1 did not play Crawlway (no title \"Kelvane - Crawlway\")"
+}
+crawlway_from_menu Return
 wait_picture "$W" "$E2E_TMP/crawlway.txt" 10 >/dev/null || fail "the picture is not Crawlway's from its start"
 wait_line "$E2E_TMP/game.txt" "the recording menu.movie ends here: another stage is played" 5 ||
     { cat "$E2E_TMP/game.txt" >&2; fail "no notice that the recording ended"; }
@@ -76,11 +82,6 @@ until grep -v "^#" "$CWD/shift.movie" 2>/dev/null | grep -q Z; do
     [ "${EPOCHREALTIME//[.,]/}" -lt "$end" ] || fail "a tap of Left Shift (the jump key) did not reach the game"
     sleep 0.02
 done
-xdotool key Escape
-window_picture "$W" 10 --not-in "$E2E_TMP/still.txt" >/dev/null || fail "Escape showed no menu (jump on Left Shift)"
-xdotool key Down
-window_picture "$W" 10 --not-in "$E2E_TMP/menu-1.txt" >/dev/null || fail "Down did not move the menu's choice (jump on Left Shift)"
-xdotool key Shift_L
-picture find "Kelvane - Crawlway" 10 --pid "$GAME" >/dev/null || fail "Left Shift did not play Crawlway as the menu's hint says"
+crawlway_from_menu Shift_L
 echo "jump on Left Shift: a tap jumps, and it plays in the menu"
 close_game "$CLOSE" "$E2E_TMP/shift.txt" 10
