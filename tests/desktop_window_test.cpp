@@ -274,14 +274,21 @@ TEST(DesktopWindow, TheMenusPlayKeyIsTheJumpKeyWhenItPlaysElseEnter) {
         {"jump=Up", "Enter"},            // Up moves the choice
         {"down=s,jump=Down", "Enter"},   // so does Down, whatever the down action's key
         {"menu=Return,jump=k", "K"},     // the menu's key on Return: the jump key still plays
+        {"menu=Return,jump=Escape", ""}, // and with jump on Escape no key plays (a pad does)
     };
     for (const auto& c : cases) {
         KeyBindings keys;
         if (*c.keys) ReadKeyBindings(c.keys, keys);
         EXPECT_EQ(MenuPlayKeyName(keys), c.name) << c.keys;
+        DesktopWindow window(PictureMode{}, keys);
+        if (!*c.name) { // none plays: neither Return nor the jump key
+            for (const char* name : {"Return", "Escape"})
+                window.NoteKeyPress([&](const NamedKey& key) { return key.name == name; });
+            EXPECT_EQ(window.TakeMenuCommands(), (std::vector<MenuCommand>{MenuCommand::Toggle, MenuCommand::Close}));
+            continue;
+        }
         // What the hint says plays does play.
         const std::string said = MenuPlayKeyName(keys) == "Enter" ? "Return" : MenuPlayKeyName(keys);
-        DesktopWindow window(PictureMode{}, keys);
         window.NoteKeyPress([&](const NamedKey& key) { return key.name == said; });
         EXPECT_EQ(window.TakeMenuCommands(), std::vector<MenuCommand>{MenuCommand::Choose}) << c.keys;
     }

@@ -150,6 +150,7 @@ TEST(StageMenu, TheHintNamesThePlayKeyInTheWidthOfTheLine) {
         {wholeOver, shorter(wholeOver)},
         {shortFits, shorter(shortFits)},
         {shortOver, whole("Enter")},
+        {"", "Arrows choose, Esc closes"}, // no key plays
     };
     StageMenu menu;
     EXPECT_EQ(menu.hint(), whole("Z")) << "before any key is set";

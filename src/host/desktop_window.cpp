@@ -120,10 +120,12 @@ void DesktopWindow::NotePadMenuButtons(const PadMenuButtons& held) {
 }
 
 std::string MenuPlayKeyName(const KeyBindings& keys) {
-    const NamedKey& jump = keys[Action::Jump];
-    const auto isJump = [&](const NamedKey& key) { return &key == &jump; };
-    if (&jump == FindKey("Return") || MenuCommandOfKey(keys, isJump) != MenuCommand::Choose) return "Enter";
-    return std::string(jump.name);
+    const NamedKey &jump = keys[Action::Jump], &enter = *FindKey("Return");
+    const auto plays = [&](const NamedKey& key) {
+        return MenuCommandOfKey(keys, [&](const NamedKey& k) { return &k == &key; }) == MenuCommand::Choose;
+    };
+    if (&jump != &enter && plays(jump)) return std::string(jump.name);
+    return plays(enter) ? "Enter" : "";
 }
 
 std::vector<MenuCommand> DesktopWindow::TakeMenuCommands() { return std::exchange(menuCommands_, {}); }

@@ -72,8 +72,8 @@ template <class IsKey> std::optional<MenuCommand> MenuCommandOfKey(const KeyBind
 }
 
 // The key the stage menu's hint names for playing: the jump action's, when that key plays in the
-// menu (another command may come first: jump bound to Escape closes it), else Enter, which always
-// does.
+// menu (another command may come first: jump bound to Escape closes it), else Enter, which does
+// unless the menu key is on it; none when no key plays (a pad's button still does).
 std::string MenuPlayKeyName(const KeyBindings& keys);
 
 class DesktopWindow {

@@ -72,6 +72,10 @@ StageMenu::StageMenu() {
 }
 
 void StageMenu::SetPlayKey(std::string_view name) {
+    if (name.empty()) {
+        hint_ = "Arrows choose, Esc closes";
+        return;
+    }
     // The whole line where it fits; else without the arrows (a list is chosen in with them
     // anyway); else the whole line with Enter.
     const std::string plays = std::string(name) + " plays, Esc closes";

@@ -70,8 +70,9 @@ public:
     std::size_t first() const noexcept { return first_; }
 
     // The key that plays, by the name the hint line gives it ("Z" at first). The line is at most
-    // 208 pixels wide (to 8 pixels inside the panel's right edge): "Arrows choose, NAME plays, Esc closes" where that
-    // fits, else "NAME plays, Esc closes", else the first with Enter, which always plays.
+    // 208 pixels wide (to 8 pixels inside the panel's right edge): "Arrows choose, NAME plays, Esc
+    // closes" where that fits, else "NAME plays, Esc closes", else the first with Enter. No name:
+    // no key plays, "Arrows choose, Esc closes".
     void SetPlayKey(std::string_view name);
     // The hint line at the foot of the menu: "Arrows choose, Z plays, Esc closes".
     const std::string& hint() const noexcept { return hint_; }
