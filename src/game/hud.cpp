@@ -151,8 +151,7 @@ void HudPainter::Draw(Bitmap& backBuffer, Background& bg) {
     const bool viewKept = bg.BlocksTouching(around, drawn_);
     for (const Item& item : items_) {
         const bool keep = item.shown && viewKept && std::none_of(drawn_.begin(), drawn_.end(), [&](const Rect& r) {
-                              return r.x < item.block.x + item.block.w && item.block.x < r.x + r.w &&
-                                     r.y < item.block.y + item.block.h && item.block.y < r.y + r.h;
+                              return Touching(r, item.block);
                           });
         if (keep) continue;
         drawn_.push_back(Put(backBuffer, item.x, item.y, item.sprite->image, item.sprite->mask));

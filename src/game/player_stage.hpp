@@ -76,11 +76,6 @@ struct StageThing {
 Rect ThingBox(const StageThing& thing) noexcept;
 // The box of w x h pixels a point (x, y) gives, as above; the hero's frame is PointBox(start, 32, 32).
 inline Rect PointBox(std::int32_t x, std::int32_t y, int w, int h) noexcept { return Rect{x - w / 2, y - h, w, h}; }
-// Whether two boxes share at least one pixel.
-inline bool Touching(const Rect& a, const Rect& b) noexcept {
-    return std::int64_t{a.x} < std::int64_t{b.x} + b.w && std::int64_t{b.x} < std::int64_t{a.x} + a.w &&
-           std::int64_t{a.y} < std::int64_t{b.y} + b.h && std::int64_t{b.y} < std::int64_t{a.y} + a.h;
-}
 // The hero's hurt box in his 32 x 32 frame at (x, y): 16 x 24 at (x + 8, y + 8).
 Rect HurtBox(std::int32_t x, std::int32_t y) noexcept;
 

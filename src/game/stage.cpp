@@ -152,18 +152,11 @@ void Background::RepaintAll() {
     pictureCamera_.reset();
 }
 
-namespace {
-bool BlocksMeet(const Rect& a, const Rect& b) noexcept {
-    return std::int64_t{a.x} < std::int64_t{b.x} + b.w && std::int64_t{b.x} < std::int64_t{a.x} + a.w &&
-           std::int64_t{a.y} < std::int64_t{b.y} + b.h && std::int64_t{b.y} < std::int64_t{a.y} + a.h;
-}
-} // namespace
-
 bool Background::BlocksTouching(const Rect& area, std::vector<Rect>& out) const {
     if (wholeView_) return false;
     for (const std::vector<Rect>* blocks : {&restored_, &covered_})
         for (const Rect& r : *blocks)
-            if (BlocksMeet(r, area)) out.push_back(r);
+            if (Touching(r, area)) out.push_back(r);
     return true;
 }
 

@@ -26,6 +26,12 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Whether two blocks share at least one pixel (worked in 64 bits: no int edge overflows).
+inline bool Touching(const Rect& a, const Rect& b) noexcept {
+    return std::int64_t{a.x} < std::int64_t{b.x} + b.w && std::int64_t{b.x} < std::int64_t{a.x} + a.w &&
+           std::int64_t{a.y} < std::int64_t{b.y} + b.h && std::int64_t{b.y} < std::int64_t{a.y} + a.h;
+}
+
 // Raster operations of a block transfer: how a source pixel S combines with a destination pixel D.
 enum class Rop {
     Copy,   // D := S
